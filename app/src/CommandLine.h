@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+/// What the command line asks for. Parsing never exits; the caller prints the usage on error.
+struct CommandLine {
+    enum class Mode { Play, CheckScenes, Save };
+    Mode mode = Mode::Play;
+    bool headless = false;
+    std::string scene;
+    std::optional<double> seconds;
+    std::optional<int64_t> frames;
+    float fixedDt = 1.0f / 60.0f;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> contentDir;
+    std::optional<std::string> logFile;
+    std::vector<std::pair<std::string, int32_t>> prefs;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::string> saveArgs; ///< what follows "save"
+};
+
+/// Parses argv[1..]; an error message on bad input.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+/// The usage text printed for bad flags.
+const char* Usage();
+
+} // namespace app

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class World;
+
+/// Identity of a live engine object: a slot index plus the generation the slot had when the
+/// object took it. Ids of destroyed objects never match a live object again.
+struct ObjectId {
+    uint32_t slot = 0;
+    uint32_t generation = 0;
+
+    explicit operator bool() const { return slot != 0; }
+    friend bool operator==(ObjectId, ObjectId) = default;
+};
+
+/// Base of everything a Ref can point at (game objects and components). Registers itself in the
+/// process-wide object registry on construction and leaves it on destruction, so that every Ref to
+/// it reads empty from then on.
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    ObjectId Id() const { return m_id; }
+    /// Name shown in logs and used by paths; a component reports its game object's name.
+    virtual const std::string& GetName() const = 0;
+    /// True once Destroy was called; the object still works until the end of the frame.
+    bool IsDestroyPending() const { return m_destroyPending; }
+
+private:
+    friend class World;
+    ObjectId m_id;
+    bool m_destroyPending = false;
+};
+
+/// Slot table behind Ref: one entry per live object, generation bumped when a slot is freed.
+/// Main thread only.
+class ObjectRegistry {
+public:
+    static ObjectId Register(Object* object);
+    static void Unregister(ObjectId id);
+    /// The live object with this id, or null.
+    static Object* Resolve(ObjectId id) {
+        if (id.slot >= s_slots.size())
+            return nullptr;
+        const Slot& slot = s_slots[id.slot];
+        return slot.generation == id.generation ? slot.object : nullptr;
+    }
+    static size_t LiveCount() { return s_live; }
+
+private:
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 1;
+    };
+    static std::vector<Slot> s_slots; // slot 0 stays empty: it is the null id
+    static std::vector<uint32_t> s_free;
+    static size_t s_live;
+};
+
+} // namespace engine

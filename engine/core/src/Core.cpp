@@ -1,0 +1,128 @@
+#include "engine/core/Assert.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace engine {
+
+void AssertFailed(const char* condition, const char* message, std::source_location where) {
+    std::fprintf(stderr, "%s:%u: assertion failed: %s (%s)\n", where.file_name(),
+                 static_cast<unsigned>(where.line()), condition, message);
+    std::abort();
+}
+
+// --- Object registry ---------------------------------------------------------------------------
+
+std::vector<ObjectRegistry::Slot> ObjectRegistry::s_slots(1);
+std::vector<uint32_t> ObjectRegistry::s_free;
+size_t ObjectRegistry::s_live = 0;
+
+ObjectId ObjectRegistry::Register(Object* object) {
+    uint32_t slot;
+    if (!s_free.empty()) {
+        slot = s_free.back();
+        s_free.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(s_slots.size());
+        s_slots.emplace_back();
+    }
+    s_slots[slot].object = object;
+    ++s_live;
+    return ObjectId{slot, s_slots[slot].generation};
+}
+
+void ObjectRegistry::Unregister(ObjectId id) {
+    if (id.slot == 0 || id.slot >= s_slots.size() || s_slots[id.slot].generation != id.generation)
+        return;
+    Slot& slot = s_slots[id.slot];
+    slot.object = nullptr;
+    // Generation 0 is never handed out, so a default ObjectId never resolves.
+    if (++slot.generation == 0)
+        slot.generation = 1;
+    s_free.push_back(id.slot);
+    --s_live;
+}
+
+Object::Object() : m_id(ObjectRegistry::Register(this)) {}
+
+Object::~Object() { ObjectRegistry::Unregister(m_id); }
+
+// --- Component ---------------------------------------------------------------------------------
+
+Component::~Component() = default;
+
+Transform& Component::GetTransform() const { return m_gameObject->GetTransform(); }
+
+const std::string& Component::GetName() const { return m_gameObject->GetName(); }
+
+void Behaviour::SetEnabled(bool enabled) {
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    GameObject& go = GetGameObject();
+    if (!go.m_live || !IsCreated() || !go.ActiveInHierarchy())
+        return;
+    if (enabled)
+        go.GetWorld().EnableComponent(*this);
+    else
+        go.GetWorld().DisableComponent(*this);
+}
+
+// --- GameObject --------------------------------------------------------------------------------
+
+GameObject::GameObject(World& world, std::string name) : m_world(&world), m_name(std::move(name)) {}
+
+GameObject::~GameObject() {
+    // Components go in reverse order so that the Transform, first to come, is last to go.
+    while (!m_components.empty())
+        m_components.pop_back();
+}
+
+void GameObject::SetLayer(int layer) {
+    VEL_ASSERT(layer >= 0 && layer < 32, "layers are 0-31");
+    m_layer = layer;
+}
+
+bool GameObject::ActiveInHierarchy() const {
+    for (const Transform* t = m_transform; t; t = t->Parent())
+        if (!t->GetGameObject().m_activeSelf)
+            return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (m_activeSelf == active)
+        return;
+    const bool wasActive = ActiveInHierarchy();
+    m_activeSelf = active;
+    if (!m_live)
+        return;
+    const bool nowActive = ActiveInHierarchy();
+    if (!wasActive && nowActive)
+        m_world->ActivateHierarchy(*this);
+    else if (wasActive && !nowActive)
+        m_world->DeactivateHierarchy(*this);
+}
+
+Scene* GameObject::GetScene() const {
+    const GameObject& root = m_transform->Root().GetGameObject();
+    return m_world->FindScene(root.m_sceneHandle);
+}
+
+bool GameObject::SurvivesLoads() const {
+    const GameObject& root = m_transform->Root().GetGameObject();
+    return root.m_sceneHandle == m_world->m_survivors->Handle();
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    Component& c = *component;
+    c.m_gameObject = this;
+    m_components.push_back(std::move(component));
+    m_world->Attached(*this, c);
+}
+
+} // namespace engine

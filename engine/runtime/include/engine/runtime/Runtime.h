@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/core/World.h"
+#include "engine/io/Preferences.h"
+#include "engine/io/Settings.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/time/Clock.h"
+#include "engine/time/Sequence.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+struct RuntimeConfig {
+    std::filesystem::path contentDir;
+    std::filesystem::path dataDir;
+    /// Reproducible runs: background scene reads always finish within the next frame.
+    bool deterministic = true;
+    /// Preferences set before start (`--pref KEY=INT`).
+    std::vector<std::pair<std::string, int32_t>> prefs;
+    /// Setting overrides (`--set NAME=VALUE`).
+    std::vector<std::pair<std::string, std::string>> settings;
+};
+
+/// Counters a run reports in its summary line ("missions completed", ...).
+class RunStats {
+public:
+    static RunStats& Current();
+    void Add(const std::string& name, int amount = 1) { m_counts[name] += amount; }
+    int Get(const std::string& name) const {
+        auto it = m_counts.find(name);
+        return it == m_counts.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, int> m_counts;
+};
+
+/// Owns the engine's parts for one run and runs frames in the one fixed order.
+class Runtime {
+public:
+    explicit Runtime(RuntimeConfig config);
+    ~Runtime();
+
+    /// Reads settings and preferences; false with one error line per problem that stops the run.
+    bool Init();
+    /// Loads the first scene (the build's first scene when `scene` is empty).
+    bool Start(const std::string& scene);
+    /// Runs one frame that took `unscaledDelta` seconds.
+    void Frame(float unscaledDelta);
+
+    World& GetWorld() { return *m_world; }
+    Clock& GetClock() { return m_clock; }
+    Scheduler& GetScheduler() { return m_scheduler; }
+    SceneManager& GetSceneManager() { return *m_scenes; }
+    Resources& GetResources() { return *m_resources; }
+    io::Preferences& GetPreferences() { return *m_prefs; }
+    io::Settings& GetSettings() { return m_settings; }
+    RunStats& Stats() { return m_stats; }
+    const RuntimeConfig& Config() const { return m_config; }
+
+    /// Asked for by the game or the window; the run loop ends after the current frame.
+    void RequestQuit() { m_quit = true; }
+    bool QuitRequested() const { return m_quit; }
+    static Runtime* CurrentOrNull();
+
+    /// The one summary line printed at exit.
+    std::string SummaryLine() const;
+
+private:
+    RuntimeConfig m_config;
+    Runtime* m_previous = nullptr;
+    RunStats m_stats;
+    RunStats* m_previousStats = nullptr;
+    io::Settings m_settings;
+    std::unique_ptr<io::Preferences> m_prefs;
+    Clock m_clock;
+    Scheduler m_scheduler;
+    std::unique_ptr<World> m_world;
+    std::unique_ptr<SceneManager> m_scenes;
+    std::unique_ptr<Resources> m_resources;
+    bool m_quit = false;
+};
+
+} // namespace engine

@@ -1,0 +1,134 @@
+#include "engine/runtime/Runtime.h"
+
+#include "engine/core/Assert.h"
+#include "engine/io/DataFolder.h"
+#include "engine/io/Log.h"
+#include "engine/reflect/TypeInfo.h"
+
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+Runtime* g_runtime = nullptr;
+RunStats* g_stats = nullptr;
+// Catching up more than this many physics steps in one frame would only make a slow frame slower.
+constexpr int k_MaxPhysicsStepsPerFrame = 8;
+} // namespace
+
+RunStats& RunStats::Current() {
+    static RunStats fallback;
+    return g_stats ? *g_stats : fallback;
+}
+
+Runtime* Runtime::CurrentOrNull() { return g_runtime; }
+
+Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous(g_runtime) {
+    g_runtime = this;
+    m_previousStats = g_stats;
+    g_stats = &m_stats;
+    RegisterEngineTypes();
+    m_prefs = std::make_unique<io::Preferences>(m_config.dataDir / "prefs.json");
+    m_world = std::make_unique<World>();
+    m_world->SetDeactivatedHook([this](GameObject& go) { m_scheduler.StopAllOn(go); });
+    m_world->SetComponentDestroyedHook([this](Component& c) { m_scheduler.Forget(c); });
+    m_scenes = std::make_unique<SceneManager>(*m_world, m_config.contentDir, m_config.deterministic);
+    m_resources = std::make_unique<Resources>(m_config.contentDir);
+}
+
+Runtime::~Runtime() {
+    // Objects go first: their OnDestroyed may still read preferences or stop sequences.
+    m_resources.reset();
+    m_scenes.reset();
+    m_world.reset();
+    m_prefs->Flush();
+    if (io::Preferences::Current() == m_prefs.get())
+        io::Preferences::SetCurrent(nullptr);
+    if (io::Settings::Current() == &m_settings)
+        io::Settings::SetCurrent(nullptr);
+    g_stats = m_previousStats;
+    if (g_runtime == this)
+        g_runtime = m_previous;
+}
+
+bool Runtime::Init() {
+    bool ok = true;
+    std::string error;
+    const auto settingsFile = m_config.contentDir / "settings.json";
+    if (std::filesystem::exists(settingsFile) && !m_settings.LoadFile(settingsFile, &error)) {
+        io::LogError(error);
+        ok = false;
+    }
+    for (const auto& [name, value] : m_config.settings)
+        if (!m_settings.Set(name, value, &error)) {
+            io::LogError("--set " + name + ": " + error);
+            ok = false;
+        }
+    io::Settings::SetCurrent(&m_settings);
+
+    if (!io::EnsureFolder(m_config.dataDir, &error)) {
+        io::LogError("Data folder " + m_config.dataDir.string() + " is not usable: " + error);
+        ok = false;
+    }
+    m_prefs->Load();
+    for (const auto& [key, value] : m_config.prefs)
+        m_prefs->SetInt(key, value);
+    io::Preferences::SetCurrent(m_prefs.get());
+    return ok;
+}
+
+bool Runtime::Start(const std::string& scene) {
+    const std::string first = scene.empty() && !m_scenes->BuildScenes().empty() ? m_scenes->BuildScenes().front() : scene;
+    if (first.empty()) {
+        io::LogError("No scene to start: the build's scene list is empty");
+        return false;
+    }
+    return m_scenes->LoadSceneNow(first);
+}
+
+void Runtime::Frame(float unscaledDelta) {
+    // Time first: every later step of the frame reads this frame's clock.
+    m_clock.BeginFrame(unscaledDelta);
+
+    // Scene loads requested last frame (or finished reading in the background) activate before
+    // anything else runs, so the new scene's objects take part in this whole frame.
+    m_scenes->Step();
+
+    // First frames of everything enabled since the last frame, before any per-frame or
+    // physics-step call reaches them.
+    m_world->RunFirstFrames();
+
+    // Physics steps in fixed 0.02 s slices of scaled time; time scale 0 holds them.
+    const int steps = m_clock.TakePhysicsSteps(k_MaxPhysicsStepsPerFrame);
+    for (int i = 0; i < steps; ++i) {
+        m_clock.BeginPhysicsStep();
+        m_world->RunPhysicsStep();
+        m_clock.EndPhysicsStep();
+    }
+
+    // Per-frame calls: the game's logic and the hubs that fan out to their subscribers.
+    m_world->RunFrame();
+
+    // Timed sequences wake after the per-frame calls, seeing this frame's state.
+    m_scheduler.Resume(m_clock);
+
+    // After-animation calls see the poses and root motion of this frame.
+    m_world->RunAfterAnimation();
+
+    // End of frame: deferred destroys, then preferences changed during the frame go to disk.
+    m_world->FlushDestroyed();
+    m_prefs->Flush();
+}
+
+std::string Runtime::SummaryLine() const {
+    std::string scenes;
+    for (const std::string& s : m_scenes->Visited())
+        scenes += (scenes.empty() ? "" : ",") + s;
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, " missions_completed=%d missions_failed=%d frames=%lld game_time=%.2f",
+                  m_stats.Get("missions completed"), m_stats.Get("missions failed"),
+                  static_cast<long long>(m_clock.FrameCount()), m_clock.Time());
+    return "Run summary: scenes=" + (scenes.empty() ? std::string("-") : scenes) + buffer;
+}
+
+} // namespace engine

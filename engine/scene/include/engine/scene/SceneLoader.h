@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/core/World.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+/// Builds objects from their JSON description (scene files and resources).
+///
+/// An object is {"name", "tag", "layer", "active", "transform": {"position", "rotation",
+/// "scale"}, "components": [{"type", "enabled", "fields": {...}}], "children": [...]}.
+/// Field values go through the type registry; references are paths from the root
+/// ("Canvas/Panel/Next"). Every problem (unknown type, field or operation, broken path, wrongly
+/// typed value) is one error line "FILE: OBJECT/PATH: what is wrong"; the rest still loads.
+class SceneLoader {
+public:
+    /// Builds the roots of a scene file's "objects" into `scene`, dormant. Errors are appended.
+    static void BuildScene(World& world, Scene& scene, const nlohmann::json& document, const std::string& file,
+                           std::vector<std::string>& errors);
+    /// Builds one object tree (a resource) into `scene`, dormant, and returns its root.
+    static GameObject* BuildObject(World& world, Scene& scene, const nlohmann::json& spec, const std::string& file,
+                                   std::vector<std::string>& errors, Transform* parent = nullptr);
+
+    /// Reads a JSON file strictly with a size cap; null with `error` set on failure.
+    static std::shared_ptr<nlohmann::json> ReadJson(const std::filesystem::path& file, std::string& error);
+};
+
+} // namespace engine

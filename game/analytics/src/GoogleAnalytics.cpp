@@ -1,0 +1,89 @@
+#include "game/analytics/GoogleAnalytics.h"
+
+#include "engine/io/Settings.h"
+#if __has_include("engine/io/WebRequest.h")
+#include "engine/io/UrlEscape.h"
+#include "engine/io/WebRequest.h"
+#else
+namespace engine::io { inline std::string EscapeUrl(std::string_view s) { return std::string(s); }
+class WebRequest { public: bool IsDone() const { return true; } };
+class WebClient { public: static WebClient* Current() { return nullptr; } std::shared_ptr<WebRequest> Get(const std::string&) { return {}; } }; }
+#endif
+#include "game/core/PrefKeys.h"
+
+namespace game {
+
+namespace {
+std::string Setting(std::string_view name) {
+    const auto* settings = engine::io::Settings::Current();
+    return settings ? settings->GetString(name) : std::string();
+}
+int SettingInt(std::string_view name) {
+    const auto* settings = engine::io::Settings::Current();
+    return settings ? settings->GetInt(name) : 0;
+}
+} // namespace
+
+void GoogleAnalytics::Bind(engine::TypeBuilder<GoogleAnalytics>& t) {
+    t.Field("propertyID", &GoogleAnalytics::propertyID)
+        .Field("bundleID", &GoogleAnalytics::bundleID)
+        .Field("appName", &GoogleAnalytics::appName)
+        .Field("appVersion", &GoogleAnalytics::appVersion)
+        .Operation("LogScreen", &GoogleAnalytics::LogScreen);
+}
+
+void GoogleAnalytics::OnCreated() {
+    s_instance.Claim(this, SurvivingInstance<GoogleAnalytics>::Removal::AtOnce);
+}
+
+void GoogleAnalytics::OnFirstFrame() {
+    bundleID = Setting("ids.Package");
+    appName = Setting("ids.AppName");
+    if (Prefs::GetInt(PrefKeys::AmazonAds) == 1) {
+        propertyID = Setting("ids.AmazonPropertyID");
+        appVersion = std::to_string(SettingInt("ids.ABundle"));
+    } else {
+        propertyID = Setting("ids.propertyID");
+        appVersion = std::to_string(SettingInt("ids.Bundle"));
+    }
+    const auto* settings = engine::io::Settings::Current();
+    const int width = settings ? settings->GetInt("screen.width", 1280) : 1280;
+    const int height = settings ? settings->GetInt("screen.height", 720) : 720;
+    screenRes = std::to_string(width) + "x" + std::to_string(height);
+    clientID = Setting("device.id");
+}
+
+std::string GoogleAnalytics::Common(const char* hitType) const {
+    using engine::io::EscapeUrl;
+    return Setting("analytics.endpoint") + "/collect?v=1&ul=en-us&t=" + hitType + "&sr=" + screenRes +
+           "&an=" + EscapeUrl(appName) + "&a=448166238&tid=" + propertyID + "&aid=" + bundleID +
+           "&cid=" + EscapeUrl(clientID) + "&_u=.sB&av=" + appVersion + "&_v=ma1b3";
+}
+
+std::string GoogleAnalytics::ScreenHitUrl(const std::string& title) const {
+    return Common("appview") + "&cd=" + engine::io::EscapeUrl(title) + "&qt=2500&z=185";
+}
+
+std::string GoogleAnalytics::EventHitUrl(const std::string& titleCat, const std::string& titleAction) const {
+    return Common("event") + "&ec=" + engine::io::EscapeUrl(titleCat) + "&ea=" + engine::io::EscapeUrl(titleAction) +
+           "&qt=2500&z=185";
+}
+
+void GoogleAnalytics::LogScreen(const std::string& title) { Send(ScreenHitUrl(title)); }
+
+void GoogleAnalytics::LogEvent(const std::string& titleCat, const std::string& titleAction) {
+    Send(EventHitUrl(titleCat, titleAction));
+}
+
+void GoogleAnalytics::Send(const std::string& url) {
+    engine::io::WebClient* client = engine::io::WebClient::Current();
+    if (!client)
+        return;
+    engine::StartSequence(this, Process(client->Get(url)));
+}
+
+engine::Sequence GoogleAnalytics::Process(std::shared_ptr<engine::io::WebRequest> request) {
+    co_await engine::Until([request] { return !request || request->IsDone(); });
+}
+
+} // namespace game

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/core/Ref.h"
+#include "engine/core/World.h"
+
+namespace game {
+
+/// The single-instance rules of the game's managers. Each manager holds one of these as its
+/// static `Instance` and calls Record when it is created.
+
+/// Recorded when created, looked up on first use: the accessor finds the live one by type
+/// when nothing is recorded or the recorded one is gone (after a scene change, the new scene's).
+template <class T> class LookedUpInstance {
+public:
+    /// Records `self` unless a live instance is already recorded.
+    void Record(T* self) {
+        if (!m_ref)
+            m_ref = self;
+    }
+    T* Get() {
+        if (!m_ref && engine::World::CurrentOrNull())
+            m_ref = engine::FindObjectOfType<T>();
+        return m_ref.Get();
+    }
+    T* operator->() { return Get(); }
+
+private:
+    engine::Ref<T> m_ref;
+};
+
+/// Recorded when created only: the accessor returns what was recorded (empty if none, or once
+/// it has been destroyed).
+template <class T> class RecordedInstance {
+public:
+    void Record(T* self) {
+        if (!m_ref)
+            m_ref = self;
+    }
+    T* Get() const { return m_ref.Get(); }
+    T* operator->() const { return Get(); }
+
+private:
+    engine::Ref<T> m_ref;
+};
+
+/// Last one wins: every new one replaces the recorded one.
+template <class T> class LastInstance {
+public:
+    void Record(T* self) { m_ref = self; }
+    T* Get() const { return m_ref.Get(); }
+
+private:
+    engine::Ref<T> m_ref;
+};
+
+/// First one survives scene changes; a later copy removes its whole object (at the end of the
+/// frame, or at once for the types that say so) and Claim returns false for it.
+template <class T> class SurvivingInstance {
+public:
+    enum class Removal { EndOfFrame, AtOnce };
+    bool Claim(T* self, Removal removal) {
+        if (m_ref && m_ref.Get() != self) {
+            if (removal == Removal::AtOnce)
+                engine::DestroyImmediate(self->GetGameObject());
+            else
+                engine::Destroy(self->GetGameObject());
+            return false;
+        }
+        m_ref = self;
+        engine::World::Current().SurviveLoads(self->GetGameObject());
+        return true;
+    }
+    T* Recorded() const { return m_ref.Get(); }
+    /// With the look-up on first use of the first variant.
+    T* Get() {
+        if (!m_ref && engine::World::CurrentOrNull())
+            m_ref = engine::FindObjectOfType<T>();
+        return m_ref.Get();
+    }
+
+private:
+    engine::Ref<T> m_ref;
+};
+
+} // namespace game

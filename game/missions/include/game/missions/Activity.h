@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/core/Transform.h"
+#include "engine/events/Event.h"
+#include "engine/reflect/TypeBuilder.h"
+#include "engine/time/Sequence.h"
+
+namespace game {
+
+class UIManager;
+
+/// One mission of a level. Placed active in its scene, it switches itself off when created;
+/// the activity manager switches on the one of the stored level. Enabling starts it: the player
+/// goes to its marker, the start hit is sent, and after its start delay OnInit fires.
+class Activity : public engine::Behaviour {
+public:
+    engine::Ref<engine::Transform> PlayerInitPosition; ///< optional start marker
+    int Cash = 100;                                   ///< reward shown on the completion panel
+    float OnInitDelayTimer = 0.0f;                    ///< seconds of scaled time before OnInit
+    engine::Event<> OnInit;
+    engine::Event<> OnComplete;
+    engine::Event<> OnFailed;
+    engine::Ref<UIManager> UI; ///< the UI manager, taken when the activity starts
+
+    void Init();
+    /// Starts a new start-delay sequence: wait OnInitDelayTimer, then fire OnInit.
+    void OnActivityInit();
+    /// Completes after `delay` seconds of scaled time.
+    void ActivityComplete(float delay);
+    /// Completes now: panel, completion hit, OnComplete, interstitial request.
+    void ActivityComplete();
+    /// Fails now: panel, OnFailed, interstitial request.
+    void ActivityFailed();
+
+    static void Bind(engine::TypeBuilder<Activity>& t);
+
+protected:
+    void OnCreated() override;
+    void OnEnabled() override;
+
+private:
+    engine::Sequence StartDelay();
+    engine::Sequence DelayedComplete(float delay);
+};
+
+/// Counts sub-tasks and fires OnTaskCOmplete when the count reaches TotalCount, once.
+class TaskCount : public engine::Behaviour {
+public:
+    int TotalCount = 2;
+    int count = 0;
+    engine::Event<> OnTaskCOmplete;
+
+    void CheckCount();
+
+    static void Bind(engine::TypeBuilder<TaskCount>& t) {
+        t.Field("TotalCount", &TaskCount::TotalCount)
+            .Field("count", &TaskCount::count)
+            .Field("OnTaskCOmplete", &TaskCount::OnTaskCOmplete)
+            .Operation("CheckCount", &TaskCount::CheckCount);
+    }
+};
+
+} // namespace game

@@ -1,0 +1,13 @@
+#include "game/GameTypes.h"
+
+#include "game/missions/ActivityManager.h"
+
+namespace game {
+
+void RegisterMissionTypes() {
+    engine::RegisterType<Activity, engine::Behaviour>("Activity");
+    engine::RegisterType<TaskCount, engine::Behaviour>("TaskCount");
+    engine::RegisterType<ActivityManager, engine::Behaviour>("ActivityManager");
+}
+
+} // namespace game

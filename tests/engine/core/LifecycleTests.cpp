@@ -1,0 +1,182 @@
+#include "Probes.h"
+#include "TestRuntime.h"
+
+#include <gtest/gtest.h>
+
+using engine::GameObject;
+using test::Journal;
+using test::Probe;
+
+namespace {
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::RegisterProbes();
+        Journal().clear();
+        test::Survivor::s_instance.Reset();
+    }
+    test::TestRuntime rt{VELMORA_TEST_CONTENT};
+
+    Probe* AddProbe(GameObject& go, const std::string& label) {
+        auto* p = go.AddComponent<Probe>();
+        p->Label = label;
+        return p;
+    }
+};
+
+std::vector<std::string> Only(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& line : Journal())
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+} // namespace
+
+TEST_F(Lifecycle, ComponentGoesThroughEveryCallInOrder) {
+    GameObject& go = rt.World().CreateGameObject("Go");
+    // The label is set after creation, so the created/enabled lines carry the default label.
+    auto* p = go.AddComponent<Probe>();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"probe:created", "probe:enabled"}));
+    p->Label = "p";
+    rt.Step(2, 0.02f);
+    p->SetEnabled(false);
+    rt.Step();
+    engine::Destroy(go);
+    rt.Step();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"probe:created", "probe:enabled", "p:first", "p:frame", "p:frame",
+                                                   "p:disabled", "p:destroyed"}));
+}
+
+TEST_F(Lifecycle, InactiveObjectIsCreatedOnlyWhenFirstActivated) {
+    GameObject& go = rt.World().CreateGameObject("Go");
+    go.SetActive(false);
+    auto* p = AddProbe(go, "late");
+    rt.Step(3);
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_FALSE(p->IsCreated());
+    go.SetActive(true);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"late:created", "late:enabled"}));
+    rt.Step();
+    EXPECT_EQ(Journal().back(), "late:frame");
+    EXPECT_EQ(Journal()[2], "late:first");
+    go.SetActive(false);
+    go.SetActive(true);
+    EXPECT_EQ(Only("late:created").size(), 1u) << "created runs once per component";
+}
+
+TEST_F(Lifecycle, SceneObjectsAreAllCreatedBeforeAnyFirstFrame) {
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("First"));
+    rt.Step();
+    size_t lastCreated = 0, firstFirst = Journal().size();
+    for (size_t i = 0; i < Journal().size(); ++i) {
+        if (Journal()[i].ends_with(":created"))
+            lastCreated = i;
+        if (Journal()[i].ends_with(":first"))
+            firstFirst = std::min(firstFirst, i);
+    }
+    EXPECT_LT(lastCreated, firstFirst);
+    EXPECT_TRUE(Only("off:").empty()) << "an object that starts inactive is not created";
+}
+
+TEST_F(Lifecycle, ActivatingParentEnablesActiveChildrenInOrder) {
+    GameObject& parent = rt.World().CreateGameObject("Parent");
+    parent.SetActive(false);
+    for (const char* name : {"c1", "c2", "c3"}) {
+        GameObject& child = rt.World().CreateGameObject(name);
+        child.GetTransform().SetParent(&parent.GetTransform());
+        AddProbe(child, name);
+        if (std::string(name) == "c2")
+            child.SetActive(false);
+    }
+    parent.SetActive(true);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"c1:created", "c1:enabled", "c3:created", "c3:enabled"}));
+    Journal().clear();
+    parent.SetActive(false);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"c1:disabled", "c3:disabled"}));
+}
+
+TEST_F(Lifecycle, ComponentCreatedDuringAFrameGetsFirstFrameBeforeItsFirstFrameCall) {
+    // A probe whose frame call spawns another probe.
+    struct Spawner : engine::Behaviour {
+        bool spawned = false;
+        void OnFrame() override {
+            if (spawned)
+                return;
+            spawned = true;
+            GameObject& go = engine::World::Current().CreateGameObject("Spawned");
+            go.AddComponent<Probe>()->Label = "spawned";
+        }
+    };
+    rt.World().CreateGameObject("S").AddComponent<Spawner>();
+    rt.Step();
+    EXPECT_TRUE(Only("spawned:frame").empty()) << "no frame call in the frame it was created";
+    rt.Step();
+    const auto lines = Only("spawned:");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "spawned:first");
+    EXPECT_EQ(lines.back(), "spawned:frame");
+}
+
+TEST_F(Lifecycle, PhysicsStepsFollowScaledTimeAndStopAtTimeScaleZero) {
+    auto* p = AddProbe(rt.World().CreateGameObject("P"), "p");
+    rt.Step(1); // first frame
+    const int before = p->Steps;
+    rt.Step(50, 0.02f);
+    EXPECT_EQ(p->Steps - before, 50);
+    rt->GetClock().SetTimeScale(0.0f);
+    rt.Step(50, 0.02f);
+    EXPECT_EQ(p->Steps - before, 50);
+    rt->GetClock().SetTimeScale(0.5f);
+    rt.Step(50, 0.02f);
+    EXPECT_EQ(p->Steps - before, 75);
+}
+
+TEST_F(Lifecycle, DestroyReadsEmptyAtEndOfFrameAndImmediateAtOnce) {
+    GameObject& a = rt.World().CreateGameObject("A");
+    GameObject& b = rt.World().CreateGameObject("B");
+    engine::Ref<GameObject> refA(&a), refB(&b);
+    engine::Ref<Probe> probeA(AddProbe(a, "a"));
+    engine::Destroy(a);
+    EXPECT_TRUE(refA) << "still there until the end of the frame";
+    EXPECT_EQ(rt.World().FindObjectOfType<Probe>(), nullptr) << "but no longer found";
+    rt.Step();
+    EXPECT_FALSE(refA);
+    EXPECT_FALSE(probeA);
+    engine::DestroyImmediate(b);
+    EXPECT_FALSE(refB);
+}
+
+TEST_F(Lifecycle, SurvivorKeepsItsRefsAcrossLoadsAndLookupsFindTheNewScene) {
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("First"));
+    rt.Step();
+    engine::Ref<test::Survivor> keeper = test::Survivor::s_instance;
+    ASSERT_TRUE(keeper);
+    Probe* hub = rt.World().FindObjectOfType<Probe>();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->Label, "hub");
+    engine::Ref<Probe> oldHub(hub);
+
+    rt->GetSceneManager().LoadScene("Second");
+    rt.Step(2);
+    EXPECT_TRUE(keeper) << "the first survivor lives on";
+    EXPECT_EQ(rt.World().FindObjectsOfType<test::Survivor>().size(), 1u) << "the second copy removed itself";
+    EXPECT_FALSE(oldHub);
+    ASSERT_NE(rt.World().FindObjectOfType<Probe>(), nullptr);
+    EXPECT_EQ(rt.World().FindObjectOfType<Probe>()->Label, "hub2");
+}
+
+TEST_F(Lifecycle, FindSkipsScenesStillLoadingAndTemplates) {
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Second"));
+    auto op = rt->GetSceneManager().LoadSceneAsync("Extra", engine::LoadSceneMode::Additive);
+    for (auto* p : rt.World().FindObjectsOfType<Probe>())
+        EXPECT_NE(p->Label, "extra");
+    rt.Step();
+    EXPECT_TRUE(op->IsDone());
+    bool sawExtra = false;
+    for (auto* p : rt.World().FindObjectsOfType<Probe>())
+        sawExtra |= p->Label == "extra";
+    EXPECT_TRUE(sawExtra);
+}

@@ -1,0 +1,184 @@
+#include "GameTestSupport.h"
+
+#include "game/core/PrefKeys.h"
+#include "game/flow/UIManager.h"
+#include "game/missions/ActivityManager.h"
+
+using game::Activity;
+using game::ActivityManager;
+namespace Prefs = game::Prefs;
+
+namespace {
+
+class Activities : public test::GameTest {
+protected:
+    /// A hub, a UI manager with its panels, and an activity manager over `levels` activities
+    /// named "A<level>".
+    void Build(const std::vector<int>& levels) {
+        hub = &MakeHub();
+        engine::GameObject& panel = rt.World().CreateGameObject("Complete");
+        panel.SetActive(false);
+        engine::GameObject& reward = rt.World().CreateGameObject("Reward");
+        reward.GetTransform().SetParent(&panel.GetTransform());
+        engine::GameObject& failed = rt.World().CreateGameObject("Failed");
+        failed.SetActive(false);
+        ui = rt.World().CreateGameObject("UI").AddComponent<game::UIManager>();
+        ui->MissionCompletePanel = &panel;
+        ui->MissionFailedPanel = &failed;
+        ui->MissionRewardTxt = reward.AddComponent<engine::ui::Text>();
+        manager = rt.World().CreateGameObject("ActivityManager").AddComponent<ActivityManager>();
+        for (int level : levels) {
+            auto* a = rt.World().CreateGameObject("A" + std::to_string(level)).AddComponent<Activity>();
+            manager->Activity.push_back(game::ActivityData{level, a});
+        }
+    }
+    std::vector<std::string> ActiveNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : manager->Activity)
+            if (entry.m_Activity->GetGameObject().ActiveSelf())
+                names.push_back(entry.m_Activity->GetName());
+        return names;
+    }
+    game::GameManager* hub = nullptr;
+    game::UIManager* ui = nullptr;
+    ActivityManager* manager = nullptr;
+};
+
+} // namespace
+
+TEST_F(Activities, ActivitiesSwitchThemselvesOffAndTheStoredLevelsOneRuns) {
+    Build({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_TRUE(ActiveNames().empty());
+    Prefs::SetInt(game::PrefKeys::Activity, 3);
+    rt.Step(); // the hub's first frame initialises the manager
+    EXPECT_EQ(ActiveNames(), (std::vector<std::string>{"A3"}));
+    EXPECT_EQ(manager->currentActivity.Get(), manager->Activity[3].m_Activity.Get());
+    EXPECT_TRUE(log.Contains("A3 Activity Start"));
+}
+
+TEST_F(Activities, FirstOfTwoEntriesWithTheSameLevelRunsAndNoMatchRunsNone) {
+    Build({1, 1});
+    Prefs::SetInt(game::PrefKeys::Activity, 1);
+    rt.Step();
+    ASSERT_EQ(ActiveNames().size(), 1u);
+    EXPECT_EQ(manager->currentActivity.Get(), manager->Activity[0].m_Activity.Get());
+
+    Prefs::SetInt(game::PrefKeys::Activity, 7);
+    manager->NextActivity();
+    EXPECT_TRUE(ActiveNames().empty());
+    EXPECT_EQ(manager->currentActivity.Get(), manager->Activity[0].m_Activity.Get()) << "keeps its previous value";
+}
+
+TEST_F(Activities, DelayedCompletionShowsPanelThenHitThenEventThenAdRequest) {
+    Build({0});
+    Activity* a = manager->Activity[0].m_Activity.Get();
+    a->Cash = 100;
+    a->OnComplete.AddListener([&] { engine::io::LogInfo("on complete"); });
+    rt.Step();
+    a->ActivityComplete(2.0f);
+    rt.Step(119);
+    EXPECT_EQ(IndexOf("A0 Activity Completed"), -1);
+    rt.Step(2);
+    EXPECT_TRUE(ui->MissionCompletePanel->ActiveSelf());
+    EXPECT_EQ(ui->MissionRewardTxt->text, "X100");
+    EXPECT_FALSE(hub->Controller->CanControl) << "focus mode takes control away";
+    const long hit = IndexOf("A0 Activity Completed"), event = IndexOf("on complete"), ad = IndexOf("No Ads");
+    ASSERT_GE(hit, 0);
+    EXPECT_LT(hit, event);
+    EXPECT_LT(event, ad);
+}
+
+TEST_F(Activities, FailureShowsThePanelFiresOnFailedAndSendsNoHit) {
+    Build({0});
+    Activity* a = manager->Activity[0].m_Activity.Get();
+    int failed = 0;
+    a->OnFailed.AddListener([&] { ++failed; });
+    rt.Step();
+    log.Clear();
+    a->ActivityFailed();
+    EXPECT_TRUE(ui->MissionFailedPanel->ActiveSelf());
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"No Ads"}));
+}
+
+TEST_F(Activities, StartPlacesThePlayerOnlyWithAMarkerAndDelaysOnInit) {
+    Build({0, 1});
+    engine::GameObject& marker = rt.World().CreateGameObject("Marker");
+    marker.GetTransform().SetPosition({10, 0, 0});
+    manager->Activity[1].m_Activity->PlayerInitPosition = &marker.GetTransform();
+    Activity* first = manager->Activity[0].m_Activity.Get();
+    first->OnInitDelayTimer = 1.0f;
+    int inits = 0;
+    first->OnInit.AddListener([&] { ++inits; });
+    hub->Player->SetPosition({1, 2, 3});
+    rt.Step(); // level 0 starts: no marker
+    EXPECT_EQ(hub->Player->Position(), engine::math::Vector3(1, 2, 3));
+    rt.Step(58);
+    EXPECT_EQ(inits, 0);
+    rt.Step(2);
+    EXPECT_EQ(inits, 1);
+
+    // Initialised a second time (as the environment loader does): off and on again, so the
+    // start hit repeats and the delay counts anew.
+    manager->Init();
+    EXPECT_EQ(log.Count("A0 Activity Start"), 2u);
+    rt.Step(58);
+    EXPECT_EQ(inits, 1);
+    rt.Step(2);
+    EXPECT_EQ(inits, 2);
+
+    Prefs::SetInt(game::PrefKeys::Activity, 1);
+    manager->NextActivity();
+    EXPECT_EQ(hub->Player->Position(), engine::math::Vector3(10, 0, 0));
+}
+
+TEST_F(Activities, UnlockStepAdvancesOnlyWhenPlayingTheHighestUnlockedLevel) {
+    Build({0});
+    struct Case {
+        int activity, unlock, expected;
+    } cases[] = {{2, 2, 3}, {1, 2, 2}, {9, 9, 10}, {0, 0, 1}};
+    for (const Case& c : cases) {
+        Prefs::SetInt(game::PrefKeys::Activity, c.activity);
+        Prefs::SetInt(game::PrefKeys::UnlockLevel, c.unlock);
+        manager->NexActivityUnlock();
+        EXPECT_EQ(Prefs::GetInt(game::PrefKeys::UnlockLevel), c.expected) << c.activity << "," << c.unlock;
+    }
+}
+
+TEST_F(Activities, SkipCompletesLikeANormalCompletionThenSendsSkip) {
+    Build({0});
+    manager->Activity[0].m_Activity->Cash = 75;
+    rt.Step();
+    ui->SkipLevel();
+    EXPECT_EQ(ui->MissionRewardTxt->text, "X75");
+    const long completed = IndexOf("A0 Activity Completed"), skip = IndexOf("A0 Skip");
+    ASSERT_GE(completed, 0);
+    EXPECT_LT(completed, skip);
+}
+
+TEST_F(Activities, TaskCountFiresExactlyOnceAtItsTotal) {
+    auto* counter = rt.World().CreateGameObject("Tasks").AddComponent<game::TaskCount>();
+    int fired = 0;
+    counter->OnTaskCOmplete.AddListener([&] { ++fired; });
+    std::vector<int> afterEach;
+    for (int i = 0; i < 3; ++i) {
+        counter->CheckCount();
+        afterEach.push_back(fired);
+    }
+    EXPECT_EQ(afterEach, (std::vector<int>{0, 1, 1}));
+}
+
+TEST_F(Activities, FocusFadesTheHudAndReversesFromWhereItIs) {
+    Build({0});
+    auto* controls = rt.World().CreateGameObject("Controls").AddComponent<engine::ui::CanvasGroup>();
+    ui->ControlsGroup = controls;
+    rt.Step(); // Init sets the controls to 0; they fade in
+    rt.Step(30);
+    const float halfway = controls->alpha;
+    EXPECT_NEAR(halfway, 0.5f, 0.05f);
+    ui->Focus(true);
+    rt.Step(6);
+    EXPECT_NEAR(controls->alpha, halfway - 0.1f, 0.02f) << "reverses from its current value, no jump";
+    rt.Step(60);
+    EXPECT_FLOAT_EQ(controls->alpha, 0.0f);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/io/Log.h"
+#include "engine/runtime/Runtime.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace test {
+
+/// A unique folder under the system temp folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        static std::atomic<int> counter{0};
+        std::random_device rd;
+        m_path = std::filesystem::temp_directory_path() /
+                 ("velmora-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// A headless runtime over a content folder, stepped frame by frame with a fixed frame time.
+class TestRuntime {
+public:
+    explicit TestRuntime(std::filesystem::path contentDir, engine::RuntimeConfig config = {}) {
+        engine::io::SetLogToStderr(false);
+        config.contentDir = std::move(contentDir);
+        if (config.dataDir.empty())
+            config.dataDir = m_data.Path();
+        m_runtime = std::make_unique<engine::Runtime>(std::move(config));
+        m_runtime->Init();
+    }
+    ~TestRuntime() { engine::io::SetLogToStderr(true); }
+
+    engine::Runtime& operator*() { return *m_runtime; }
+    engine::Runtime* operator->() { return m_runtime.get(); }
+    engine::World& World() { return m_runtime->GetWorld(); }
+    const std::filesystem::path& DataDir() const { return m_data.Path(); }
+
+    /// Runs `frames` frames of `dt` seconds each.
+    void Step(int frames = 1, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < frames; ++i)
+            m_runtime->Frame(dt);
+    }
+    /// Runs frames until `seconds` of unscaled time have passed.
+    void StepSeconds(float seconds, float dt = 1.0f / 60.0f) {
+        const int frames = static_cast<int>(seconds / dt + 0.5f);
+        Step(frames, dt);
+    }
+
+private:
+    TempFolder m_data;
+    std::unique_ptr<engine::Runtime> m_runtime;
+};
+
+} // namespace test
