@@ -50,6 +50,7 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     config.prefs = cl.prefs;
     config.settings = cl.settings;
     config.deterministic = cl.headless;
+    config.offline = cl.headless;
 
     int status = 0;
     {

@@ -17,7 +17,8 @@ void AssertFailed(const char* condition, const char* message, std::source_locati
 
 // --- Object registry ---------------------------------------------------------------------------
 
-std::vector<ObjectRegistry::Slot> ObjectRegistry::s_slots(1);
+std::vector<Object*> ObjectRegistry::s_objects(1, nullptr);
+std::vector<uint32_t> ObjectRegistry::s_generations(1, 0);
 std::vector<uint32_t> ObjectRegistry::s_free;
 size_t ObjectRegistry::s_live = 0;
 
@@ -27,22 +28,22 @@ ObjectId ObjectRegistry::Register(Object* object) {
         slot = s_free.back();
         s_free.pop_back();
     } else {
-        slot = static_cast<uint32_t>(s_slots.size());
-        s_slots.emplace_back();
+        slot = static_cast<uint32_t>(s_objects.size());
+        s_objects.push_back(nullptr);
+        s_generations.push_back(1);
     }
-    s_slots[slot].object = object;
+    s_objects[slot] = object;
     ++s_live;
-    return ObjectId{slot, s_slots[slot].generation};
+    return ObjectId{slot, s_generations[slot]};
 }
 
 void ObjectRegistry::Unregister(ObjectId id) {
-    if (id.slot == 0 || id.slot >= s_slots.size() || s_slots[id.slot].generation != id.generation)
+    if (!IsAlive(id) || id.slot == 0)
         return;
-    Slot& slot = s_slots[id.slot];
-    slot.object = nullptr;
+    s_objects[id.slot] = nullptr;
     // Generation 0 is never handed out, so a default ObjectId never resolves.
-    if (++slot.generation == 0)
-        slot.generation = 1;
+    if (++s_generations[id.slot] == 0)
+        s_generations[id.slot] = 1;
     s_free.push_back(id.slot);
     --s_live;
 }

@@ -248,8 +248,12 @@ void WebClient::Stop(WebRequest& request, std::string error) {
     request.Finish(std::move(error));
 }
 
-WebClient* WebClient::Current() { return s_current; }
+WebClient* WebClient::Current() {
+    return s_current;
+}
 
-void WebClient::SetCurrent(WebClient* client) { s_current = client; }
+void WebClient::SetCurrent(WebClient* client) {
+    s_current = client;
+}
 
 } // namespace engine::io

@@ -41,6 +41,7 @@ Runtime::~Runtime() {
     m_resources.reset();
     m_scenes.reset();
     m_world.reset();
+    m_web.reset();
     m_prefs->Flush();
     if (io::Preferences::Current() == m_prefs.get())
         io::Preferences::SetCurrent(nullptr);
@@ -65,6 +66,15 @@ bool Runtime::Init() {
             ok = false;
         }
     io::Settings::SetCurrent(&m_settings);
+
+    io::WebLimits limits;
+    limits.connectTimeoutMs = m_settings.GetInt("web.connectTimeoutMs", static_cast<int>(limits.connectTimeoutMs));
+    limits.totalTimeoutMs = m_settings.GetInt("web.totalTimeoutMs", static_cast<int>(limits.totalTimeoutMs));
+    limits.maxBodyBytes = static_cast<size_t>(
+        m_settings.GetFloat("web.maxBodyBytes", static_cast<double>(limits.maxBodyBytes)));
+    m_web = std::make_unique<io::WebClient>(limits);
+    m_web->SetOffline(m_config.offline || m_settings.GetBool("web.offline"));
+    io::WebClient::SetCurrent(m_web.get());
 
     if (!io::EnsureFolder(m_config.dataDir, &error)) {
         io::LogError("Data folder " + m_config.dataDir.string() + " is not usable: " + error);
@@ -118,6 +128,10 @@ void Runtime::Frame(float unscaledDelta) {
     // End of frame: deferred destroys, then preferences changed during the frame go to disk.
     m_world->FlushDestroyed();
     m_prefs->Flush();
+
+    // Web transfers move on without blocking; their callers see results from the next frame.
+    if (m_web)
+        m_web->Poll();
 }
 
 std::string Runtime::SummaryLine() const {

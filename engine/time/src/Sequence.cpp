@@ -53,9 +53,21 @@ void NextFrame::await_suspend(std::coroutine_handle<Sequence::promise_type> h) c
     SetWait(h, Wait::Kind::NextFrame);
 }
 
+namespace {
+// The predicate of the Until being awaited: built and awaited within one resume of one sequence,
+// on the main thread, so one slot is enough.
+std::function<bool()>& PendingPredicate() {
+    static std::function<bool()> pending;
+    return pending;
+}
+} // namespace
+
+void Until::Stash(std::function<bool()> predicate) { PendingPredicate() = std::move(predicate); }
+
 void Until::await_suspend(std::coroutine_handle<Sequence::promise_type> h) const {
     SetWait(h, Wait::Kind::Until);
-    h.promise().wait.predicate = predicate;
+    h.promise().wait.predicate = std::move(PendingPredicate());
+    PendingPredicate() = nullptr;
 }
 
 void Await::await_suspend(std::coroutine_handle<Sequence::promise_type> h) const {

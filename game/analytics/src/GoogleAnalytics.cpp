@@ -1,14 +1,8 @@
 #include "game/analytics/GoogleAnalytics.h"
 
 #include "engine/io/Settings.h"
-#if __has_include("engine/io/WebRequest.h")
 #include "engine/io/UrlEscape.h"
 #include "engine/io/WebRequest.h"
-#else
-namespace engine::io { inline std::string EscapeUrl(std::string_view s) { return std::string(s); }
-class WebRequest { public: bool IsDone() const { return true; } };
-class WebClient { public: static WebClient* Current() { return nullptr; } std::shared_ptr<WebRequest> Get(const std::string&) { return {}; } }; }
-#endif
 #include "game/core/PrefKeys.h"
 
 namespace game {
@@ -83,7 +77,8 @@ void GoogleAnalytics::Send(const std::string& url) {
 }
 
 engine::Sequence GoogleAnalytics::Process(std::shared_ptr<engine::io::WebRequest> request) {
-    co_await engine::Until([request] { return !request || request->IsDone(); });
+    const auto done = [request] { return !request || request->IsDone(); };
+    co_await engine::Until(done);
 }
 
 } // namespace game

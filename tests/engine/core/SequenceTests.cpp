@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using engine::Await;
 using engine::NextFrame;
 using engine::RealSeconds;
@@ -41,6 +43,11 @@ public:
         Mark("b");
         co_await NextFrame();
         Mark("c");
+    }
+    Sequence WaitShared(std::shared_ptr<bool> flag) {
+        const auto set = [flag] { return *flag; };
+        co_await Until(set);
+        Mark("shared");
     }
     Sequence WaitFlag(const bool* flag) {
         co_await Until([flag] { return *flag; });
@@ -107,6 +114,22 @@ TEST_F(Sequences, RealTimeWaitIgnoresTimeScale) {
     EXPECT_TRUE(runner->steps.empty());
     rt.Step(2, 0.1f);
     EXPECT_EQ(runner->steps.size(), 1u);
+}
+
+TEST_F(Sequences, AWaitThatOwnsItsPredicateReleasesItOnceWhenStopped) {
+    auto flag = std::make_shared<bool>(false);
+    engine::StartSequence(runner, runner->WaitShared(flag));
+    rt.Step(2);
+    EXPECT_GT(flag.use_count(), 1); // held by the waiting sequence
+    runner->GetGameObject().SetActive(false);
+    EXPECT_EQ(flag.use_count(), 1);
+
+    runner->GetGameObject().SetActive(true);
+    engine::StartSequence(runner, runner->WaitShared(flag));
+    *flag = true;
+    rt.Step(2);
+    EXPECT_EQ(runner->steps.back(), "shared@" + std::to_string(engine::Time::FrameCount() - 1));
+    EXPECT_EQ(flag.use_count(), 1);
 }
 
 TEST_F(Sequences, UntilWaitsForThePredicateAndAwaitingWaitsForTheOther) {

@@ -47,20 +47,18 @@ public:
     static ObjectId Register(Object* object);
     static void Unregister(ObjectId id);
     /// The live object with this id, or null.
-    static Object* Resolve(ObjectId id) {
-        if (id.slot >= s_slots.size())
-            return nullptr;
-        const Slot& slot = s_slots[id.slot];
-        return slot.generation == id.generation ? slot.object : nullptr;
+    static Object* Resolve(ObjectId id) { return IsAlive(id) ? s_objects[id.slot] : nullptr; }
+    /// Whether the object with this id is still alive; reads only the generation table, which
+    /// is small and dense, so hot loops over many targets can afford it.
+    static bool IsAlive(ObjectId id) {
+        return id.slot < s_generations.size() && s_generations[id.slot] == id.generation;
     }
     static size_t LiveCount() { return s_live; }
 
 private:
-    struct Slot {
-        Object* object = nullptr;
-        uint32_t generation = 1;
-    };
-    static std::vector<Slot> s_slots; // slot 0 stays empty: it is the null id
+    // Parallel tables indexed by slot; slot 0 stays empty: it is the null id.
+    static std::vector<Object*> s_objects;
+    static std::vector<uint32_t> s_generations;
     static std::vector<uint32_t> s_free;
     static size_t s_live;
 };

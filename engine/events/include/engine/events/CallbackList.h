@@ -44,10 +44,12 @@ public:
         ++m_depth;
         const size_t count = m_entries.size();
         for (size_t i = 0; i < count; ++i) {
-            // Copy: a call may append and move the storage.
-            const Entry e = m_entries[i];
-            if (ObjectRegistry::Resolve(e.id))
-                e.thunk(e.self, args...);
+            // Read before calling: a call may append and move the storage.
+            const Entry& e = m_entries[i];
+            void* const self = e.self;
+            const Thunk thunk = e.thunk;
+            if (ObjectRegistry::IsAlive(e.id))
+                thunk(self, args...);
         }
         --m_depth;
         if (m_hasRemoved)
@@ -112,7 +114,7 @@ private:
                 snapshot.push_back(e);
         ++m_depth;
         for (const Entry& e : snapshot)
-            if (ObjectRegistry::Resolve(e.id))
+            if (ObjectRegistry::IsAlive(e.id))
                 e.thunk(e.self, args...);
         --m_depth;
     }

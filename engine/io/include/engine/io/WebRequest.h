@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine::io {
@@ -14,8 +15,8 @@ class WebClient;
 /// Caps every transfer of a WebClient obeys. They come from the settings; a value that is not
 /// positive is replaced by its default with one error line.
 struct WebLimits {
-    long connectTimeoutMs = 10000;                    ///< Longest wait for a connection, in ms.
-    long totalTimeoutMs = 30000;                      ///< Longest whole transfer, redirects included, in ms.
+    long connectTimeoutMs = 10000;                   ///< Longest wait for a connection, in ms.
+    long totalTimeoutMs = 30000;                     ///< Longest whole transfer, redirects included, in ms.
     std::size_t maxBodyBytes = std::size_t{8} << 20; ///< Largest accepted body, in bytes.
 };
 

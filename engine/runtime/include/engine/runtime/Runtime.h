@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/io/Preferences.h"
 #include "engine/io/Settings.h"
+#include "engine/io/WebRequest.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Sequence.h"
@@ -24,6 +25,10 @@ struct RuntimeConfig {
     bool deterministic = true;
     /// Preferences set before start (`--pref KEY=INT`).
     std::vector<std::pair<std::string, int32_t>> prefs;
+    /// No network at all: every web request fails at once with "offline". Headless runs and tests
+    /// keep this on so a run never depends on, or talks to, the outside world; the setting
+    /// `web.offline` turns it on for windowed runs too.
+    bool offline = true;
     /// Setting overrides (`--set NAME=VALUE`).
     std::vector<std::pair<std::string, std::string>> settings;
 };
@@ -62,6 +67,7 @@ public:
     Resources& GetResources() { return *m_resources; }
     io::Preferences& GetPreferences() { return *m_prefs; }
     io::Settings& GetSettings() { return m_settings; }
+    io::WebClient& GetWeb() { return *m_web; }
     RunStats& Stats() { return m_stats; }
     const RuntimeConfig& Config() const { return m_config; }
 
@@ -85,6 +91,7 @@ private:
     std::unique_ptr<World> m_world;
     std::unique_ptr<SceneManager> m_scenes;
     std::unique_ptr<Resources> m_resources;
+    std::unique_ptr<io::WebClient> m_web;
     bool m_quit = false;
 };
 

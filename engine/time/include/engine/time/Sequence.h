@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -101,11 +102,29 @@ struct NextFrame {
     void await_resume() const {}
 };
 /// Resumes in the first later frame in which the predicate holds.
-struct Until {
-    std::function<bool()> predicate;
+///
+/// The awaiter itself owns nothing: g++ 12 destroys the temporaries of a `co_await` expression a
+/// second time when the sequence is stopped while suspended there, so a temporary that owns
+/// memory (a std::function, a lambda capturing a shared_ptr or a string) would be freed twice.
+/// The predicate therefore moves straight into the waiting sequence, and an inline lambda may
+/// capture only trivially destructible values (pointers, references, numbers); a predicate that
+/// owns something is named as a local first and passed by name.
+class Until {
+public:
+    template <class F>
+        requires std::is_invocable_r_v<bool, F&>
+    Until(F&& predicate) { // NOLINT(google-explicit-constructor): reads as `co_await Until(...)`
+        static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                      "a predicate written inline in co_await must capture only trivially destructible values; "
+                      "name it as a local first");
+        Stash(std::function<bool()>(std::forward<F>(predicate)));
+    }
     bool await_ready() const { return false; }
     void await_suspend(std::coroutine_handle<Sequence::promise_type> h) const;
     void await_resume() const {}
+
+private:
+    static void Stash(std::function<bool()> predicate);
 };
 /// Waits for another started sequence to finish (at once if it already has).
 struct Await {

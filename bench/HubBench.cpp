@@ -1,0 +1,78 @@
+// The hub's per-frame list against a plain loop of virtual calls over the same objects, and the
+// cost of joining and leaving the list. Run: build/bench/velmora_bench --benchmark_filter=Hub
+#include "engine/runtime/Runtime.h"
+#include "game/core/UpdateOptimizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+/// Baseline: what each subscriber would do if the engine called it directly.
+class Ticking {
+public:
+    virtual ~Ticking() = default;
+    virtual void Tick() = 0;
+};
+
+class Subscriber final : public engine::Behaviour, public game::IUpdateOptimizer<Subscriber>, public Ticking {
+public:
+    int ticks = 0;
+    void TickUpdate() { benchmark::DoNotOptimize(++ticks); }
+    void Tick() override { benchmark::DoNotOptimize(++ticks); }
+};
+
+struct Fixture {
+    explicit Fixture(int count) {
+        engine::RuntimeConfig config;
+        config.contentDir = std::filesystem::temp_directory_path() / "velmora-bench-none";
+        config.dataDir = std::filesystem::temp_directory_path() / "velmora-bench-data";
+        runtime = std::make_unique<engine::Runtime>(config);
+        hub = runtime->GetWorld().CreateGameObject("GameManager").AddComponent<game::GameManager>();
+        for (int i = 0; i < count; ++i)
+            subscribers.push_back(runtime->GetWorld().CreateGameObject("S").AddComponent<Subscriber>());
+    }
+    std::unique_ptr<engine::Runtime> runtime;
+    game::GameManager* hub = nullptr;
+    std::vector<Subscriber*> subscribers;
+};
+
+void BM_HubTickList(benchmark::State& state) {
+    Fixture f(static_cast<int>(state.range(0)));
+    for (Subscriber* s : f.subscribers)
+        s->AddUpdate();
+    for (auto _ : state)
+        f.hub->m_TickUpdate.Invoke();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_PlainVirtualLoop(benchmark::State& state) {
+    Fixture f(static_cast<int>(state.range(0)));
+    std::vector<Ticking*> objects(f.subscribers.begin(), f.subscribers.end());
+    for (auto _ : state)
+        for (Ticking* t : objects)
+            t->Tick();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_HubSubscribeUnsubscribe(benchmark::State& state) {
+    Fixture f(static_cast<int>(state.range(0)));
+    for (Subscriber* s : f.subscribers)
+        s->AddUpdate();
+    // Join and leave at the end of a full list: the pattern of a component enabled and disabled.
+    Subscriber* extra = f.runtime->GetWorld().CreateGameObject("X").AddComponent<Subscriber>();
+    for (auto _ : state) {
+        extra->AddUpdate();
+        extra->RemoveUpdate();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_HubTickList)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_PlainVirtualLoop)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_HubSubscribeUnsubscribe)->Arg(10000);
+BENCHMARK_MAIN();
