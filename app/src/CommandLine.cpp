@@ -31,6 +31,12 @@ const char* Usage() {
            "       velmora save show FILE | save copy IN OUT | save default OUT\n"
            "options:\n"
            "  --headless            no window, no GPU, no sound; fixed frame time\n"
+           "  --offscreen           render without a window (EGL), for screenshots\n"
+           "  --window WxH          window size (default 1280x720)\n"
+           "  --fullscreen          fill the screen\n"
+           "  --screenshot T:PATH   write a PNG of the frame at game time T (repeatable)\n"
+           "  --input FILE          replay timed input from FILE\n"
+           "  --autopilot           let the bot play the running mission\n"
            "  --scene NAME          start in scene NAME instead of the first scene of the build\n"
            "  --seconds T           quit after T seconds of game time\n"
            "  --frames N            quit after N frames\n"
@@ -63,6 +69,38 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         std::string v;
         if (flag == "--headless") {
             cl.headless = true;
+        } else if (flag == "--offscreen") {
+            cl.offscreen = true;
+        } else if (flag == "--fullscreen") {
+            cl.fullscreen = true;
+        } else if (flag == "--autopilot") {
+            cl.autopilot = true;
+        } else if (flag == "--window") {
+            if (!value(v))
+                return std::nullopt;
+            const size_t x = v.find('x');
+            int32_t w = 0, h = 0;
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
+                w < 160 || h < 120 || w > 16384 || h > 16384) {
+                error = "--window takes WIDTHxHEIGHT (at least 160x120), not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.windowWidth = w;
+            cl.windowHeight = h;
+        } else if (flag == "--screenshot") {
+            if (!value(v))
+                return std::nullopt;
+            const size_t colon = v.find(':');
+            double t = 0;
+            if (colon == std::string::npos || colon + 1 == v.size() || !ParseDouble(v.substr(0, colon), t)) {
+                error = "--screenshot takes SECONDS:PATH, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.screenshots.emplace_back(t, v.substr(colon + 1));
+        } else if (flag == "--input") {
+            if (!value(v))
+                return std::nullopt;
+            cl.inputFile = v;
         } else if (flag == "--check-scenes") {
             cl.mode = CommandLine::Mode::CheckScenes;
         } else if (flag == "--scene") {
@@ -130,6 +168,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             error = "unknown option '" + flag + "'";
             return std::nullopt;
         }
+    }
+    if (cl.headless && cl.offscreen) {
+        error = "--headless and --offscreen exclude each other";
+        return std::nullopt;
+    }
+    if (cl.headless && !cl.screenshots.empty()) {
+        error = "--screenshot needs a picture: use --offscreen or a window, not --headless";
+        return std::nullopt;
     }
     return cl;
 }

@@ -13,6 +13,14 @@ struct CommandLine {
     enum class Mode { Play, CheckScenes, Save };
     Mode mode = Mode::Play;
     bool headless = false;
+    bool offscreen = false;
+    bool fullscreen = false;
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    std::optional<std::string> inputFile;
+    bool autopilot = false;
+    /// `--screenshot T:PATH`: game time in seconds and the PNG to write.
+    std::vector<std::pair<double, std::string>> screenshots;
     std::string scene;
     std::optional<double> seconds;
     std::optional<int64_t> frames;

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
+#include "Display.h"
 
+#include "engine/core/Screen.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/Log.h"
 #include "engine/runtime/Runtime.h"
@@ -12,7 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <thread>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -34,6 +37,16 @@ int CheckScenes(const std::filesystem::path& content) {
     return errors.empty() ? 0 : 1;
 }
 
+// Screen facts from the settings win over the display's, so phone and tablet layouts can be
+// run on a desktop.
+void ApplyScreenOverrides(const engine::io::Settings& settings) {
+    if (!settings.Has("screen.override") || !settings.GetBool("screen.override"))
+        return;
+    engine::Screen::Set(settings.GetInt("screen.width", engine::Screen::Width()),
+                        settings.GetInt("screen.height", engine::Screen::Height()),
+                        static_cast<float>(settings.GetFloat("screen.dpi", engine::Screen::Dpi())));
+}
+
 int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     if (cl.logFile) {
         std::string error;
@@ -51,15 +64,45 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     config.settings = cl.settings;
     config.deterministic = cl.headless;
     config.offline = cl.headless;
+    config.sound = !cl.headless && !cl.offscreen;
 
     int status = 0;
     {
         engine::Runtime runtime(config);
-        if (!runtime.Init() || !runtime.Start(cl.scene)) {
+        std::unique_ptr<app::Display> display;
+        bool ready = runtime.Init();
+        if (ready && cl.headless) {
+            // No display: the screen the layouts see comes from the settings.
+            const auto& settings = runtime.GetSettings();
+            engine::Screen::Set(settings.GetInt("screen.width", 1280), settings.GetInt("screen.height", 720),
+                                static_cast<float>(settings.GetFloat("screen.dpi", 96.0)));
+        } else if (ready) {
+            app::Display::Options options;
+            options.window.width = cl.windowWidth;
+            options.window.height = cl.windowHeight;
+            options.window.fullscreen = cl.fullscreen;
+            options.window.offscreen = cl.offscreen;
+            options.contentDir = content;
+            options.screenshots = cl.screenshots;
+            display = app::Display::Open(options);
+            ready = display != nullptr;
+            if (display)
+                display->Attach(runtime);
+        }
+        if (ready)
+            ApplyScreenOverrides(runtime.GetSettings());
+        if (ready && cl.inputFile) {
+            auto script = engine::input::InputScript::Load(*cl.inputFile);
+            ready = script.has_value();
+            if (script)
+                runtime.SetInputScript(std::move(*script));
+        }
+        if (!ready || !runtime.Start(cl.scene)) {
             status = 1;
         } else {
-            // Headless runs step a fixed frame time as fast as they can; the others follow the
-            // wall clock (a window arrives with the renderer).
+            // Headless and offscreen runs step a fixed frame time as fast as they can, so they
+            // are reproducible; a window follows the wall clock.
+            const bool wallClock = !cl.headless && !cl.offscreen;
             using Clock = std::chrono::steady_clock;
             auto last = Clock::now();
             double elapsed = 0.0;
@@ -70,16 +113,18 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
                 if (cl.seconds && elapsed + 1e-9 >= *cl.seconds)
                     break;
                 float dt = cl.fixedDt;
-                if (!cl.headless) {
-                    std::this_thread::sleep_until(last + std::chrono::microseconds(16667));
+                if (wallClock) {
                     const auto now = Clock::now();
-                    dt = std::chrono::duration<float>(now - last).count();
+                    // A frame that stalled (a drag of the window, a debugger) counts as at most 0.1 s.
+                    dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
                     last = now;
                 }
                 runtime.Frame(dt);
                 elapsed += dt;
                 ++frames;
             }
+            if (display && display->FailedScreenshots() > 0)
+                status = 1;
         }
         engine::io::LogInfo(runtime.SummaryLine());
     }

@@ -1,6 +1,9 @@
 #include "game/GameTypes.h"
 
 #include "engine/reflect/TypeInfo.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Renderer.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Widgets.h"
 
 namespace game {
@@ -8,6 +11,9 @@ namespace game {
 void RegisterGameTypes() {
     engine::RegisterEngineTypes();
     engine::ui::RegisterUiTypes();
+    engine::tween::RegisterTweenTypes();
+    engine::render::RegisterRenderTypes();
+    engine::audio::RegisterAudioTypes();
     RegisterCoreTypes();
     RegisterPlayerTypes();
     RegisterAnalyticsTypes();

@@ -34,6 +34,12 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     m_world->SetComponentDestroyedHook([this](Component& c) { m_scheduler.Forget(c); });
     m_scenes = std::make_unique<SceneManager>(*m_world, m_config.contentDir, m_config.deterministic);
     m_resources = std::make_unique<Resources>(m_config.contentDir);
+    m_ui = std::make_unique<ui::UiSystem>();
+    m_audio = std::make_unique<audio::AudioSystem>(m_config.sound ? audio::AudioSystem::Mode::Device
+                                                                   : audio::AudioSystem::Mode::Silent,
+                                                    m_config.contentDir);
+    input::Input::SetCurrent(&m_input);
+    input::TouchControls::SetCurrent(&m_controls);
 }
 
 Runtime::~Runtime() {
@@ -41,7 +47,13 @@ Runtime::~Runtime() {
     m_resources.reset();
     m_scenes.reset();
     m_world.reset();
+    m_ui.reset();
+    m_audio.reset();
     m_web.reset();
+    if (input::Input::Current() == &m_input)
+        input::Input::SetCurrent(nullptr);
+    if (input::TouchControls::Current() == &m_controls)
+        input::TouchControls::SetCurrent(nullptr);
     m_prefs->Flush();
     if (io::Preferences::Current() == m_prefs.get())
         io::Preferences::SetCurrent(nullptr);
@@ -60,6 +72,9 @@ bool Runtime::Init() {
         io::LogError(error);
         ok = false;
     }
+    // Runs without a network never start programs either: addresses are logged, not opened.
+    if (m_config.offline)
+        m_settings.Set("url.open", "log");
     for (const auto& [name, value] : m_config.settings)
         if (!m_settings.Set(name, value, &error)) {
             io::LogError("--set " + name + ": " + error);
@@ -100,6 +115,23 @@ void Runtime::Frame(float unscaledDelta) {
     // Time first: every later step of the frame reads this frame's clock.
     m_clock.BeginFrame(unscaledDelta);
 
+    // Input: device events, then scripted and bot input, then the widgets (which take the
+    // pointers they are hit by), then the virtual axes and buttons that read all of it.
+    m_input.BeginFrame();
+    if (m_eventSource)
+        m_eventSource(m_input);
+    const double now = m_clock.UnscaledTime();
+    if (m_script) {
+        m_script->Feed(m_input, m_controls, now,
+                       [this](const std::string& path) { return m_ui->LocateWidget(path); });
+        if (m_script->QuitRequested())
+            m_quit = true;
+    }
+    for (input::InputDriver* driver : m_drivers)
+        driver->Feed(m_input, m_controls, now);
+    m_ui->Update(m_input);
+    m_controls.Update(m_input);
+
     // Scene loads requested last frame (or finished reading in the background) activate before
     // anything else runs, so the new scene's objects take part in this whole frame.
     m_scenes->Step();
@@ -125,9 +157,17 @@ void Runtime::Frame(float unscaledDelta) {
     // After-animation calls see the poses and root motion of this frame.
     m_world->RunAfterAnimation();
 
+    // Render and UI: only when something draws (a window or an offscreen surface).
+    if (m_presenter)
+        m_presenter();
+
     // End of frame: deferred destroys, then preferences changed during the frame go to disk.
     m_world->FlushDestroyed();
     m_prefs->Flush();
+
+    // Sound positions follow unscaled time, so a paused game's music and clicks go on; sources
+    // destroyed this frame have already let go of their voices.
+    m_audio->Update(unscaledDelta);
 
     // Web transfers move on without blocking; their callers see results from the next frame.
     if (m_web)

@@ -215,6 +215,10 @@ std::vector<std::string> Resources::Names() const {
     return names;
 }
 
+size_t Resources::UnloadUnused() {
+    return std::erase_if(m_cache, [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
 std::shared_ptr<const nlohmann::json> Resources::Load(const std::string& name) {
     for (auto& [n, doc] : m_cache)
         if (n == name)

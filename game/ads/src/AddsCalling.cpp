@@ -1,6 +1,12 @@
 #include "game/ads/AddsCalling.h"
 
+#include "engine/io/OpenUrl.h"
+#include "engine/io/Settings.h"
+#include "engine/io/UrlEscape.h"
+#include "game/analytics/GoogleAnalytics.h"
 #include "game/core/PrefKeys.h"
+
+#include <string>
 
 namespace game {
 
@@ -19,6 +25,38 @@ bool AddsCalling::Show_Ads() {
     // The waterfall starts at the Audience Network interstitial holder of the start-up scenes;
     // with no holder loaded there is nothing to ask, which the callers' guards report.
     return false;
+}
+
+} // namespace game
+
+namespace game {
+
+namespace {
+std::string Setting(std::string_view name) {
+    const auto* settings = engine::io::Settings::Current();
+    return settings ? settings->GetString(name) : std::string();
+}
+} // namespace
+
+bool AddsCalling::Show_Rating() {
+    // The package id comes from the settings; it is escaped before it enters the address.
+    const std::string package = engine::io::EscapeUrl(Setting("ids.Package"));
+    const std::string address = Prefs::GetInt(PrefKeys::AmazonAds) == 1 ? Setting("store.AmazonAppLink") + package
+                                                                         : Setting("store.PlayAppDetails") + package;
+    const bool opened = engine::io::OpenUrl(address).Ok();
+    if (GoogleAnalytics* analytics = GoogleAnalytics::Instance())
+        analytics->LogScreen("RU");
+    return opened;
+}
+
+bool AddsCalling::More_Games() {
+    if (Prefs::GetInt(PrefKeys::AmazonAds) != 0)
+        return Show_Rating();
+    switch (Prefs::GetInt(PrefKeys::IsFamily)) {
+    case 0: return engine::io::OpenUrl(Setting("ids.MoreGamesURL")).Ok();
+    case 1: return Show_Rating();
+    default: return true;
+    }
 }
 
 } // namespace game

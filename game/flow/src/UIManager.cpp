@@ -1,23 +1,52 @@
 #include "game/flow/UIManager.h"
 
+#include "engine/io/Log.h"
 #include "engine/math/Math.h"
+#include "engine/math/Random.h"
 #include "engine/time/Clock.h"
+#include "game/core/PrefKeys.h"
+#include "game/flow/Loading.h"
 #include "game/missions/ActivityManager.h"
 
 namespace game {
 
 void UIManager::Bind(engine::TypeBuilder<UIManager>& t) {
     t.Field("InitFromGameManager", &UIManager::InitFromGameManager)
+        .Field("ActionButton", &UIManager::ActionButton)
         .Field("ControlsGroup", &UIManager::ControlsGroup)
         .Field("HUDIndicatorGroup", &UIManager::HUDIndicatorGroup)
         .Field("MissionRewardTxt", &UIManager::MissionRewardTxt)
         .Field("MissionCompletePanel", &UIManager::MissionCompletePanel)
         .Field("MissionFailedPanel", &UIManager::MissionFailedPanel)
+        .Field("Loading", &UIManager::Loading)
+        .Field("LoadingSlider", &UIManager::LoadingSlider)
+        .Field("LoadingText", &UIManager::LoadingText)
+        .Field("UIHolder", &UIManager::UIHolder)
+        .Field("JumpBtn", &UIManager::JumpBtn)
+        .Field("TotalCatchTxt", &UIManager::TotalCatchTxt)
+        .Field("currentCatchTxt", &UIManager::currentCatchTxt)
+        .Field("TotalFishesBucketTxt", &UIManager::TotalFishesBucketTxt)
+        .Field("AlertTxt", &UIManager::AlertTxt)
+        .Field("StartBtn", &UIManager::StartBtn)
+        .Field("EggUIHolder", &UIManager::EggUIHolder)
+        .Field("ProgressSlider", &UIManager::ProgressSlider)
+        .Field("Cfg", &UIManager::Cfg)
+        .Field("RingTxtBG", &UIManager::RingTxtBG)
+        .Field("CollectTxt", &UIManager::CollectTxt)
+        .Field("FireUIHolder", &UIManager::FireUIHolder)
+        .Field("CrossHair", &UIManager::CrossHair)
+        .Field("FireBtn", &UIManager::FireBtn)
+        .Field("StartGame", &UIManager::StartGame)
+        .Field("TutorialPanel", &UIManager::TutorialPanel)
         .Operation("Init", &UIManager::Init)
         .Operation("MissionComplete", &UIManager::MissionComplete)
         .Operation("MissionFailed", &UIManager::MissionFailed)
         .Operation("Focus", &UIManager::Focus)
-        .Operation("SkipLevel", &UIManager::SkipLevel);
+        .Operation("SkipLevel", &UIManager::SkipLevel)
+        .Operation("Restart", &UIManager::Restart)
+        .Operation("Next", &UIManager::Next)
+        .Operation("ResetGame", &UIManager::ResetGame)
+        .Operation("LoadScene", &UIManager::LoadScene);
 }
 
 void UIManager::OnCreated() {
@@ -36,6 +65,9 @@ void UIManager::Init() {
     // The controls fade in over the first second of a level.
     if (ControlsGroup)
         ControlsGroup->alpha = 0.0f;
+    dataHandler = SceneDataHandler::Instance();
+    if (ActionButton)
+        ActionButton->GetGameObject().SetActive(false);
 }
 
 void UIManager::MissionComplete(int Coins) {
@@ -61,6 +93,50 @@ void UIManager::Focus(bool focus) {
 void UIManager::SkipLevel() {
     if (ActivityManager* manager = ActivityManager::Instance())
         manager->CurrentActivityComplete();
+    else
+        engine::io::LogError("Skip: there is no current activity");
+}
+
+std::string UIManager::TableScene(int index) {
+    if (!dataHandler)
+        dataHandler = SceneDataHandler::Instance();
+    if (!dataHandler) {
+        engine::io::LogError("'" + GetName() + "' finds no scene table (SceneDataHandler)");
+        return {};
+    }
+    return dataHandler->SceneOf(index);
+}
+
+void UIManager::Restart() {
+    const std::string scene = TableScene(Prefs::GetInt(PrefKeys::Activity));
+    if (!scene.empty())
+        engine::StartSequence(this, LoadingSequence(scene));
+}
+
+void UIManager::Next() {
+    const int32_t activity = Prefs::GetInt(PrefKeys::Activity);
+    // Past the first four levels the game goes on with a random one of them.
+    const int32_t next = activity > 3 ? engine::math::Random::Range(0, 4) : activity + 1;
+    Prefs::SetInt(PrefKeys::Activity, next);
+    engine::io::LogInfo(std::to_string(next));
+    const std::string scene = TableScene(next);
+    if (!scene.empty())
+        engine::StartSequence(this, LoadingSequence(scene));
+}
+
+void UIManager::ResetGame() { Prefs::SetInt(PrefKeys::Activity, 0); }
+
+void UIManager::LoadScene(const std::string& str) { engine::StartSequence(this, LoadingSequence(str)); }
+
+engine::Sequence UIManager::LoadingSequence(std::string scene) {
+    engine::Time::SetTimeScale(1.0f);
+    if (Loading)
+        Loading->SetActive(true);
+    operation = engine::SceneManager::Current().LoadSceneAsync(scene);
+    while (operation && !operation->IsDone()) {
+        ShowLoadingProgress(LoadingSlider.Get(), LoadingText.Get(), LoadingProgress(*operation));
+        co_await engine::NextFrame();
+    }
 }
 
 void UIManager::TickUpdate() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 namespace engine {
 
 /// Facts about the screen the game draws on, in pixels. Screen positions everywhere in the
@@ -20,7 +23,23 @@ public:
         s_dpi = dpi > 0.0f ? dpi : 0.0f;
     }
 
+    /// Whether the display must never dim or sleep while the game runs; the window honours it.
+    static bool NeverSleep() { return s_neverSleep; }
+    static void SetNeverSleep(bool never) { s_neverSleep = never; }
+
+    /// The graphics device and the graphics API drawing the game ("Null Device" / "Null" when
+    /// nothing draws, as in headless runs).
+    static const std::string& GraphicsDevice() { return s_device; }
+    static const std::string& GraphicsApi() { return s_api; }
+    static void SetGraphics(std::string device, std::string api) {
+        s_device = std::move(device);
+        s_api = std::move(api);
+    }
+
 private:
+    static inline std::string s_device = "Null Device";
+    static inline std::string s_api = "Null";
+    static inline bool s_neverSleep = false;
     static inline int s_width = 1280;
     static inline int s_height = 720;
     static inline float s_dpi = 96.0f;

@@ -1,15 +1,23 @@
 #pragma once
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputDriver.h"
+#include "engine/input/InputScript.h"
+#include "engine/input/TouchControls.h"
 #include "engine/io/Preferences.h"
 #include "engine/io/Settings.h"
 #include "engine/io/WebRequest.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Sequence.h"
+#include "engine/ui/UiSystem.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +37,9 @@ struct RuntimeConfig {
     /// keep this on so a run never depends on, or talks to, the outside world; the setting
     /// `web.offline` turns it on for windowed runs too.
     bool offline = true;
+    /// Play through the sound device (falling back to SDL's dummy driver); otherwise sources keep
+    /// their state and timing without any device.
+    bool sound = false;
     /// Setting overrides (`--set NAME=VALUE`).
     std::vector<std::pair<std::string, std::string>> settings;
 };
@@ -68,8 +79,21 @@ public:
     io::Preferences& GetPreferences() { return *m_prefs; }
     io::Settings& GetSettings() { return m_settings; }
     io::WebClient& GetWeb() { return *m_web; }
+    input::Input& GetInput() { return m_input; }
+    input::TouchControls& GetTouchControls() { return m_controls; }
+    ui::UiSystem& GetUi() { return *m_ui; }
     RunStats& Stats() { return m_stats; }
     const RuntimeConfig& Config() const { return m_config; }
+
+    /// Replays `script` into the input layer from the next frame on (`--input FILE`).
+    void SetInputScript(input::InputScript script) { m_script = std::move(script); }
+    /// Feeds the input layer every frame, after the script (the autopilot). Not owned.
+    void AddInputDriver(input::InputDriver* driver) { m_drivers.push_back(driver); }
+    /// Called in the input step of every frame, after the input layer has started its frame:
+    /// the window feeds its device events here.
+    void SetEventSource(std::function<void(input::Input&)> source) { m_eventSource = std::move(source); }
+    /// Called in the render step of every frame: the window draws the world and the widgets.
+    void SetPresenter(std::function<void()> presenter) { m_presenter = std::move(presenter); }
 
     /// Asked for by the game or the window; the run loop ends after the current frame.
     void RequestQuit() { m_quit = true; }
@@ -92,6 +116,14 @@ private:
     std::unique_ptr<SceneManager> m_scenes;
     std::unique_ptr<Resources> m_resources;
     std::unique_ptr<io::WebClient> m_web;
+    input::Input m_input;
+    input::TouchControls m_controls;
+    std::unique_ptr<ui::UiSystem> m_ui;
+    std::unique_ptr<audio::AudioSystem> m_audio;
+    std::optional<input::InputScript> m_script;
+    std::vector<input::InputDriver*> m_drivers;
+    std::function<void(input::Input&)> m_eventSource;
+    std::function<void()> m_presenter;
     bool m_quit = false;
 };
 

@@ -102,6 +102,8 @@ public:
     std::shared_ptr<const nlohmann::json> Load(const std::string& name);
     bool Exists(const std::string& name) const;
     std::vector<std::string> Names() const;
+    /// Drops cached resources nobody holds any more; returns how many went.
+    size_t UnloadUnused();
 
 private:
     Resources* m_previous = nullptr;

@@ -40,4 +40,21 @@ private:
     static inline LookedUpInstance<Fading> s_instance;
 };
 
+/// Lets designers trigger a fade on the scene's fader.
+class FadeCall : public engine::Behaviour {
+public:
+    FadingMode Mode = FadingMode::FadeOut;
+    float Speed = 1.0f;
+    float wait = 1.0f;
+
+    void Fade() {
+        if (Fading* fading = Fading::Instance())
+            fading->DoFading(Mode, Speed, wait);
+    }
+
+    static void Bind(engine::TypeBuilder<FadeCall>& t) {
+        t.Field("Mode", &FadeCall::Mode).Field("Speed", &FadeCall::Speed).Field("wait", &FadeCall::wait).Operation("Fade", &FadeCall::Fade);
+    }
+};
+
 } // namespace game

@@ -2,27 +2,58 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/time/Sequence.h"
 #include "engine/ui/Widgets.h"
 #include "game/core/GameManager.h"
 #include "game/core/Singletons.h"
 #include "game/core/UpdateOptimizer.h"
+#include "game/flow/SceneDataHandler.h"
+
+#include <memory>
+#include <string>
 
 namespace game {
 
-/// The in-game interface of a gameplay scene: the result panels and focus mode, in which player
-/// control is off and the on-screen controls and HUD fade out.
+/// The in-game interface of a gameplay scene: the result panels and their buttons, the loading
+/// overlay used to leave the level, focus mode (player control off, on-screen controls and HUD
+/// faded out) and the widgets every mini-game finds here.
 class UIManager : public engine::Behaviour, public IUpdateOptimizer<UIManager> {
 public:
     /// Recorded when created, looked up on first use.
     static UIManager* Instance() { return s_instance.Get(); }
 
     bool InitFromGameManager = true;
+    engine::Ref<engine::ui::Button> ActionButton;
     engine::Ref<engine::ui::CanvasGroup> ControlsGroup;
     engine::Ref<engine::ui::CanvasGroup> HUDIndicatorGroup;
     engine::Ref<engine::ui::Text> MissionRewardTxt;
     engine::Ref<engine::GameObject> MissionCompletePanel;
     engine::Ref<engine::GameObject> MissionFailedPanel;
+    engine::Ref<engine::GameObject> Loading;
+    engine::Ref<engine::ui::Slider> LoadingSlider;
+    engine::Ref<engine::ui::Text> LoadingText;
+    engine::Ref<engine::GameObject> UIHolder;
+    engine::Ref<engine::ui::Button> JumpBtn;
+    engine::Ref<engine::ui::Text> TotalCatchTxt;
+    engine::Ref<engine::ui::Text> currentCatchTxt;
+    engine::Ref<engine::ui::Text> TotalFishesBucketTxt;
+    engine::Ref<engine::ui::Text> AlertTxt;
+    engine::Ref<engine::ui::Button> StartBtn;
+    engine::Ref<engine::GameObject> EggUIHolder;
+    engine::Ref<engine::ui::Slider> ProgressSlider;
+    /// The on-screen controls rig; egg hatching switches it off and on.
+    engine::Ref<engine::GameObject> Cfg;
+    engine::Ref<engine::GameObject> RingTxtBG;
+    engine::Ref<engine::ui::Text> CollectTxt;
+    engine::Ref<engine::GameObject> FireUIHolder;
+    engine::Ref<engine::ui::Image> CrossHair;
+    engine::Ref<engine::GameObject> FireBtn;
+    engine::Ref<engine::ui::Button> StartGame;
+    engine::Ref<engine::GameObject> TutorialPanel;
+    std::shared_ptr<engine::AsyncOperation> operation;
     engine::Ref<GameManager> gameManager;
+    engine::Ref<SceneDataHandler> dataHandler;
     bool isFocus = false;
 
     void Init();
@@ -34,6 +65,12 @@ public:
     void Focus(bool focus);
     /// Completes the current activity at once (the skip button).
     void SkipLevel();
+    /// Reloads the stored level's scene.
+    void Restart();
+    /// Moves "Activity" on (to a random level 0..3 above 3) and loads that level.
+    void Next();
+    void ResetGame();
+    void LoadScene(const std::string& str);
     /// The HUD fader: moves both groups' alpha toward 0 in focus, toward 1 otherwise, one full
     /// fade per second of scaled time.
     void TickUpdate();
@@ -47,6 +84,8 @@ protected:
     void OnFirstFrame() override;
 
 private:
+    engine::Sequence LoadingSequence(std::string scene);
+    std::string TableScene(int index);
     static inline LookedUpInstance<UIManager> s_instance;
 };
 

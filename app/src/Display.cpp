@@ -1,0 +1,79 @@
+#include "Display.h"
+
+#include "engine/core/Screen.h"
+#include "engine/io/Log.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace app {
+
+std::unique_ptr<Display> Display::Open(const Options& options) {
+    std::unique_ptr<Display> display(new Display());
+    std::string error;
+    display->m_window = engine::render::Window::Open(options.window, &error);
+    if (!display->m_window) {
+        engine::io::LogError("Cannot open a window: " + error);
+        return nullptr;
+    }
+    display->m_renderer = engine::render::Renderer::Create(&error);
+    if (!display->m_renderer) {
+        engine::io::LogError("Cannot start the renderer: " + error);
+        return nullptr;
+    }
+    if (!display->m_ui.Init(display->m_window->Handle(), display->m_window->GlContext(), options.contentDir))
+        return nullptr;
+    display->m_shots = options.screenshots;
+    std::stable_sort(display->m_shots.begin(), display->m_shots.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    engine::Screen::SetGraphics(display->m_window->GraphicsDevice(), display->m_window->GraphicsApi());
+    display->UpdateScreen();
+    return display;
+}
+
+Display::~Display() {
+    // GL objects go before their context.
+    m_ui.Shutdown();
+    m_renderer.reset();
+    m_window.reset();
+}
+
+void Display::UpdateScreen() {
+    const auto size = m_window->DrawableSize();
+    engine::Screen::Set(size.x, size.y, m_window->Dpi());
+}
+
+void Display::Attach(engine::Runtime& runtime) {
+    runtime.SetEventSource([this, &runtime](engine::input::Input& input) {
+        m_window->PollEvents([&input](const SDL_Event& e) { input.HandleEvent(e); });
+        if (m_window->CloseRequested())
+            runtime.RequestQuit();
+        if (m_window->TakeResized())
+            UpdateScreen();
+        if (engine::Screen::NeverSleep())
+            SDL_DisableScreenSaver();
+    });
+    runtime.SetPresenter([this, &runtime] { Present(runtime); });
+}
+
+void Display::Present(engine::Runtime& runtime) {
+    const auto size = m_window->DrawableSize();
+    m_renderer->RenderAll(runtime.GetWorld(), size);
+    m_ui.Draw();
+    const double now = runtime.GetClock().Time();
+    while (m_nextShot < m_shots.size() && now + 1e-9 >= m_shots[m_nextShot].first) {
+        const std::string& path = m_shots[m_nextShot].second;
+        std::string error;
+        if (engine::render::Renderer::WritePng(path, m_renderer->ReadPixels(), &error)) {
+            engine::io::LogInfo("Screenshot written: " + path);
+        } else {
+            engine::io::LogError("Screenshot " + path + " could not be written: " + error);
+            ++m_failedShots;
+        }
+        ++m_nextShot;
+    }
+    m_window->Swap();
+}
+
+} // namespace app

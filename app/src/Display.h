@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/ui/UiRenderer.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+/// What a run with pictures draws into: a window or an offscreen surface, the 3D renderer and
+/// the widget renderer. It feeds the window's events to the runtime's input layer, draws every
+/// frame, writes the screenshots that fall due and presents.
+class Display {
+public:
+    struct Options {
+        engine::render::WindowOptions window;
+        std::filesystem::path contentDir;
+        /// (game time, PNG path) in any order.
+        std::vector<std::pair<double, std::string>> screenshots;
+    };
+
+    /// Opens the window and the renderers; null with one error line when that is impossible.
+    static std::unique_ptr<Display> Open(const Options& options);
+    ~Display();
+
+    /// Makes the runtime feed its input from the window and draw through this display.
+    void Attach(engine::Runtime& runtime);
+    /// Screenshots that could not be written (each logged).
+    int FailedScreenshots() const { return m_failedShots; }
+    /// Every requested screenshot has been taken (or failed).
+    bool ScreenshotsDone() const { return m_nextShot == m_shots.size(); }
+
+private:
+    Display() = default;
+    void Present(engine::Runtime& runtime);
+    void UpdateScreen();
+
+    std::unique_ptr<engine::render::Window> m_window;
+    std::unique_ptr<engine::render::Renderer> m_renderer;
+    engine::ui::UiRenderer m_ui;
+    std::vector<std::pair<double, std::string>> m_shots;
+    size_t m_nextShot = 0;
+    int m_failedShots = 0;
+};
+
+} // namespace app

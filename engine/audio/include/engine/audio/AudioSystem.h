@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/audio/Mixer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace engine::audio {
+
+/// The run's sound output, one per run. With a device, an SDL audio callback mixes the playing
+/// voices; silent runs (headless, tests) have no device but advance every voice by the frame time
+/// in Update, so a sound lasts as long in game time as it would be heard and game logic that
+/// waits for one behaves the same. Main thread only, apart from the callback.
+class AudioSystem {
+public:
+    enum class Mode {
+        Device, ///< Open the desktop's sound device; if none opens, SDL's dummy driver; if even that
+                ///< fails, one error line and the run goes on as Silent.
+        Silent, ///< No device at all (headless runs, tests).
+    };
+    /// Rate asked of the device; silent runs mix at it as well.
+    static constexpr int k_OutputRate = 48000;
+    /// Device buffer in frames (about 11 ms at 48 kHz): short enough for a click to feel immediate.
+    static constexpr int k_DeviceFrames = 512;
+
+    /// Becomes Current(). `contentFolder` (when not empty) is where clip paths are looked up.
+    explicit AudioSystem(Mode mode, std::filesystem::path contentFolder = {});
+    /// Closes the device; the previous system (if any) becomes current again.
+    ~AudioSystem();
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    /// The newest live system, or null.
+    static AudioSystem* Current();
+
+    /// Silent when asked for, or when no device could be opened.
+    Mode GetMode() const { return m_device != 0 ? Mode::Device : Mode::Silent; }
+    /// SDL's name of the driver in use ("alsa", "pulseaudio", "dummy"), or empty when silent.
+    const std::string& DriverName() const { return m_driver; }
+    /// Rate voices are mixed at: the device's (which may differ from k_OutputRate) or k_OutputRate.
+    int OutputRate() const { return m_mixer->OutputRate(); }
+
+    /// Once a frame, from the frame loop: silent systems advance every voice by `unscaledDelta`
+    /// seconds (unless paused); both kinds then learn which voices ended and where the others are.
+    void Update(float unscaledDelta);
+
+    /// Gain of everything, 0..1 (values outside are clamped). Kept for the whole process, so it
+    /// holds across scene loads and applies to systems made later.
+    static void SetMasterVolume(float volume);
+    static float MasterVolume();
+    /// Pauses every voice (nothing sounds, no position moves) until resumed. Kept like the volume.
+    static void SetPaused(bool paused);
+    static bool Paused();
+
+    // --- Voices (AudioSource plays through these) --------------------------------------------
+    /// Starts `clip` and returns its voice; the voice counts as playing from now on.
+    VoiceId Play(ClipPtr clip, const VoiceParams& params, double startSeconds = 0.0);
+    void Change(VoiceId voice, const VoiceParams& params);
+    /// Ends the voice at once as far as IsActive is concerned (the sound fades out over a few ms).
+    void Stop(VoiceId voice);
+    /// True from Play until the voice is stopped or Update learns it has reached its end.
+    bool IsActive(VoiceId voice) const { return m_voices.contains(voice); }
+    /// Seconds into the voice's clip as of the last Update (its start offset before that); 0 for
+    /// voices that are not active.
+    double Position(VoiceId voice) const;
+    /// How many voices are active.
+    std::size_t ActiveVoices() const { return m_voices.size(); }
+
+    /// The mixer behind the device, for tools and tests that render by hand.
+    Mixer& GetMixer() { return *m_mixer; }
+
+private:
+    bool OpenDevice();
+    bool TryOpen();
+    static void DeviceCallback(void* user, std::uint8_t* stream, int length);
+
+    AudioSystem* m_previous = nullptr;
+    std::unique_ptr<Mixer> m_mixer;
+    std::uint32_t m_device = 0;
+    std::string m_driver;
+    bool m_subsystemStarted = false; ///< SDL_InitSubSystem(SDL_INIT_AUDIO) succeeded.
+    bool m_driverStarted = false;    ///< SDL_AudioInit was called directly (the dummy fallback).
+    double m_pendingFrames = 0.0;    ///< Silent mode: fraction of a frame carried to the next Update.
+    std::unordered_map<VoiceId, double> m_voices; ///< Active voices and their positions in seconds.
+    MixerReport m_report;
+};
+
+} // namespace engine::audio

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/audio/AudioClip.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine::audio {
+
+/// Turns the clip names that scene files and code use into clips, each made or read once:
+/// a built-in sound ("click", "whoosh", "win", "fail", "music", see Sounds) or the path of a WAV
+/// file relative to the content folder ("sounds/door.wav"). Safe to use from any thread (scenes
+/// load in the background).
+class ClipLibrary {
+public:
+    /// Sets the folder WAV paths are relative to and forgets the files read so far. Until it is set,
+    /// the folder is $VELMORA_CONTENT_DIR, or "content" in the working folder.
+    static void SetContentFolder(std::filesystem::path folder);
+    static std::filesystem::path ContentFolder();
+
+    /// The clip called `name`, or null with `error` (if given) saying why: an unknown built-in
+    /// name, a path that is absolute, leaves the content folder or does not end in ".wav", or a
+    /// file that cannot be read or parsed. An empty name gives null without an error.
+    static ClipPtr Find(std::string_view name, std::string* error = nullptr);
+    /// As Find, logging one error line the first time each name fails.
+    static ClipPtr Get(std::string_view name);
+};
+
+} // namespace engine::audio

@@ -1,0 +1,248 @@
+#include "engine/audio/Mixer.h"
+
+#include "engine/core/Assert.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::audio {
+namespace {
+
+std::atomic<VoiceId> g_nextVoice{1};
+
+} // namespace
+
+Mixer::Mixer(int outputRate)
+    : m_outputRate(outputRate), m_fadeStep(static_cast<float>(1.0 / (k_FadeSeconds * outputRate))) {
+    VEL_ASSERT(outputRate > 0, "the output rate must be positive");
+    // Reserved up front so the rendering thread does not allocate in the usual case.
+    m_voices.reserve(k_MaxVoices);
+    m_retiring.reserve(k_MaxVoices);
+    m_ending.reserve(k_MaxVoices);
+    m_applying.reserve(k_MaxVoices);
+    m_report.positions.reserve(k_MaxVoices);
+}
+
+VoiceId Mixer::Start(ClipPtr clip, const VoiceParams& params, double startSeconds) {
+    VEL_ASSERT(clip != nullptr, "a voice needs a clip");
+    const VoiceId id = g_nextVoice.fetch_add(1, std::memory_order_relaxed);
+    Command command;
+    command.kind = Command::Kind::Start;
+    command.id = id;
+    command.params = params;
+    command.startFrame = std::max(0.0, startSeconds) * clip->SampleRate();
+    command.clip = std::move(clip);
+    std::lock_guard lock(m_lock);
+    m_pending.push_back(std::move(command));
+    return id;
+}
+
+void Mixer::Change(VoiceId id, const VoiceParams& params) {
+    Command command;
+    command.kind = Command::Kind::Change;
+    command.id = id;
+    command.params = params;
+    std::lock_guard lock(m_lock);
+    m_pending.push_back(std::move(command));
+}
+
+void Mixer::Stop(VoiceId id) {
+    Command command;
+    command.kind = Command::Kind::Stop;
+    command.id = id;
+    std::lock_guard lock(m_lock);
+    m_pending.push_back(std::move(command));
+}
+
+void Mixer::SetMasterVolume(float volume) {
+    m_master.store(std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f, std::memory_order_relaxed);
+}
+
+void Mixer::Collect(MixerReport& out) {
+    std::vector<ClipPtr> released;
+    {
+        std::lock_guard lock(m_lock);
+        out.positions = m_report.positions;
+        out.ended.swap(m_report.ended);
+        m_report.ended.clear();
+        released.swap(m_retired);
+    }
+    // `released` goes out of scope here, outside the lock: a clip's last owner may free megabytes.
+}
+
+void Mixer::Apply(Command& command) {
+    if (command.kind == Command::Kind::Start) {
+        if (m_voices.size() >= k_MaxVoices || command.clip->FrameCount() == 0) {
+            m_retiring.push_back(std::move(command.clip));
+            m_ending.push_back(command.id);
+            return;
+        }
+        Voice voice;
+        voice.id = command.id;
+        voice.params = command.params;
+        voice.position = std::min(command.startFrame, static_cast<double>(command.clip->FrameCount()));
+        voice.clip = std::move(command.clip);
+        // A sound starts at its own level: clips carry their own attack, and a fade-in would blunt it.
+        voice.gain = TargetGain(voice);
+        if (voice.position >= static_cast<double>(voice.clip->FrameCount()))
+            voice.position = voice.params.loop ? 0.0 : voice.position;
+        m_voices.push_back(std::move(voice));
+        return;
+    }
+    for (Voice& voice : m_voices) {
+        if (voice.id != command.id || voice.stopping)
+            continue;
+        if (command.kind == Command::Kind::Change)
+            voice.params = command.params;
+        else
+            voice.stopping = true;
+        return;
+    }
+}
+
+float Mixer::TargetGain(const Voice& voice) const {
+    if (voice.stopping || voice.params.mute || voice.params.paused || !std::isfinite(voice.params.volume))
+        return 0.0f;
+    return std::clamp(voice.params.volume, 0.0f, 1.0f);
+}
+
+template <class Sample>
+void Mixer::MixSamples(Voice& voice, const Sample* samples, float scale, float* out, std::size_t frames,
+                       bool& ended) {
+    const AudioClip& clip = *voice.clip;
+    const std::size_t count = clip.FrameCount();
+    const auto channels = static_cast<std::size_t>(clip.Channels());
+    const double length = static_cast<double>(count);
+    const float pitch = std::isfinite(voice.params.pitch)
+                            ? std::clamp(voice.params.pitch, VoiceParams::k_MinPitch, VoiceParams::k_MaxPitch)
+                            : 1.0f;
+    const double step = static_cast<double>(pitch) * clip.SampleRate() / m_outputRate;
+    const float target = TargetGain(voice);
+    const bool loop = voice.params.loop;
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (voice.gain < target)
+            voice.gain = std::min(target, voice.gain + m_fadeStep);
+        else if (voice.gain > target)
+            voice.gain = std::max(target, voice.gain - m_fadeStep);
+        if (voice.stopping && voice.gain <= 0.0f) {
+            voice.done = true;
+            return;
+        }
+        const auto i0 = static_cast<std::size_t>(voice.position);
+        const float frac = static_cast<float>(voice.position - static_cast<double>(i0));
+        std::size_t i1 = i0 + 1;
+        // Past the last frame a looping clip continues from its first; any other clip fades into silence.
+        const bool haveNext = i1 < count || loop;
+        if (i1 >= count)
+            i1 = 0;
+        const float l0 = static_cast<float>(samples[i0 * channels]) * scale;
+        const float l1 = haveNext ? static_cast<float>(samples[i1 * channels]) * scale : 0.0f;
+        const float left = l0 + (l1 - l0) * frac;
+        float right = left;
+        if (channels == 2) {
+            const float r0 = static_cast<float>(samples[i0 * channels + 1]) * scale;
+            const float r1 = haveNext ? static_cast<float>(samples[i1 * channels + 1]) * scale : 0.0f;
+            right = r0 + (r1 - r0) * frac;
+        }
+        out[2 * i] += left * voice.gain;
+        out[2 * i + 1] += right * voice.gain;
+        voice.position += step;
+        if (voice.position >= length) {
+            if (!loop) {
+                voice.done = true;
+                ended = true;
+                return;
+            }
+            voice.position = std::fmod(voice.position, length);
+        }
+    }
+}
+
+void Mixer::RenderVoice(Voice& voice, float* out, std::size_t frames, bool& ended) {
+    if (voice.stopping && (out == nullptr || voice.gain <= 0.0f)) {
+        voice.done = true;
+        return;
+    }
+    if (voice.params.paused) {
+        voice.gain = 0.0f; // resumes with a short fade-in instead of a click
+        return;
+    }
+    const AudioClip& clip = *voice.clip;
+    if (out == nullptr) {
+        const float pitch =
+            std::isfinite(voice.params.pitch)
+                ? std::clamp(voice.params.pitch, VoiceParams::k_MinPitch, VoiceParams::k_MaxPitch)
+                : 1.0f;
+        const double length = static_cast<double>(clip.FrameCount());
+        voice.position +=
+            static_cast<double>(pitch) * clip.SampleRate() / m_outputRate * static_cast<double>(frames);
+        if (voice.position >= length) {
+            if (voice.params.loop) {
+                voice.position = std::fmod(voice.position, length);
+            } else {
+                voice.done = true;
+                ended = true;
+            }
+        }
+        voice.gain = TargetGain(voice);
+        return;
+    }
+    if (const int16_t* ints = clip.Int16Samples())
+        MixSamples(voice, ints, 1.0f / 32768.0f, out, frames, ended);
+    else
+        MixSamples(voice, clip.FloatSamples(), 1.0f, out, frames, ended);
+}
+
+void Mixer::Render(float* out, std::size_t frames) {
+    {
+        std::lock_guard lock(m_lock);
+        m_applying.swap(m_pending);
+    }
+    for (Command& command : m_applying)
+        Apply(command);
+    m_applying.clear();
+
+    if (out != nullptr)
+        std::fill(out, out + 2 * frames, 0.0f);
+    if (!m_paused.load(std::memory_order_relaxed)) {
+        for (Voice& voice : m_voices) {
+            bool ended = false;
+            RenderVoice(voice, out, frames, ended);
+            if (ended)
+                m_ending.push_back(voice.id);
+        }
+        const float master = m_master.load(std::memory_order_relaxed);
+        if (!m_rendered)
+            m_masterGain = master; // the first buffer starts at the level set before it
+        m_rendered = true;
+        if (out == nullptr) {
+            m_masterGain = master;
+        } else {
+            for (std::size_t i = 0; i < frames; ++i) {
+                if (m_masterGain < master)
+                    m_masterGain = std::min(master, m_masterGain + m_fadeStep);
+                else if (m_masterGain > master)
+                    m_masterGain = std::max(master, m_masterGain - m_fadeStep);
+                out[2 * i] = std::clamp(out[2 * i] * m_masterGain, -1.0f, 1.0f);
+                out[2 * i + 1] = std::clamp(out[2 * i + 1] * m_masterGain, -1.0f, 1.0f);
+            }
+        }
+    }
+    for (Voice& voice : m_voices)
+        if (voice.done)
+            m_retiring.push_back(std::move(voice.clip));
+    std::erase_if(m_voices, [](const Voice& voice) { return voice.done; });
+
+    std::lock_guard lock(m_lock);
+    m_report.positions.clear();
+    for (const Voice& voice : m_voices)
+        if (!voice.stopping)
+            m_report.positions.push_back({voice.id, voice.position / voice.clip->SampleRate()});
+    m_report.ended.insert(m_report.ended.end(), m_ending.begin(), m_ending.end());
+    m_ending.clear();
+    for (ClipPtr& clip : m_retiring)
+        m_retired.push_back(std::move(clip));
+    m_retiring.clear();
+}
+
+} // namespace engine::audio

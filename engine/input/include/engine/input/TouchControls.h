@@ -1,0 +1,132 @@
+#pragma once
+
+#include "engine/input/Key.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace engine::input {
+
+class Input;
+
+/// The touch-controls layer: named virtual axes and buttons that the player's controls read, fed by the
+/// on-screen controls (stick, camera-drag area, buttons; the UI writes them through `SetAxis` and
+/// `SetButton`), by scripts and the autopilot (the same calls), and by the keyboard and mouse.
+///
+/// Names:
+///  - axes "Horizontal" and "Vertical" in [-1, 1]; keyboard: D/Right minus A/Left, W/Up minus S/Down;
+///  - axes "Mouse X" and "Mouse Y", camera look deltas (right and up positive); mouse: the pixels moved
+///    this frame times `LookSensitivity()`, while the right button is held or the left button is held
+///    after going down on empty screen (see `SetPointerTakenByUi`);
+///  - buttons "Jump" (Space), "Run" (either Shift), "E" (key E; also read with `GetKeyDown(Key::E)`),
+///    and "Mouse0", the primary pointer button (left mouse button on empty screen; also read with
+///    `GetMouseButtonDown(0)`).
+/// Other names are not part of the rig: reading or writing one logs one error line per name and reads
+/// as 0 / up.
+///
+/// Merging: per axis the device value and the on-screen value are both kept and the one of larger
+/// magnitude is read (the device wins a tie); a button is held while any source holds it.
+///
+/// Rig switch: while the rig is off every axis reads 0 and every button reads up (down and up edges
+/// included), the keyboard and mouse mapping too, so a disabled rig is silent on the desktop exactly as
+/// on a phone. Values written while it is off are kept for when it comes back on. A key or on-screen
+/// button still held when the rig comes back on counts only after it has been released.
+///
+/// Timing: `Update` once per frame after the frame's input events and the script and driver feeds.
+/// Axis reads see the latest `SetAxis` at once; button states and their edges change only in `Update`.
+class TouchControls {
+public:
+    static constexpr std::string_view k_Horizontal = "Horizontal";
+    static constexpr std::string_view k_Vertical = "Vertical";
+    static constexpr std::string_view k_MouseX = "Mouse X";
+    static constexpr std::string_view k_MouseY = "Mouse Y";
+    static constexpr std::string_view k_Jump = "Jump";
+    static constexpr std::string_view k_Run = "Run";
+    static constexpr std::string_view k_E = "E";
+    static constexpr std::string_view k_Pointer0 = "Mouse0";
+    /// Look units per pixel of mouse movement, unless changed with `SetLookSensitivity`.
+    static constexpr float k_DefaultLookSensitivity = 0.1f;
+
+    /// The run's touch controls, or null before the runtime installs them.
+    static TouchControls* Current();
+    static void SetCurrent(TouchControls* controls);
+
+    /// Whether `name` is one of the rig's axes / buttons.
+    static bool HasAxis(std::string_view name);
+    static bool HasButton(std::string_view name);
+
+    float GetAxis(std::string_view name) const;
+    /// Held as of the last `Update`.
+    bool GetButton(std::string_view name) const;
+    /// Went down in the last `Update` (a press and release between two updates still counts, and
+    /// reads as up in the following one).
+    bool GetButtonDown(std::string_view name) const;
+    bool GetButtonUp(std::string_view name) const;
+
+    /// Emulated keys: the button named like the key (only "E" exists); false for other keys.
+    bool GetKey(Key key) const;
+    bool GetKeyDown(Key key) const;
+    bool GetKeyUp(Key key) const;
+    /// Pointer buttons: 0 is the "Mouse0" button; other numbers read false.
+    bool GetMouseButton(int button) const;
+    bool GetMouseButtonDown(int button) const;
+    bool GetMouseButtonUp(int button) const;
+
+    /// The on-screen value of an axis; it stays until written again (a stick writes 0 when let go, a
+    /// look-drag area writes 0 when the drag stops). "Horizontal"/"Vertical" are clamped to [-1, 1];
+    /// a value that is not finite is taken as 0.
+    void SetAxis(std::string_view name, float value);
+    /// The on-screen state of a button; it stays until written again.
+    void SetButton(std::string_view name, bool down);
+
+    void SetRigEnabled(bool enabled) { m_rigEnabled = enabled; }
+    bool RigEnabled() const { return m_rigEnabled; }
+
+    /// Set by the UI every frame: true while the pointer is over or held on a widget. Read when the left
+    /// mouse button goes down: a press that starts on a widget belongs to the UI until it is released and
+    /// neither looks nor presses "Mouse0"; one that starts on empty screen does both until released.
+    void SetPointerTakenByUi(bool taken) { m_pointerTakenByUi = taken; }
+    bool PointerTakenByUi() const { return m_pointerTakenByUi; }
+
+    /// Look units per pixel for the mouse's contribution to "Mouse X"/"Mouse Y"; negative flips the axis.
+    void SetLookSensitivity(float sensitivity) { m_lookSensitivity = sensitivity; }
+    float LookSensitivity() const { return m_lookSensitivity; }
+
+    /// Once per frame, after the frame's events and feeds: reads the keyboard and mouse from `input`
+    /// and computes the buttons' held state and edges.
+    void Update(const Input& input);
+
+private:
+    static constexpr std::size_t k_AxisCount = 4;
+    static constexpr std::size_t k_ButtonCount = 4;
+
+    struct Button {
+        bool screenHeld = false;
+        bool screenPressed = false; ///< Went down on screen since the last Update.
+        bool suppressed = false;    ///< Held across a rig switch-off: ignored until released.
+        bool held = false;
+        bool down = false;
+        bool up = false;
+    };
+
+    std::optional<std::size_t> AxisIndex(std::string_view name) const;
+    std::optional<std::size_t> ButtonIndex(std::string_view name) const;
+    void ReportUnknown(std::string_view kind, std::string_view name) const;
+    const Button* FindButton(std::string_view name) const;
+    const Button* EmulatedKey(Key key) const;
+
+    std::array<float, k_AxisCount> m_deviceAxes{};
+    std::array<float, k_AxisCount> m_screenAxes{};
+    std::array<Button, k_ButtonCount> m_buttons{};
+    bool m_rigEnabled = true;
+    bool m_pointerTakenByUi = false;
+    bool m_leftPressOnWorld = false; ///< The left button's current press started on empty screen.
+    float m_lookSensitivity = k_DefaultLookSensitivity;
+    mutable std::set<std::string, std::less<>> m_reported;
+};
+
+} // namespace engine::input

@@ -1,0 +1,411 @@
+#include "engine/input/Input.h"
+
+#include "engine/core/Assert.h"
+#include "engine/core/Screen.h"
+
+#include <SDL.h>
+#include <algorithm>
+
+namespace engine::input {
+namespace {
+
+Input* s_current = nullptr;
+
+std::optional<Key> KeyFromScancode(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+        return static_cast<Key>(static_cast<int>(Key::A) + (code - SDL_SCANCODE_A));
+    }
+    // SDL orders the digit row 1..9 then 0.
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+        return static_cast<Key>(static_cast<int>(Key::Alpha1) + (code - SDL_SCANCODE_1));
+    }
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) {
+        return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDL_SCANCODE_F1));
+    }
+    switch (code) {
+    case SDL_SCANCODE_0:
+        return Key::Alpha0;
+    case SDL_SCANCODE_SPACE:
+        return Key::Space;
+    case SDL_SCANCODE_LSHIFT:
+        return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT:
+        return Key::RightShift;
+    case SDL_SCANCODE_LCTRL:
+        return Key::LeftControl;
+    case SDL_SCANCODE_ESCAPE:
+        return Key::Escape;
+    case SDL_SCANCODE_RETURN:
+        return Key::Return;
+    case SDL_SCANCODE_TAB:
+        return Key::Tab;
+    case SDL_SCANCODE_BACKSPACE:
+        return Key::Backspace;
+    case SDL_SCANCODE_UP:
+        return Key::UpArrow;
+    case SDL_SCANCODE_DOWN:
+        return Key::DownArrow;
+    case SDL_SCANCODE_LEFT:
+        return Key::LeftArrow;
+    case SDL_SCANCODE_RIGHT:
+        return Key::RightArrow;
+    default:
+        return std::nullopt;
+    }
+}
+
+/// SDL numbers buttons left 1, middle 2, right 3, side 4-5; the game numbers them left 0, right 1,
+/// middle 2, side 3-4.
+int ButtonFromSdl(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    case SDL_BUTTON_X1:
+        return 3;
+    case SDL_BUTTON_X2:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+/// SDL's window coordinates have a top-left origin.
+glm::vec2 FromWindow(Sint32 x, Sint32 y) {
+    return {static_cast<float>(x), static_cast<float>(Screen::Height()) - static_cast<float>(y)};
+}
+
+bool Ending(TouchPhase phase) {
+    return phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
+}
+
+} // namespace
+
+Input* Input::Current() {
+    return s_current;
+}
+
+void Input::SetCurrent(Input* input) {
+    s_current = input;
+}
+
+void Input::Press(Switch& s, bool down) {
+    if (down) {
+        if (s.releasePending) {
+            s.releasePending = false; // pressed again in the same frame: simply still held
+        } else if (!s.held) {
+            s.held = true;
+            s.down = true;
+        }
+        return;
+    }
+    if (!s.held) {
+        return;
+    }
+    if (s.down) {
+        // Up in the frame it went down: the down must still be seen, so the release waits a frame.
+        s.releasePending = true;
+    } else {
+        s.held = false;
+        s.up = true;
+    }
+}
+
+void Input::Age(Switch& s) {
+    s.down = false;
+    s.up = false;
+    if (s.releasePending) {
+        s.releasePending = false;
+        s.held = false;
+        s.up = true;
+    }
+}
+
+void Input::BeginFrame() {
+    for (Switch& key : m_keys) {
+        Age(key);
+    }
+    for (Switch& button : m_mouseButtons) {
+        Age(button);
+    }
+    m_mouseDelta = glm::vec2(0.0f);
+    m_mouseWheel = glm::vec2(0.0f);
+
+    std::erase_if(m_touches, [](const TouchRecord& r) { return Ending(r.touch.phase); });
+    for (TouchRecord& record : m_touches) {
+        record.touch.phase = record.pendingEnd ? *record.pendingEnd : TouchPhase::Stationary;
+        record.pendingEnd.reset();
+        record.touch.deltaPosition = glm::vec2(0.0f);
+        record.framePosition = record.touch.position;
+    }
+}
+
+void Input::InjectKey(Key key, bool down) {
+    Press(m_keys[Index(key)], down);
+}
+
+void Input::InjectMouseMove(glm::vec2 position) {
+    MoveMouse(position);
+    if (TouchRecord* mouseTouch = LiveTouch(0, true)) {
+        MoveTouch(*mouseTouch, position);
+    }
+}
+
+void Input::InjectMouseButton(int button, bool down) {
+    PressMouse(button, down, true);
+}
+
+void Input::InjectMouseWheel(glm::vec2 delta) {
+    m_mouseWheel += delta;
+}
+
+void Input::MoveMouse(glm::vec2 position) {
+    if (m_mouseSeen) {
+        m_mouseDelta += position - m_mousePosition;
+    }
+    m_mousePosition = position;
+    m_mouseSeen = true;
+}
+
+void Input::PressMouse(int button, bool down, bool drivesTouch) {
+    if (button < 0 || button >= k_MouseButtonCount) {
+        return;
+    }
+    Press(m_mouseButtons[static_cast<std::size_t>(button)], down);
+    if (button != 0 || !drivesTouch) {
+        return;
+    }
+    TouchRecord* mouseTouch = LiveTouch(0, true);
+    if (down) {
+        if (mouseTouch == nullptr && !HasLiveRealTouch()) {
+            BeginTouch(0, m_mousePosition, true);
+        }
+    } else if (mouseTouch != nullptr) {
+        EndTouch(*mouseTouch, m_mousePosition, TouchPhase::Ended);
+    }
+}
+
+bool Input::GetMouseButton(int button) const {
+    return button >= 0 && button < k_MouseButtonCount &&
+           m_mouseButtons[static_cast<std::size_t>(button)].held;
+}
+
+bool Input::GetMouseButtonDown(int button) const {
+    return button >= 0 && button < k_MouseButtonCount &&
+           m_mouseButtons[static_cast<std::size_t>(button)].down;
+}
+
+bool Input::GetMouseButtonUp(int button) const {
+    return button >= 0 && button < k_MouseButtonCount && m_mouseButtons[static_cast<std::size_t>(button)].up;
+}
+
+Input::TouchRecord* Input::LiveTouch(int fingerId, bool fromMouse) {
+    for (TouchRecord& record : m_touches) {
+        if (record.touch.fingerId == fingerId && record.fromMouse == fromMouse &&
+            !Ending(record.touch.phase) && !record.pendingEnd) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+bool Input::HasLiveRealTouch() const {
+    return std::any_of(m_touches.begin(), m_touches.end(), [](const TouchRecord& r) {
+        return !r.fromMouse && !Ending(r.touch.phase) && !r.pendingEnd;
+    });
+}
+
+void Input::BeginTouch(int fingerId, glm::vec2 position, bool fromMouse) {
+    if (!fromMouse) {
+        // The mouse stands in for a finger only while no finger is on the screen.
+        if (TouchRecord* mouseTouch = LiveTouch(0, true)) {
+            EndTouch(*mouseTouch, mouseTouch->touch.position, TouchPhase::Canceled);
+        }
+    }
+    TouchRecord record;
+    record.touch = Touch{fingerId, position, glm::vec2(0.0f), TouchPhase::Began};
+    record.fromMouse = fromMouse;
+    record.framePosition = position;
+    m_touches.push_back(record);
+}
+
+void Input::MoveTouch(TouchRecord& record, glm::vec2 position) {
+    if (position == record.touch.position) {
+        return;
+    }
+    record.touch.position = position;
+    record.touch.deltaPosition = position - record.framePosition;
+    if (record.touch.phase != TouchPhase::Began) {
+        record.touch.phase = TouchPhase::Moved;
+    }
+}
+
+void Input::EndTouch(TouchRecord& record, glm::vec2 position, TouchPhase phase) {
+    record.touch.position = position;
+    record.touch.deltaPosition = position - record.framePosition;
+    if (record.touch.phase == TouchPhase::Began) {
+        record.pendingEnd = phase; // its Began must be seen first
+    } else {
+        record.touch.phase = phase;
+    }
+}
+
+void Input::InjectTouch(int fingerId, glm::vec2 position, TouchPhase phase) {
+    TouchRecord* record = LiveTouch(fingerId, false);
+    switch (phase) {
+    case TouchPhase::Began:
+        if (record != nullptr) {
+            MoveTouch(*record, position);
+        } else {
+            BeginTouch(fingerId, position, false);
+        }
+        break;
+    case TouchPhase::Moved:
+        if (record != nullptr) {
+            MoveTouch(*record, position);
+        }
+        break;
+    case TouchPhase::Ended:
+    case TouchPhase::Canceled:
+        if (record != nullptr) {
+            EndTouch(*record, position, phase);
+        }
+        break;
+    case TouchPhase::Stationary:
+        break;
+    }
+}
+
+void Input::ReleaseAll() {
+    for (Switch& key : m_keys) {
+        Press(key, false);
+    }
+    for (Switch& button : m_mouseButtons) {
+        Press(button, false);
+    }
+    for (TouchRecord& record : m_touches) {
+        if (!Ending(record.touch.phase) && !record.pendingEnd) {
+            EndTouch(record, record.touch.position, TouchPhase::Canceled);
+        }
+    }
+    m_fingerIds.clear();
+}
+
+const Touch& Input::GetTouch(int index) const {
+    VEL_ASSERT(index >= 0 && index < TouchCount(), "GetTouch index must be below TouchCount()");
+    return m_touches[static_cast<std::size_t>(index)].touch;
+}
+
+const Touch* Input::FindTouch(int fingerId) const {
+    const Touch* found = nullptr;
+    for (const TouchRecord& record : m_touches) {
+        if (record.touch.fingerId != fingerId) {
+            continue;
+        }
+        if (!Ending(record.touch.phase)) {
+            return &record.touch;
+        }
+        found = &record.touch;
+    }
+    return found;
+}
+
+int Input::UnusedFingerId() const {
+    for (int id = 0;; ++id) {
+        const bool used = std::any_of(m_touches.begin(), m_touches.end(),
+                                      [id](const TouchRecord& r) { return r.touch.fingerId == id; }) ||
+                          std::any_of(m_fingerIds.begin(), m_fingerIds.end(),
+                                      [id](const FingerMapping& m) { return m.fingerId == id; });
+        if (!used) {
+            return id;
+        }
+    }
+}
+
+void Input::HandleFinger(const SDL_Event& event) {
+    const SDL_TouchFingerEvent& finger = event.tfinger;
+    if (finger.touchId == SDL_MOUSE_TOUCHID) {
+        return; // made up by SDL from the mouse, which already acts as a touch itself
+    }
+    const glm::vec2 position{finger.x * static_cast<float>(Screen::Width()),
+                             (1.0f - finger.y) * static_cast<float>(Screen::Height())};
+    const auto mapping = std::find_if(m_fingerIds.begin(), m_fingerIds.end(), [&](const FingerMapping& m) {
+        return m.device == finger.touchId && m.finger == finger.fingerId;
+    });
+    if (event.type == SDL_FINGERDOWN) {
+        if (mapping != m_fingerIds.end()) {
+            InjectTouch(mapping->fingerId, position, TouchPhase::Moved);
+            return;
+        }
+        const int id = UnusedFingerId();
+        m_fingerIds.push_back(FingerMapping{finger.touchId, finger.fingerId, id});
+        InjectTouch(id, position, TouchPhase::Began);
+        return;
+    }
+    if (mapping == m_fingerIds.end()) {
+        return;
+    }
+    if (event.type == SDL_FINGERMOTION) {
+        InjectTouch(mapping->fingerId, position, TouchPhase::Moved);
+    } else {
+        InjectTouch(mapping->fingerId, position, TouchPhase::Ended);
+        m_fingerIds.erase(mapping);
+    }
+}
+
+void Input::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (event.key.repeat == 0) {
+            if (const std::optional<Key> key = KeyFromScancode(event.key.keysym.scancode)) {
+                InjectKey(*key, event.type == SDL_KEYDOWN);
+            }
+        }
+        break;
+    case SDL_MOUSEMOTION: {
+        const glm::vec2 position = FromWindow(event.motion.x, event.motion.y);
+        if (event.motion.which == SDL_TOUCH_MOUSEID) {
+            MoveMouse(position);
+        } else {
+            InjectMouseMove(position);
+        }
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const bool real = event.button.which != SDL_TOUCH_MOUSEID;
+        const glm::vec2 position = FromWindow(event.button.x, event.button.y);
+        if (real) {
+            InjectMouseMove(position);
+        } else {
+            MoveMouse(position);
+        }
+        PressMouse(ButtonFromSdl(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, real);
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.which != SDL_TOUCH_MOUSEID) {
+            const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            InjectMouseWheel(sign * glm::vec2(event.wheel.preciseX, event.wheel.preciseY));
+        }
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        HandleFinger(event);
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            ReleaseAll();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace engine::input

@@ -1,0 +1,404 @@
+#include "engine/input/InputScript.h"
+
+#include "engine/input/TouchControls.h"
+#include "engine/io/Files.h"
+#include "engine/io/Log.h"
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+namespace engine::input {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::size_t k_MaxScriptBytes = 16u * 1024u * 1024u;
+constexpr int k_MaxFingerId = 99;
+/// Frame times are summed in floating point, so an event at 0.5 s must not wait a frame for 0.49999.
+constexpr double k_TimeSlack = 1e-6;
+
+constexpr std::array<std::string_view, 6> k_Kinds = {"key", "axis", "button", "tap", "touch", "quit"};
+
+/// Members allowed besides "t" for each kind, in the order of `k_Kinds`.
+const std::array<std::vector<std::string_view>, 6> k_KindMembers = {{
+    {"key", "down"},
+    {"axis", "value"},
+    {"button", "down"},
+    {"tap"},
+    {"touch", "phase", "x", "y"},
+    {"quit"},
+}};
+
+/// Where the parser callback is inside the document, to find members given twice (which the JSON
+/// library would otherwise quietly resolve to the last one).
+struct Frame {
+    bool object = false;
+    bool events = false;              ///< The root's "events" list.
+    std::optional<std::size_t> event; ///< The event this frame lies in.
+    std::set<std::string> keys;
+    std::string lastKey;
+};
+
+struct Duplicates {
+    std::optional<std::string> root;
+    std::map<std::size_t, std::string> events;
+};
+
+std::optional<Json> ParseJson(std::string_view text, Duplicates& duplicates, std::string& error) {
+    std::vector<Frame> stack;
+    std::size_t eventCount = 0;
+    const auto startElement = [&](Frame& frame) {
+        if (!stack.empty() && stack.back().events) {
+            frame.event = eventCount++;
+        } else if (!stack.empty()) {
+            frame.event = stack.back().event;
+        }
+    };
+    Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+        case Json::parse_event_t::array_start: {
+            Frame frame;
+            frame.object = event == Json::parse_event_t::object_start;
+            frame.events =
+                !frame.object && stack.size() == 1 && stack.back().object && stack.back().lastKey == "events";
+            startElement(frame);
+            stack.push_back(std::move(frame));
+            break;
+        }
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            stack.pop_back();
+            break;
+        case Json::parse_event_t::key: {
+            Frame& top = stack.back();
+            top.lastKey = parsed.get<std::string>();
+            if (!top.keys.insert(top.lastKey).second) {
+                if (stack.size() == 1) {
+                    duplicates.root = duplicates.root.value_or(top.lastKey);
+                } else if (top.event) {
+                    duplicates.events.emplace(*top.event, top.lastKey);
+                }
+            }
+            break;
+        }
+        case Json::parse_event_t::value:
+            if (!stack.empty() && stack.back().events) {
+                ++eventCount; // a list element that is not an object still has an index
+            }
+            break;
+        }
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), callback);
+    } catch (const Json::exception& e) {
+        error = std::string("not valid JSON (") + e.what() + ")";
+        return std::nullopt;
+    }
+}
+
+std::optional<TouchPhase> PhaseFromName(std::string_view name) {
+    if (name == "Began") {
+        return TouchPhase::Began;
+    }
+    if (name == "Moved") {
+        return TouchPhase::Moved;
+    }
+    if (name == "Ended") {
+        return TouchPhase::Ended;
+    }
+    if (name == "Canceled") {
+        return TouchPhase::Canceled;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> Number(const Json& value) {
+    if (!value.is_number()) {
+        return std::nullopt;
+    }
+    const double number = value.get<double>();
+    return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+}
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+} // namespace
+
+struct InputScript::Parser {
+    /// The event in `spec`, or the one problem that makes it unusable in `error`.
+    static std::optional<Action> ParseAction(const Json& spec, std::string& error) {
+        std::optional<std::size_t> kind;
+        for (std::size_t i = 0; i < k_Kinds.size(); ++i) {
+            if (!spec.contains(k_Kinds[i])) {
+                continue;
+            }
+            if (kind) {
+                error = "has both " + Quoted(k_Kinds[*kind]) + " and " + Quoted(k_Kinds[i]) +
+                        "; an event does one thing";
+                return std::nullopt;
+            }
+            kind = i;
+        }
+        if (!kind) {
+            error = "says nothing to do: it needs one of 'key', 'axis', 'button', 'tap', 'touch', 'quit'";
+            return std::nullopt;
+        }
+        for (auto it = spec.begin(); it != spec.end(); ++it) {
+            const std::vector<std::string_view>& allowed = k_KindMembers[*kind];
+            if (it.key() != "t" && std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end()) {
+                error = "unknown member " + Quoted(it.key()) + " in a " + Quoted(k_Kinds[*kind]) + " event";
+                return std::nullopt;
+            }
+        }
+        for (std::string_view member : k_KindMembers[*kind]) {
+            if (!spec.contains(member)) {
+                error = "a " + Quoted(k_Kinds[*kind]) + " event needs " + Quoted(member);
+                return std::nullopt;
+            }
+        }
+        const auto boolean = [&](std::string_view member) -> std::optional<bool> {
+            const Json& value = spec[std::string(member)];
+            if (!value.is_boolean()) {
+                error = Quoted(member) + " must be true or false";
+                return std::nullopt;
+            }
+            return value.get<bool>();
+        };
+        const auto string = [&](std::string_view member) -> std::optional<std::string> {
+            const Json& value = spec[std::string(member)];
+            if (!value.is_string() || value.get<std::string>().empty()) {
+                error = Quoted(member) + " must be a non-empty string";
+                return std::nullopt;
+            }
+            return value.get<std::string>();
+        };
+        const auto number = [&](std::string_view member) -> std::optional<double> {
+            const std::optional<double> value = Number(spec[std::string(member)]);
+            if (!value) {
+                error = Quoted(member) + " must be a number";
+            }
+            return value;
+        };
+
+        switch (*kind) {
+        case 0: {
+            const auto name = string("key");
+            if (!name) {
+                return std::nullopt;
+            }
+            const std::optional<Key> key = KeyFromName(*name);
+            if (!key) {
+                error = "unknown key name " + Quoted(*name);
+                return std::nullopt;
+            }
+            const auto down = boolean("down");
+            if (!down) {
+                return std::nullopt;
+            }
+            return KeyEvent{*key, *down};
+        }
+        case 1: {
+            const auto name = string("axis");
+            if (!name) {
+                return std::nullopt;
+            }
+            if (!TouchControls::HasAxis(*name)) {
+                error = "unknown axis " + Quoted(*name);
+                return std::nullopt;
+            }
+            const auto value = number("value");
+            if (!value) {
+                return std::nullopt;
+            }
+            const bool stick = *name == TouchControls::k_Horizontal || *name == TouchControls::k_Vertical;
+            if (stick && (*value < -1.0 || *value > 1.0)) {
+                error = "'value' of " + Quoted(*name) + " must be within -1..1";
+                return std::nullopt;
+            }
+            return AxisEvent{*name, static_cast<float>(*value)};
+        }
+        case 2: {
+            const auto name = string("button");
+            if (!name) {
+                return std::nullopt;
+            }
+            if (!TouchControls::HasButton(*name)) {
+                error = "unknown button " + Quoted(*name);
+                return std::nullopt;
+            }
+            const auto down = boolean("down");
+            if (!down) {
+                return std::nullopt;
+            }
+            return ButtonEvent{*name, *down};
+        }
+        case 3: {
+            const auto path = string("tap");
+            if (!path) {
+                return std::nullopt;
+            }
+            return TapEvent{*path};
+        }
+        case 4: {
+            const Json& finger = spec["touch"];
+            if (!finger.is_number_integer() || finger.get<std::int64_t>() < 0 ||
+                finger.get<std::int64_t>() > k_MaxFingerId) {
+                error = "'touch' must be a finger id from 0 to " + std::to_string(k_MaxFingerId);
+                return std::nullopt;
+            }
+            const Json& phaseName = spec["phase"];
+            const std::optional<TouchPhase> phase =
+                phaseName.is_string() ? PhaseFromName(phaseName.get<std::string>()) : std::nullopt;
+            if (!phase) {
+                error = "'phase' must be \"Began\", \"Moved\", \"Ended\" or \"Canceled\"";
+                return std::nullopt;
+            }
+            const auto x = number("x");
+            if (!x) {
+                return std::nullopt;
+            }
+            const auto y = number("y");
+            if (!y) {
+                return std::nullopt;
+            }
+            return TouchEvent{finger.get<int>(), *phase,
+                              glm::vec2(static_cast<float>(*x), static_cast<float>(*y))};
+        }
+        default: {
+            const Json& quit = spec["quit"];
+            if (!quit.is_boolean() || !quit.get<bool>()) {
+                error = "'quit' must be true";
+                return std::nullopt;
+            }
+            return QuitEvent{};
+        }
+        }
+    }
+};
+
+std::optional<InputScript> InputScript::Parse(std::string_view text, std::string_view fileName,
+                                              std::vector<std::string>& errors) {
+    const std::string prefix = "input script " + Quoted(fileName) + ": ";
+    const std::size_t errorsBefore = errors.size();
+    Duplicates duplicates;
+    std::string jsonError;
+    const std::optional<Json> document = ParseJson(text, duplicates, jsonError);
+    if (!document) {
+        errors.push_back(prefix + jsonError);
+        return std::nullopt;
+    }
+    if (!document->is_object() || !document->contains("events") || !(*document)["events"].is_array()) {
+        errors.push_back(prefix + "the file must be an object with an \"events\" list");
+        return std::nullopt;
+    }
+    for (auto it = document->begin(); it != document->end(); ++it) {
+        if (it.key() != "events") {
+            errors.push_back(prefix + "unknown member " + Quoted(it.key()));
+        }
+    }
+    if (duplicates.root) {
+        errors.push_back(prefix + "member " + Quoted(*duplicates.root) + " is given twice");
+    }
+
+    InputScript script;
+    std::optional<double> lastTime;
+    const Json& events = (*document)["events"];
+    for (std::size_t index = 0; index < events.size(); ++index) {
+        const Json& spec = events[index];
+        std::string error;
+        std::optional<double> time;
+        std::optional<Action> action;
+        if (!spec.is_object()) {
+            error = "an event must be an object";
+        } else if (const auto duplicate = duplicates.events.find(index);
+                   duplicate != duplicates.events.end()) {
+            error = "member " + Quoted(duplicate->second) + " is given twice";
+        } else if (!spec.contains("t")) {
+            error = "needs a time 't'";
+        } else if (time = Number(spec["t"]); !time) {
+            error = "'t' must be a number of seconds";
+        } else if (*time < 0.0) {
+            error = "'t' is negative";
+        } else if (lastTime && *time < *lastTime) {
+            error = "'t' goes back in time (" + spec["t"].dump() + " after " + Json(*lastTime).dump() + ")";
+        } else {
+            action = Parser::ParseAction(spec, error);
+        }
+        // A bad event's time still orders the ones after it, so one slip gives one line, not a cascade.
+        if (time && *time >= 0.0 && (!lastTime || *time >= *lastTime)) {
+            lastTime = time;
+        }
+        if (!action) {
+            errors.push_back(prefix + "event " + std::to_string(index) + ": " + error);
+            continue;
+        }
+        script.m_events.push_back(Event{*time, std::move(*action)});
+    }
+    if (errors.size() != errorsBefore) {
+        return std::nullopt;
+    }
+    return script;
+}
+
+std::optional<InputScript> InputScript::Load(const std::filesystem::path& file) {
+    std::vector<std::string> errors;
+    std::string readError;
+    std::optional<InputScript> script;
+    if (const std::optional<std::string> text = io::ReadFile(file, k_MaxScriptBytes, &readError)) {
+        script = Parse(*text, file.string(), errors);
+    } else {
+        errors.push_back("input script " + Quoted(file.string()) + ": " + readError);
+    }
+    for (const std::string& line : errors) {
+        io::LogError(line);
+    }
+    return script;
+}
+
+void InputScript::Feed(Input& input, TouchControls& controls, double unscaledTime,
+                       const WidgetLocator& locate) {
+    for (const PendingTap& tap : m_tapsToEnd) {
+        input.InjectTouch(tap.fingerId, tap.position, TouchPhase::Ended);
+    }
+    m_tapsToEnd.clear();
+    while (m_next < m_events.size() && m_events[m_next].time <= unscaledTime + k_TimeSlack) {
+        Apply(m_events[m_next].action, input, controls, locate);
+        ++m_next;
+    }
+}
+
+void InputScript::Apply(const Action& action, Input& input, TouchControls& controls,
+                        const WidgetLocator& locate) {
+    struct Visitor {
+        InputScript& script;
+        Input& input;
+        TouchControls& controls;
+        const WidgetLocator& locate;
+
+        void operator()(const KeyEvent& e) const { input.InjectKey(e.key, e.down); }
+        void operator()(const AxisEvent& e) const { controls.SetAxis(e.name, e.value); }
+        void operator()(const ButtonEvent& e) const { controls.SetButton(e.name, e.down); }
+        void operator()(const TouchEvent& e) const { input.InjectTouch(e.fingerId, e.position, e.phase); }
+        void operator()(const QuitEvent&) const { script.m_quit = true; }
+        void operator()(const TapEvent& e) const {
+            const std::optional<glm::vec2> centre = locate ? locate(e.path) : std::nullopt;
+            if (!centre) {
+                io::LogError("input script: no widget at '" + e.path + "'");
+                return;
+            }
+            const int fingerId = input.UnusedFingerId();
+            input.InjectTouch(fingerId, *centre, TouchPhase::Began);
+            script.m_tapsToEnd.push_back(PendingTap{fingerId, *centre});
+        }
+    };
+    std::visit(Visitor{*this, input, controls, locate}, action);
+}
+
+} // namespace engine::input

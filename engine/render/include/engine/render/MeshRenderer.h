@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilder.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+#include <cstdint>
+
+namespace engine::render {
+
+template <class T> class EnabledList;
+
+/// Shapes a MeshRenderer can generate from the fields of a scene file.
+enum class MeshShape { None, Box, Sphere, Capsule, Cylinder, Cone, Torus, Plane };
+
+/// Draws a mesh with a material at its object's transform.
+///
+/// From a scene file the mesh is described by `shape` and the size fields (which apply
+/// depends on the shape), the material by `color`, `emission` and `transparent`. Renderers
+/// with equal descriptions share one mesh and one material, so they draw in one batch. Code
+/// may set any mesh or material instead; what code sets wins over the description.
+class MeshRenderer : public Behaviour {
+public:
+    // --- Mesh description (scene files) -------------------------------------------------------
+    MeshShape shape = MeshShape::None;
+    Vector3 size{1.0f};      ///< Box: edge lengths; Plane: x and z extent
+    float radius = 0.5f;     ///< Sphere, Capsule, Cylinder, Cone; Torus: ring radius
+    float height = 2.0f;     ///< Capsule (total), Cylinder, Cone
+    float tubeRadius = 0.2f; ///< Torus
+    int segments = 16;       ///< around the axis
+    int rings = 12;          ///< Sphere and Capsule: from bottom to top; Torus: around the tube
+    bool flat = true;        ///< flat (faceted) or smooth normals
+
+    // --- Material description (scene files) ---------------------------------------------------
+    Color color = Color::k_White;
+    Color emission = Color::k_Black;
+    bool transparent = false;
+
+    /// The mesh drawn: the one code set, else the one the description generates; null for
+    /// shape None without a mesh.
+    MeshPtr GetMesh() const;
+    void SetMesh(MeshPtr mesh) { m_mesh = std::move(mesh); }
+
+    /// The material shared with other renderers (code-set, else the one for the description).
+    /// Changing it changes every renderer that shares it.
+    MaterialPtr GetSharedMaterial() const;
+    void SetSharedMaterial(MaterialPtr material);
+    /// This renderer's own material: on first call a copy of the shared one is made and used
+    /// from then on, so changes reach this renderer only.
+    Material& GetMaterial();
+    /// Whether GetMaterial has made this renderer's own copy.
+    bool HasOwnMaterial() const { return m_ownMaterial; }
+
+    /// Box around the mesh after the transform, in world space; empty box at the object's
+    /// position when there is no mesh.
+    Bounds WorldBounds() const;
+
+    static void Bind(TypeBuilder<MeshRenderer>& t);
+
+protected:
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+public:
+    ~MeshRenderer() override;
+
+    /// Enabled renderers of every world, in no particular order (for the Renderer).
+    static const std::vector<MeshRenderer*>& Enabled();
+
+private:
+    struct Description {
+        MeshShape shape;
+        Vector3 size;
+        float radius, height, tubeRadius;
+        int segments, rings;
+        bool flat;
+        friend bool operator==(const Description&, const Description&) = default;
+    };
+    Description Describe() const;
+
+    MeshPtr m_mesh;
+    mutable MeshPtr m_generated;
+    mutable Description m_generatedFor{};
+    MaterialPtr m_shared;
+    bool m_ownMaterial = false;
+    template <class> friend class EnabledList;
+    int32_t m_enabledIndex = -1;
+};
+
+/// The generated mesh for a description; equal descriptions give the same mesh object.
+MeshPtr SharedMeshFor(MeshShape shape, const Vector3& size, float radius, float height, float tubeRadius,
+                      int segments, int rings, Shading shading);
+
+} // namespace engine::render

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <glm/vec2.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::render {
+
+/// RGBA8 pixels, rows from the bottom of the image up (the screen's bottom-left origin).
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba; ///< width * height * 4 bytes
+
+    /// Pixel (x, y) counted from the bottom-left corner.
+    math::Color At(int x, int y) const;
+};
+
+/// Draws worlds through cameras into the current OpenGL context's default framebuffer.
+///
+/// Opaque MeshRenderers are instanced: one draw call per distinct mesh, with each object's
+/// transform and material colours in a per-instance buffer (renderers described alike in
+/// scene files share meshes and materials, so a scene of thousands of objects costs a few
+/// dozen calls). Blended objects follow, one call each, sorted far to near. Lines and particles
+/// are rebuilt on the CPU every frame and drawn unlit, one call per renderer.
+class Renderer {
+public:
+    /// Compiles the shaders; needs a current OpenGL 3.3 core context (Window::Open gives one).
+    /// Null with `error` set when the context cannot run them.
+    static std::unique_ptr<Renderer> Create(std::string* error = nullptr);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Draws every enabled MeshRenderer, LineRenderer and ParticleSystem of `world` as seen
+    /// by `camera` into a target of `size` pixels, after clearing as the camera says.
+    void Render(const World& world, const Camera& camera, glm::ivec2 size);
+    /// Every enabled camera of `world` in depth order; with none the target is filled with
+    /// the sky colour.
+    void RenderAll(const World& world, glm::ivec2 size);
+
+    /// Draw calls issued by the last Render or RenderAll (all its cameras together).
+    int DrawCalls() const { return m_drawCalls; }
+
+    /// The back buffer as last rendered (call before Window::Swap).
+    Image ReadPixels() const;
+    /// Writes `image` as a PNG (top row first, as image files are); false with `error` set.
+    static bool WritePng(const std::filesystem::path& path, const Image& image, std::string* error = nullptr);
+
+private:
+    struct Gpu;
+    Renderer();
+    void RenderCamera(const World& world, const Camera& camera, glm::ivec2 size);
+    std::unique_ptr<Gpu> m_gpu;
+    glm::ivec2 m_lastSize{0, 0};
+    int m_drawCalls = 0;
+};
+
+/// Registers MeshRenderer, Camera, Light, RenderSettings, LineRenderer and ParticleSystem
+/// (and the enums their fields use) for scene files.
+void RegisterRenderTypes();
+
+} // namespace engine::render

@@ -1,0 +1,550 @@
+#include "engine/render/Renderer.h"
+
+#include "Shaders.h"
+#include "engine/core/Transform.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+#include <stb_image_write.h>
+#include <unordered_map>
+
+namespace engine::render {
+
+namespace {
+
+/// What the shader reads per drawn object.
+struct Instance {
+    float model[16];
+    float normal[9];
+    Color tint;
+    Color emission;
+};
+static_assert(sizeof(Instance) == 33 * sizeof(float));
+
+Instance MakeInstance(const Matrix4& model, const Color& tint, const Color& emission) {
+    Instance i{};
+    const float* m = glm::value_ptr(model);
+    std::copy(m, m + 16, i.model);
+    // Normals need the inverse transpose so that non-uniform scale keeps them perpendicular.
+    const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(model)));
+    const float* nv = glm::value_ptr(n);
+    std::copy(nv, nv + 9, i.normal);
+    i.tint = tint;
+    i.emission = emission;
+    return i;
+}
+
+GLuint Compile(GLenum type, const char* source, std::string& error) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+/// The six planes of a view-projection's frustum (inward normals), for culling spheres.
+struct Frustum {
+    math::Vector4 planes[6];
+
+    explicit Frustum(const Matrix4& vp) {
+        const glm::mat4 m = glm::transpose(vp);
+        planes[0] = m[3] + m[0];
+        planes[1] = m[3] - m[0];
+        planes[2] = m[3] + m[1];
+        planes[3] = m[3] - m[1];
+        planes[4] = m[3] + m[2];
+        planes[5] = m[3] - m[2];
+        for (auto& p : planes)
+            p /= math::Magnitude(Vector3(p));
+    }
+    bool Sees(const Vector3& center, float radius) const {
+        for (const auto& p : planes)
+            if (math::Dot(Vector3(p), center) + p.w < -radius)
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+math::Color Image::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return Color::k_Clear;
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return Color{rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, rgba[i + 3] / 255.0f};
+}
+
+struct Renderer::Gpu {
+    struct MeshBuffers {
+        std::weak_ptr<const Mesh> owner;
+        GLuint vao = 0, vbo = 0, ebo = 0;
+        GLsizei indexCount = 0;
+    };
+
+    GLuint program = 0;
+    GLint uViewProjection = -1, uLightDirection = -1, uLightColor = -1, uAmbient = -1, uCameraPosition = -1,
+          uFog = -1, uFogColor = -1, uUnlit = -1;
+    GLuint instanceBuffer = 0;
+    size_t instanceCapacity = 0; // bytes
+    std::unordered_map<uint64_t, MeshBuffers> meshes;
+    MeshBuffers stream;                                       // lines and particles, refilled for each draw
+    size_t streamVertexCapacity = 0, streamIndexCapacity = 0; // bytes
+    int framesSinceSweep = 0;
+
+    ~Gpu() {
+        for (auto& [id, m] : meshes)
+            Release(m);
+        Release(stream);
+        if (instanceBuffer)
+            glDeleteBuffers(1, &instanceBuffer);
+        if (program)
+            glDeleteProgram(program);
+    }
+
+    static void Release(MeshBuffers& m) {
+        if (m.vao)
+            glDeleteVertexArrays(1, &m.vao);
+        if (m.vbo)
+            glDeleteBuffers(1, &m.vbo);
+        if (m.ebo)
+            glDeleteBuffers(1, &m.ebo);
+        m = {};
+    }
+
+    static void VertexLayout() {
+        const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+        auto attribute = [&](GLuint location, GLint size, size_t offset) {
+            glEnableVertexAttribArray(location);
+            glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offset));
+        };
+        attribute(shaders::k_Position, 3, offsetof(Vertex, position));
+        attribute(shaders::k_Normal, 3, offsetof(Vertex, normal));
+        attribute(shaders::k_Color, 4, offsetof(Vertex, color));
+        attribute(shaders::k_Uv, 2, offsetof(Vertex, uv));
+    }
+
+    MeshBuffers& Upload(const MeshPtr& mesh) {
+        MeshBuffers& m = meshes[mesh->Id()];
+        if (m.vao)
+            return m;
+        m.owner = mesh;
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ebo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Vertices().size() * sizeof(Vertex)),
+                     mesh->Vertices().data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(mesh->Indices().size() * sizeof(uint32_t)),
+                     mesh->Indices().data(), GL_STATIC_DRAW);
+        VertexLayout();
+        m.indexCount = static_cast<GLsizei>(mesh->Indices().size());
+        return m;
+    }
+
+    /// Frees the GPU copies of meshes nobody holds any more.
+    void Sweep() {
+        if (++framesSinceSweep < 60)
+            return;
+        framesSinceSweep = 0;
+        for (auto it = meshes.begin(); it != meshes.end();)
+            if (it->second.owner.expired()) {
+                Release(it->second);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+    }
+
+    /// Puts `count` instances in the instance buffer and points the bound vertex array's
+    /// per-instance attributes at them.
+    void BindInstances(const Instance* instances, size_t count) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        const size_t bytes = count * sizeof(Instance);
+        if (bytes > instanceCapacity) {
+            instanceCapacity = std::max(bytes, instanceCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+        } else {
+            // Orphaning lets the driver hand out fresh storage instead of waiting for the GPU.
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances);
+        const auto stride = static_cast<GLsizei>(sizeof(Instance));
+        auto attribute = [&](GLuint location, GLint size, size_t offset) {
+            glEnableVertexAttribArray(location);
+            glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offset));
+            glVertexAttribDivisor(location, 1);
+        };
+        for (GLuint c = 0; c < 4; ++c)
+            attribute(shaders::k_Model0 + c, 4, offsetof(Instance, model) + c * 4 * sizeof(float));
+        for (GLuint c = 0; c < 3; ++c)
+            attribute(shaders::k_Normal0 + c, 3, offsetof(Instance, normal) + c * 3 * sizeof(float));
+        attribute(shaders::k_Tint, 4, offsetof(Instance, tint));
+        attribute(shaders::k_Emission, 4, offsetof(Instance, emission));
+    }
+
+    /// Fills the streaming buffers with CPU-built geometry and binds them.
+    void Stream(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices) {
+        if (!stream.vao) {
+            glGenVertexArrays(1, &stream.vao);
+            glGenBuffers(1, &stream.vbo);
+            glGenBuffers(1, &stream.ebo);
+            glBindVertexArray(stream.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, stream.vbo);
+            VertexLayout();
+        }
+        glBindVertexArray(stream.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, stream.vbo);
+        const size_t vbytes = vertices.size() * sizeof(Vertex);
+        if (vbytes > streamVertexCapacity)
+            streamVertexCapacity = std::max(vbytes, streamVertexCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamVertexCapacity), nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), vertices.data());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream.ebo);
+        const size_t ibytes = indices.size() * sizeof(uint32_t);
+        if (ibytes > streamIndexCapacity)
+            streamIndexCapacity = std::max(ibytes, streamIndexCapacity * 2);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamIndexCapacity), nullptr,
+                     GL_STREAM_DRAW);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), indices.data());
+    }
+};
+
+Renderer::Renderer() : m_gpu(std::make_unique<Gpu>()) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
+    // The sources keep to what both dialects accept; only the version line differs.
+    auto source = [](const char* text) {
+        std::string s(text);
+        constexpr std::string_view k_Desktop = "#version 330 core";
+        if (!epoxy_is_desktop_gl() && s.compare(0, k_Desktop.size(), k_Desktop) == 0)
+            s.replace(0, k_Desktop.size(), "#version 300 es");
+        return s;
+    };
+    std::string why;
+    const GLuint vs = Compile(GL_VERTEX_SHADER, source(shaders::k_Vertex).c_str(), why);
+    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, source(shaders::k_Fragment).c_str(), why) : 0;
+    if (!vs || !fs) {
+        if (vs)
+            glDeleteShader(vs);
+        if (error)
+            *error = why;
+        return nullptr;
+    }
+    std::unique_ptr<Renderer> renderer(new Renderer());
+    Gpu& gpu = *renderer->m_gpu;
+    gpu.program = glCreateProgram();
+    glAttachShader(gpu.program, vs);
+    glAttachShader(gpu.program, fs);
+    glLinkProgram(gpu.program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(gpu.program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(gpu.program, sizeof log, nullptr, log);
+        if (error)
+            *error = std::string("shader link: ") + log;
+        return nullptr;
+    }
+    auto uniform = [&](const char* name) { return glGetUniformLocation(gpu.program, name); };
+    gpu.uViewProjection = uniform("u_ViewProjection");
+    gpu.uLightDirection = uniform("u_LightDirection");
+    gpu.uLightColor = uniform("u_LightColor");
+    gpu.uAmbient = uniform("u_Ambient");
+    gpu.uCameraPosition = uniform("u_CameraPosition");
+    gpu.uFog = uniform("u_Fog");
+    gpu.uFogColor = uniform("u_FogColor");
+    gpu.uUnlit = uniform("u_Unlit");
+    glGenBuffers(1, &gpu.instanceBuffer);
+    return renderer;
+}
+
+void Renderer::RenderAll(const World& world, glm::ivec2 size) {
+    m_drawCalls = 0;
+    const std::vector<Camera*> cameras = Camera::AllEnabled(world);
+    if (cameras.empty()) {
+        const Color sky = RenderSettings::Of(world).skyColor;
+        glViewport(0, 0, size.x, size.y);
+        glClearColor(sky.r, sky.g, sky.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_lastSize = size;
+        return;
+    }
+    for (const Camera* camera : cameras)
+        RenderCamera(world, *camera, size);
+}
+
+void Renderer::Render(const World& world, const Camera& camera, glm::ivec2 size) {
+    m_drawCalls = 0;
+    RenderCamera(world, camera, size);
+}
+
+void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2 size) {
+    Gpu& gpu = *m_gpu;
+    gpu.Sweep();
+    m_lastSize = size;
+    size = glm::max(size, glm::ivec2(1));
+    const Environment env = RenderSettings::Of(world);
+
+    glViewport(0, 0, size.x, size.y);
+    glDepthMask(GL_TRUE);
+    switch (camera.clearFlags) {
+    case CameraClear::Skybox:
+        glClearColor(env.skyColor.r, env.skyColor.g, env.skyColor.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+    case CameraClear::SolidColor:
+        glClearColor(camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b,
+                     camera.backgroundColor.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+    case CameraClear::Depth:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+    case CameraClear::Nothing:
+        break;
+    }
+
+    const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+    const Matrix4 viewProjection = camera.ProjectionMatrix(aspect) * camera.ViewMatrix();
+    const Frustum frustum(viewProjection);
+    const Transform& eye = camera.GetTransform();
+    const Vector3 eyePosition = eye.Position();
+
+    glUseProgram(gpu.program);
+    glUniformMatrix4fv(gpu.uViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    Vector3 lightDirection(0.0f, -1.0f, 0.0f);
+    Vector3 lightColor(0.0f);
+    if (const Light* light = Light::Find(world)) {
+        lightDirection = math::Normalized(light->Direction());
+        lightColor = Vector3(light->color.r, light->color.g, light->color.b) * light->intensity;
+    }
+    glUniform3fv(gpu.uLightDirection, 1, glm::value_ptr(lightDirection));
+    glUniform3fv(gpu.uLightColor, 1, glm::value_ptr(lightColor));
+    glUniform3f(gpu.uAmbient, env.ambientColor.r, env.ambientColor.g, env.ambientColor.b);
+    glUniform3fv(gpu.uCameraPosition, 1, glm::value_ptr(eyePosition));
+    const float fogMode = !env.fog ? 0.0f : static_cast<float>(static_cast<int>(env.fogMode) + 1);
+    glUniform4f(gpu.uFog, fogMode, env.fogStartDistance, env.fogEndDistance, env.fogDensity);
+    glUniform3f(gpu.uFogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // The view matrix mirrors z, so triangles that run clockwise in the engine's frame (its
+    // front faces) arrive clockwise on screen.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glUniform1f(gpu.uUnlit, 0.0f);
+
+    // --- Opaque: sorted by mesh, one instanced draw per mesh ------------------------------------
+    struct Blended {
+        float distance;
+        const MeshRenderer* mesh = nullptr;
+        const LineRenderer* line = nullptr;
+        const ParticleSystem* particles = nullptr;
+        MeshPtr meshData;
+        bool mirrored = false;
+        Instance instance;
+    };
+    std::vector<Blended> blended;
+    struct Item {
+        const Mesh* mesh;
+        bool mirrored; // negative scale: its triangles arrive with the opposite winding
+        MeshPtr keep;
+        Instance instance;
+    };
+    std::vector<Item> opaque;
+    opaque.reserve(MeshRenderer::Enabled().size());
+    for (const MeshRenderer* r : MeshRenderer::Enabled()) {
+        if (&r->GetGameObject().GetWorld() != &world)
+            continue;
+        MeshPtr mesh = r->GetMesh();
+        if (!mesh || mesh->Indices().empty())
+            continue;
+        const Matrix4 model = r->GetTransform().LocalToWorldMatrix();
+        const Bounds bounds = mesh->GetBounds().Transformed(model);
+        if (!frustum.Sees(bounds.center, math::Magnitude(bounds.extents)))
+            continue;
+        const MaterialPtr material = r->GetSharedMaterial();
+        Color tint = material->color;
+        tint.a = material->EffectiveAlpha();
+        const Instance instance = MakeInstance(model, tint, material->emission);
+        const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+        if (material->IsBlended())
+            blended.push_back(Blended{math::Distance(bounds.center, eyePosition), r, nullptr, nullptr, mesh,
+                                      mirrored, instance});
+        else
+            opaque.push_back(Item{mesh.get(), mirrored, std::move(mesh), instance});
+    }
+    std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+        if (a.mesh->Id() != b.mesh->Id())
+            return a.mesh->Id() < b.mesh->Id();
+        return a.mirrored < b.mirrored;
+    });
+    std::vector<Instance> instances;
+    for (size_t start = 0; start < opaque.size();) {
+        size_t end = start;
+        instances.clear();
+        while (end < opaque.size() && opaque[end].mesh == opaque[start].mesh &&
+               opaque[end].mirrored == opaque[start].mirrored)
+            instances.push_back(opaque[end++].instance);
+        glFrontFace(opaque[start].mirrored ? GL_CCW : GL_CW);
+        Gpu::MeshBuffers& buffers = gpu.Upload(opaque[start].keep);
+        glBindVertexArray(buffers.vao);
+        gpu.BindInstances(instances.data(), instances.size());
+        glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(instances.size()));
+        ++m_drawCalls;
+        start = end;
+    }
+
+    // --- Blended: meshes, lines and particles, far to near --------------------------------------
+    for (const LineRenderer* line : LineRenderer::Enabled())
+        if (&line->GetGameObject().GetWorld() == &world && line->PositionCount() >= 2) {
+            Vector3 middle(0.0f);
+            for (const Vector3& p : line->positions)
+                middle += p;
+            middle /= static_cast<float>(line->positions.size());
+            if (!line->useWorldSpace)
+                middle = line->GetTransform().TransformPoint(middle);
+            blended.push_back(
+                Blended{math::Distance(middle, eyePosition), nullptr, line, nullptr, nullptr, false, {}});
+        }
+    for (const ParticleSystem* system : ParticleSystem::Enabled())
+        if (&system->GetGameObject().GetWorld() == &world && system->ParticleCount() > 0)
+            blended.push_back(Blended{math::Distance(system->GetTransform().Position(), eyePosition),
+                                      nullptr,
+                                      nullptr,
+                                      system,
+                                      nullptr,
+                                      false,
+                                      {}});
+    std::stable_sort(blended.begin(), blended.end(),
+                     [](const Blended& a, const Blended& b) { return a.distance > b.distance; });
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    const Instance identity = MakeInstance(Matrix4(1.0f), Color::k_White, Color::k_Black);
+    const Vector3 right = eye.Right();
+    const Vector3 up = eye.Up();
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+    for (const Blended& item : blended) {
+        if (item.mesh) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(item.mirrored ? GL_CCW : GL_CW);
+            glUniform1f(gpu.uUnlit, 0.0f);
+            Gpu::MeshBuffers& buffers = gpu.Upload(item.meshData);
+            glBindVertexArray(buffers.vao);
+            gpu.BindInstances(&item.instance, 1);
+            glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+            ++m_drawCalls;
+            continue;
+        }
+        if (item.line) {
+            item.line->BuildRibbon(eyePosition, vertices, indices);
+        } else {
+            vertices.clear();
+            indices.clear();
+            // Camera-facing quads, one per particle, clockwise seen from the camera.
+            for (const Particle& p : item.particles->Particles()) {
+                const Vector3 c = item.particles->WorldPositionOf(p);
+                const float half = item.particles->SizeOf(p) * 0.5f;
+                const Color color = item.particles->ColorOf(p);
+                const Vector3 n = -eye.Forward();
+                const auto base = static_cast<uint32_t>(vertices.size());
+                vertices.push_back(Vertex{c + (-right - up) * half, n, color, Vector2(0.0f, 0.0f)});
+                vertices.push_back(Vertex{c + (-right + up) * half, n, color, Vector2(0.0f, 1.0f)});
+                vertices.push_back(Vertex{c + (right + up) * half, n, color, Vector2(1.0f, 1.0f)});
+                vertices.push_back(Vertex{c + (right - up) * half, n, color, Vector2(1.0f, 0.0f)});
+                indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            }
+        }
+        if (indices.empty())
+            continue;
+        glDisable(GL_CULL_FACE);
+        glUniform1f(gpu.uUnlit, 1.0f);
+        gpu.Stream(vertices, indices);
+        gpu.BindInstances(&identity, 1);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr,
+                                1);
+        ++m_drawCalls;
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CW);
+    glBindVertexArray(0);
+}
+
+Image Renderer::ReadPixels() const {
+    Image image;
+    image.width = std::max(m_lastSize.x, 0);
+    image.height = std::max(m_lastSize.y, 0);
+    image.rgba.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+    if (image.rgba.empty())
+        return image;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    return image;
+}
+
+bool Renderer::WritePng(const std::filesystem::path& path, const Image& image, std::string* error) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
+        if (error)
+            *error = "the image is empty";
+        return false;
+    }
+    // Image files list the top row first; the pixels here start at the bottom.
+    const size_t row = static_cast<size_t>(image.width) * 4;
+    std::vector<uint8_t> flipped(image.rgba.size());
+    for (int y = 0; y < image.height; ++y)
+        std::copy_n(image.rgba.data() + static_cast<size_t>(image.height - 1 - y) * row, row,
+                    flipped.data() + static_cast<size_t>(y) * row);
+    // Written beside the target and renamed over it, so a reader never sees half a file.
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    if (!stbi_write_png(temporary.string().c_str(), image.width, image.height, 4, flipped.data(),
+                        static_cast<int>(row))) {
+        if (error)
+            *error = "cannot write " + temporary.string();
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        if (error)
+            *error = "cannot rename " + temporary.string() + " to " + path.string() + ": " + ec.message();
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace engine::render

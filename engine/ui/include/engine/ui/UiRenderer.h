@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+struct SDL_Window;
+
+namespace engine::ui {
+
+/// Draws every canvas (and the immediate-mode test screens) with Dear ImGui into the window's
+/// OpenGL 3.3 core context, over the 3D scene. Only windowed and offscreen runs have one;
+/// headless runs never create it, and widget state does not depend on it.
+class UiRenderer {
+public:
+    UiRenderer();
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    /// After the window and its GL context exist and are current. Pictures named by Image
+    /// widgets are read from under `contentDir`. False (with an error line) when ImGui cannot
+    /// start; Draw then does nothing.
+    bool Init(SDL_Window* window, void* glContext, std::filesystem::path contentDir);
+    /// Once per frame after the 3D scene is drawn and before the swap: lays out and draws every
+    /// canvas in sortingOrder, then runs the immediate-mode screens.
+    void Draw();
+    /// Frees the textures and ImGui; done by the destructor too. Call while the context lives.
+    void Shutdown();
+    bool IsReady() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace engine::ui

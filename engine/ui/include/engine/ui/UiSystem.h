@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/math/Vector.h"
+#include "engine/ui/Layout.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine::input {
+class Input;
+struct Touch;
+} // namespace engine::input
+
+namespace engine {
+class GameObject;
+}
+
+namespace engine::ui {
+
+class Button;
+
+/// Pointer handling for the retained widgets; one per run. Works the same with and without a
+/// window: layout, hit-testing, presses, clicks, drags and the touch controls need no drawing.
+///
+/// Each pointer (touch finger, or the mouse as finger 0) that goes down on a widget is taken
+/// by it until it comes up: the topmost widget under it wins (higher canvas sortingOrder first,
+/// within a canvas later siblings and children above earlier ones and parents), canvas groups
+/// with blocksRaycasts off let it through, and any raycast-target graphic stops it even if
+/// nothing there takes pointers (a full-screen blocker). Each update tells input::TouchControls
+/// whether the pointer belongs to the UI (held by a widget or resting over one), so a mouse press
+/// on a widget neither turns the camera nor counts as the world's "Mouse0".
+class UiSystem {
+public:
+    UiSystem();
+    ~UiSystem();
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
+    /// The newest live UiSystem, or null.
+    static UiSystem* Current();
+
+    /// Once per frame, after input has been read and before the per-frame game calls: lays out
+    /// every canvas for engine::Screen and handles this frame's pointers.
+    void Update(const input::Input& input);
+    /// The same with the touches given directly (input scripts, tests); `hoverPoint` is where the
+    /// mouse rests (none on a phone).
+    void UpdatePointers(std::span<const input::Touch> touches,
+                        std::optional<math::Vector2> hoverPoint = std::nullopt);
+
+    /// Screen centre (pixels, bottom-left origin) of the widget object at `objectPath`
+    /// ("Canvas/MainMenu/Play"); empty when no such object is active under a canvas.
+    std::optional<math::Vector2> LocateWidget(const std::string& objectPath) const;
+    /// The object of the topmost raycast target under a screen point, or null.
+    GameObject* Raycast(math::Vector2 screenPoint) const;
+    /// True while `fingerId` is held by a widget (and on the frame it came up).
+    bool IsPointerTaken(int fingerId) const;
+    /// As reported to the touch controls by the last update: some pointer is held by a widget,
+    /// or the mouse rests over one.
+    bool PointerOverUi() const { return m_pointerOverUi; }
+
+    /// Clicks the button as a pointer would, without geometry: only an interactable button
+    /// clicks. True when onClick fired.
+    bool Click(Button& button);
+
+private:
+    struct Capture;
+    void Release(Capture& capture);
+    std::vector<Capture> m_captures;
+    bool m_pointerOverUi = false;
+    UiSystem* m_previous = nullptr;
+};
+
+} // namespace engine::ui

@@ -1,0 +1,205 @@
+#include "engine/ui/Layout.h"
+
+#include "LayoutTree.h"
+
+#include "engine/core/Screen.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/ui/Widgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::ui {
+
+math::Vector2 ScreenSize() {
+    return {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+}
+
+float Canvas::ScaleFor(math::Vector2 screen) const {
+    float scale = scaleFactor;
+    if (scaleMode == ScaleMode::ScaleWithScreenSize && referenceResolution.x > 0.0f &&
+        referenceResolution.y > 0.0f && screen.x > 0.0f && screen.y > 0.0f) {
+        // Blending in log space keeps the scale symmetric: a screen twice as wide and half as
+        // high as the reference scales by 1 at a match of 0.5.
+        const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+        const float logWidth = std::log2(screen.x / referenceResolution.x);
+        const float logHeight = std::log2(screen.y / referenceResolution.y);
+        scale = std::exp2(logWidth + (logHeight - logWidth) * match);
+    }
+    return scale > 1e-4f ? scale : 1e-4f;
+}
+
+float Canvas::CurrentScale() const { return ScaleFor(ScreenSize()); }
+
+void Canvas::Bind(TypeBuilder<Canvas>& t) {
+    t.Field("sortingOrder", &Canvas::sortingOrder)
+        .Field("scaleMode", &Canvas::scaleMode)
+        .Field("referenceResolution", &Canvas::referenceResolution)
+        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .Field("scaleFactor", &Canvas::scaleFactor);
+}
+
+void RectTransform::StretchToParent() {
+    anchorMin = {0.0f, 0.0f};
+    anchorMax = {1.0f, 1.0f};
+    anchoredPosition = {0.0f, 0.0f};
+    sizeDelta = {0.0f, 0.0f};
+}
+
+void RectTransform::Bind(TypeBuilder<RectTransform>& t) {
+    t.Field("anchorMin", &RectTransform::anchorMin)
+        .Field("anchorMax", &RectTransform::anchorMax)
+        .Field("pivot", &RectTransform::pivot)
+        .Field("anchoredPosition", &RectTransform::anchoredPosition)
+        .Field("sizeDelta", &RectTransform::sizeDelta)
+        .Operation("StretchToParent", &RectTransform::StretchToParent);
+}
+
+namespace {
+
+Rect MapRect(const LayoutNode& node, const Rect& local) {
+    const math::Vector2 a = node.origin + node.scale * local.min;
+    const math::Vector2 b = node.origin + node.scale * local.max;
+    return Rect{glm::min(a, b), glm::max(a, b)};
+}
+
+void ApplyGroup(const GameObject& object, LayoutNode& node) {
+    for (CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
+        if (!group->IsActiveAndEnabled())
+            continue;
+        node.alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
+        node.interactable = node.interactable && group->interactable;
+        node.blocksRaycasts = node.blocksRaycasts && group->blocksRaycasts;
+    }
+}
+
+const Canvas* EnabledCanvas(const GameObject& object) {
+    for (Canvas* canvas : object.GetComponents<Canvas>())
+        if (canvas->IsEnabled())
+            return canvas;
+    return nullptr;
+}
+
+} // namespace
+
+void LayoutCanvas(const Canvas& canvas, math::Vector2 screen, LayoutNode& out) {
+    const float scale = canvas.ScaleFor(screen);
+    out.object = &canvas.GetGameObject();
+    out.local = Rect{{0.0f, 0.0f}, screen / scale};
+    out.origin = {0.0f, 0.0f};
+    out.scale = {scale, scale};
+    out.screen = Rect{{0.0f, 0.0f}, screen};
+    ApplyGroup(*out.object, out);
+}
+
+void LayoutChild(const LayoutNode& parent, const GameObject& object, LayoutNode& out) {
+    out.object = const_cast<GameObject*>(&object);
+    out.alpha = parent.alpha;
+    out.interactable = parent.interactable;
+    out.blocksRaycasts = parent.blocksRaycasts;
+    out.origin = parent.origin;
+    out.scale = parent.scale;
+    const RectTransform* rt = object.GetComponent<RectTransform>();
+    if (!rt) {
+        out.local = parent.local;
+    } else {
+        const Rect& p = parent.local;
+        const math::Vector2 anchorLow = p.min + rt->anchorMin * p.Size();
+        const math::Vector2 anchorHigh = p.min + rt->anchorMax * p.Size();
+        const math::Vector2 size = (anchorHigh - anchorLow) + rt->sizeDelta;
+        const math::Vector2 pivotAt = anchorLow + (anchorHigh - anchorLow) * rt->pivot + rt->anchoredPosition;
+        out.local.min = pivotAt - size * rt->pivot;
+        out.local.max = out.local.min + size;
+        // The object's local scale scales this widget and everything below it about the pivot.
+        const math::Vector3 s3 = object.GetTransform().LocalScale();
+        const math::Vector2 s{s3.x, s3.y};
+        if (s != math::Vector2{1.0f, 1.0f}) {
+            out.origin = parent.origin + parent.scale * (pivotAt - s * pivotAt);
+            out.scale = parent.scale * s;
+        }
+    }
+    out.screen = MapRect(out, out.local);
+    ApplyGroup(object, out);
+}
+
+namespace {
+
+void AddSubtree(LayoutTree& tree, int parentIndex, GameObject& object) {
+    LayoutNode node;
+    LayoutChild(tree.nodes[static_cast<size_t>(parentIndex)], object, node);
+    node.parent = parentIndex;
+    const int index = static_cast<int>(tree.nodes.size());
+    tree.nodes.push_back(node);
+    tree.index[&object] = index;
+    for (Transform* child : object.GetTransform().Children())
+        if (child->GetGameObject().ActiveSelf())
+            AddSubtree(tree, index, child->GetGameObject());
+}
+
+} // namespace
+
+LayoutTree BuildLayout(math::Vector2 screen) {
+    LayoutTree tree;
+    World* world = World::CurrentOrNull();
+    if (!world)
+        return tree;
+    std::vector<const Canvas*> roots;
+    for (const Canvas* canvas : world->FindObjectsOfType<Canvas>()) {
+        if (!canvas->IsActiveAndEnabled())
+            continue;
+        bool nested = false;
+        for (const Transform* t = canvas->GetTransform().Parent(); t && !nested; t = t->Parent())
+            nested = EnabledCanvas(t->GetGameObject()) != nullptr;
+        if (!nested && std::find(roots.begin(), roots.end(), canvas) == roots.end() &&
+            EnabledCanvas(canvas->GetGameObject()) == canvas)
+            roots.push_back(canvas);
+    }
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (const Canvas* canvas : roots) {
+        LayoutNode root;
+        LayoutCanvas(*canvas, screen, root);
+        const int index = static_cast<int>(tree.nodes.size());
+        tree.nodes.push_back(root);
+        tree.index[root.object] = index;
+        for (Transform* child : root.object->GetTransform().Children())
+            if (child->GetGameObject().ActiveSelf())
+                AddSubtree(tree, index, child->GetGameObject());
+    }
+    return tree;
+}
+
+Rect ScreenRectOf(const GameObject& object) {
+    const math::Vector2 screen = ScreenSize();
+    // The chain from the outermost canvas (or the outermost ancestor) down to the object.
+    std::vector<const GameObject*> chain;
+    size_t canvasAt = 0;
+    const Canvas* canvas = nullptr;
+    for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
+        chain.push_back(&t->GetGameObject());
+        if (const Canvas* c = EnabledCanvas(t->GetGameObject())) {
+            canvas = c;
+            canvasAt = chain.size() - 1;
+        }
+    }
+    LayoutNode node;
+    size_t next = chain.size();
+    if (canvas) {
+        LayoutCanvas(*canvas, screen, node);
+        next = canvasAt;
+    } else {
+        node.local = Rect{{0.0f, 0.0f}, screen};
+        node.screen = node.local;
+    }
+    while (next-- > 0) {
+        LayoutNode child;
+        LayoutChild(node, *chain[next], child);
+        node = child;
+    }
+    return node.screen;
+}
+
+Rect RectTransform::ScreenRect() const { return ScreenRectOf(GetGameObject()); }
+
+} // namespace engine::ui

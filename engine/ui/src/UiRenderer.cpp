@@ -1,0 +1,437 @@
+#include "engine/ui/UiRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include "LayoutTree.h"
+
+#include "engine/core/Screen.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/TouchControls.h"
+#include "engine/io/Log.h"
+#include "engine/ui/ImmediateScreen.h"
+#include "engine/ui/Picture.h"
+#include "engine/ui/TouchWidgets.h"
+#include "engine/ui/Widgets.h"
+
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace engine::ui {
+
+namespace {
+
+constexpr const char* k_RegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* k_BoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Text is drawn with the nearest loaded size at or above the wanted one, scaled down, so these
+// cover phone and tablet text without blurring large titles.
+constexpr float k_FontSizes[] = {14.0f, 20.0f, 28.0f, 40.0f, 56.0f, 80.0f};
+constexpr float k_GuiFontSize = 20.0f;
+
+bool g_guiOpen = false;
+// Screen pixels to ImGui units (the window may be scaled for a high-density display).
+ImVec2 g_pixelToGui{1.0f, 1.0f};
+
+struct Texture {
+    GLuint id = 0;
+    int width = 0;
+    int height = 0;
+};
+
+ImU32 ToColor(const math::Color& c, float alpha) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
+                                                 std::clamp(c.b, 0.0f, 1.0f),
+                                                 std::clamp(c.a * alpha, 0.0f, 1.0f)));
+}
+
+math::Color Multiply(const math::Color& a, const math::Color& b) {
+    return math::Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+ImVec2 ToGui(math::Vector2 p) {
+    return ImVec2(p.x * g_pixelToGui.x, (static_cast<float>(Screen::Height()) - p.y) * g_pixelToGui.y);
+}
+
+/// A screen rectangle as ImGui's top-left and bottom-right corners.
+std::pair<ImVec2, ImVec2> ToGui(const Rect& r) {
+    return {ToGui({r.min.x, r.max.y}), ToGui({r.max.x, r.min.y})};
+}
+
+void AddEllipse(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 color) {
+    const ImVec2 centre((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+    const float rx = (b.x - a.x) * 0.5f;
+    const float ry = (b.y - a.y) * 0.5f;
+    if (std::abs(rx - ry) < 0.5f) {
+        list.AddCircleFilled(centre, rx, color, 0);
+        return;
+    }
+    constexpr int k_Segments = 48;
+    ImVec2 points[k_Segments];
+    for (int i = 0; i < k_Segments; ++i) {
+        const float t = 6.2831853f * static_cast<float>(i) / static_cast<float>(k_Segments);
+        points[i] = ImVec2(centre.x + rx * std::cos(t), centre.y + ry * std::sin(t));
+    }
+    list.AddConvexPolyFilled(points, k_Segments, color);
+}
+
+} // namespace
+
+struct UiRenderer::State {
+    std::filesystem::path contentDir;
+    std::vector<std::pair<float, ImFont*>> regular;
+    std::vector<std::pair<float, ImFont*>> bold;
+    std::unordered_map<std::string, Texture> textures;
+    bool ready = false;
+
+    ImFont* PickFont(bool wantBold, float size) const {
+        const auto& fonts = wantBold && !bold.empty() ? bold : regular;
+        if (fonts.empty())
+            return ImGui::GetFont();
+        for (const auto& [loaded, font] : fonts)
+            if (loaded >= size)
+                return font;
+        return fonts.back().second;
+    }
+
+    const Texture& TextureFor(const std::string& name) {
+        auto it = textures.find(name);
+        if (it != textures.end())
+            return it->second;
+        Texture texture;
+        // A picture that cannot be loaded is reported once and drawn as a plain rectangle.
+        if (std::optional<Picture> picture = LoadPicture(contentDir, name)) {
+            glGenTextures(1, &texture.id);
+            glBindTexture(GL_TEXTURE_2D, texture.id);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         picture->rgba.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            texture.width = picture->width;
+            texture.height = picture->height;
+        }
+        return textures.emplace(name, texture).first->second;
+    }
+
+    void DrawShape(ImDrawList& list, const std::string& sprite, ImVec2 a, ImVec2 b, ImU32 color) {
+        if (sprite.empty() || sprite == "white") {
+            list.AddRectFilled(a, b, color);
+        } else if (sprite == "rounded") {
+            list.AddRectFilled(a, b, color, std::min(b.x - a.x, b.y - a.y) * 0.25f);
+        } else if (sprite == "circle") {
+            AddEllipse(list, a, b, color);
+        } else {
+            const Texture& texture = TextureFor(sprite);
+            if (texture.id)
+                list.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture.id)), a, b,
+                              ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f), color);
+            else
+                list.AddRectFilled(a, b, color);
+        }
+    }
+
+    void DrawImage(ImDrawList& list, const Image& image, ImVec2 a, ImVec2 b, ImU32 color) {
+        if (image.type != ImageType::Filled) {
+            DrawShape(list, image.sprite, a, b, color);
+            return;
+        }
+        const float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+        if (fill <= 0.0f)
+            return;
+        ImVec2 clipA = a, clipB = b;
+        if (image.fillMethod == FillMethod::Horizontal) {
+            if (image.fillOrigin == 0)
+                clipB.x = a.x + (b.x - a.x) * fill;
+            else
+                clipA.x = b.x - (b.x - a.x) * fill;
+        } else {
+            if (image.fillOrigin == 0)
+                clipA.y = b.y - (b.y - a.y) * fill;
+            else
+                clipB.y = a.y + (b.y - a.y) * fill;
+        }
+        list.PushClipRect(clipA, clipB, true);
+        DrawShape(list, image.sprite, a, b, color);
+        list.PopClipRect();
+    }
+
+    void DrawText(ImDrawList& list, const Text& text, const LayoutNode& node, ImVec2 a, ImVec2 b, ImU32 color) {
+        if (text.text.empty())
+            return;
+        const float size = static_cast<float>(std::max(text.fontSize, 1)) * std::abs(node.scale.y) * g_pixelToGui.y;
+        ImFont* font = PickFont(text.bold, size);
+        const float scale = size / font->FontSize;
+        const float width = std::max(b.x - a.x, 1.0f);
+        // Lines broken at '\n' and wrapped at the rectangle's width.
+        std::vector<std::pair<const char*, const char*>> lines;
+        const char* s = text.text.data();
+        const char* const end = s + text.text.size();
+        for (;;) {
+            const char* lineEnd = std::find(s, end, '\n');
+            const char* p = s;
+            do {
+                const char* brk = font->CalcWordWrapPositionA(scale, p, lineEnd, width);
+                if (brk <= p && p < lineEnd) {
+                    brk = p + 1;
+                    while (brk < lineEnd && (static_cast<unsigned char>(*brk) & 0xC0u) == 0x80u)
+                        ++brk;
+                }
+                const char* visibleEnd = brk;
+                while (visibleEnd > p && visibleEnd[-1] == ' ')
+                    --visibleEnd;
+                lines.emplace_back(p, visibleEnd);
+                p = brk;
+                while (p < lineEnd && *p == ' ')
+                    ++p;
+            } while (p < lineEnd);
+            if (lineEnd == end)
+                break;
+            s = lineEnd + 1;
+        }
+        const float height = size * static_cast<float>(lines.size());
+        const int column = static_cast<int>(text.alignment) % 3;
+        const int row = static_cast<int>(text.alignment) / 3;
+        float y = row == 0 ? a.y : row == 1 ? (a.y + b.y - height) * 0.5f : b.y - height;
+        for (const auto& [from, to] : lines) {
+            const float lineWidth = font->CalcTextSizeA(size, FLT_MAX, 0.0f, from, to).x;
+            const float x = column == 0 ? a.x : column == 1 ? (a.x + b.x - lineWidth) * 0.5f : b.x - lineWidth;
+            list.AddText(font, size, ImVec2(std::round(x), std::round(y)), color, from, to);
+            y += size;
+        }
+    }
+
+    void DrawLabel(ImDrawList& list, const std::string& label, ImVec2 a, ImVec2 b, ImU32 color) {
+        if (label.empty())
+            return;
+        const float size = std::min(b.x - a.x, b.y - a.y) * 0.3f;
+        ImFont* font = PickFont(true, size);
+        const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, label.c_str());
+        list.AddText(font, size, ImVec2((a.x + b.x - extent.x) * 0.5f, (a.y + b.y - extent.y) * 0.5f), color,
+                     label.c_str());
+    }
+
+    void DrawNode(ImDrawList& list, const LayoutNode& node, bool rigOn) {
+        const GameObject& object = *node.object;
+        const auto [a, b] = ToGui(node.screen);
+        const Button* button = object.GetComponent<Button>();
+        for (size_t i = 0; i < object.ComponentCount(); ++i) {
+            Component& c = object.ComponentAt(i);
+            if (!c.IsActiveAndEnabled())
+                continue;
+            if (auto* slider = dynamic_cast<Slider*>(&c)) {
+                if (slider->fillRect || slider->handleRect)
+                    continue;
+                // A slider built without fill and handle rectangles draws a plain bar.
+                list.AddRectFilled(a, b, ToColor(slider->backgroundColor, node.alpha));
+                Image fill;
+                fill.type = ImageType::Filled;
+                fill.fillAmount = slider->NormalizedValue();
+                const bool vertical = slider->direction == SliderDirection::BottomToTop ||
+                                      slider->direction == SliderDirection::TopToBottom;
+                fill.fillMethod = vertical ? FillMethod::Vertical : FillMethod::Horizontal;
+                fill.fillOrigin = slider->direction == SliderDirection::RightToLeft ||
+                                          slider->direction == SliderDirection::TopToBottom
+                                      ? 1
+                                      : 0;
+                DrawImage(list, fill, a, b, ToColor(slider->fillColor, node.alpha));
+                continue;
+            }
+            auto* graphic = dynamic_cast<Graphic*>(&c);
+            if (!graphic)
+                continue;
+            math::Color color = graphic->color;
+            if (button && button->IsActiveAndEnabled())
+                color = Multiply(color, button->CurrentTint());
+            if (auto* stick = dynamic_cast<TouchJoystick*>(graphic)) {
+                if (!rigOn)
+                    continue;
+                const ImVec2 centre((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+                const float radius = std::min(b.x - a.x, b.y - a.y) * 0.5f;
+                list.AddCircleFilled(centre, radius, ToColor(color, node.alpha), 0);
+                const math::Vector2 knob = stick->Knob();
+                list.AddCircleFilled(ImVec2(centre.x + knob.x * radius, centre.y - knob.y * radius), radius * 0.45f,
+                                     ToColor(stick->knobColor, node.alpha), 0);
+            } else if (auto* touchButton = dynamic_cast<TouchButton*>(graphic)) {
+                if (!rigOn)
+                    continue;
+                const math::Color face = touchButton->IsHeld() ? touchButton->pressedColor : color;
+                AddEllipse(list, a, b, ToColor(face, node.alpha));
+                DrawLabel(list, touchButton->label, a, b, ToColor(math::Color::k_Black, node.alpha * face.a));
+            } else if (dynamic_cast<TouchPad*>(graphic)) {
+                if (rigOn && color.a > 0.0f)
+                    list.AddRectFilled(a, b, ToColor(color, node.alpha));
+            } else if (auto* image = dynamic_cast<Image*>(graphic)) {
+                DrawImage(list, *image, a, b, ToColor(color, node.alpha));
+            } else if (auto* text = dynamic_cast<Text*>(graphic)) {
+                DrawText(list, *text, node, a, b, ToColor(color, node.alpha));
+            }
+        }
+    }
+};
+
+UiRenderer::UiRenderer() : m_state(std::make_unique<State>()) {}
+
+UiRenderer::~UiRenderer() { Shutdown(); }
+
+bool UiRenderer::IsReady() const { return m_state->ready; }
+
+bool UiRenderer::Init(SDL_Window* window, void* glContext, std::filesystem::path contentDir) {
+    if (m_state->ready)
+        return true;
+    m_state->contentDir = std::move(contentDir);
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+
+    ImFontConfig config;
+    config.OversampleH = 1;
+    config.OversampleV = 1;
+    for (const float size : k_FontSizes) {
+        if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_RegularFont, size, &config))
+            m_state->regular.emplace_back(size, font);
+        if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_BoldFont, size, &config))
+            m_state->bold.emplace_back(size, font);
+    }
+    if (m_state->regular.empty()) {
+        io::LogError(std::string("UI font missing: ") + k_RegularFont + "; text uses the built-in font");
+        io.Fonts->AddFontDefault();
+    } else {
+        io.FontDefault = m_state->PickFont(false, k_GuiFontSize);
+    }
+
+    if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        io::LogError("UI: Dear ImGui could not start on this window");
+        ImGui::DestroyContext();
+        m_state->regular.clear();
+        m_state->bold.clear();
+        return false;
+    }
+    m_state->ready = true;
+    return true;
+}
+
+void UiRenderer::Shutdown() {
+    if (!m_state->ready)
+        return;
+    for (auto& [name, texture] : m_state->textures)
+        if (texture.id)
+            glDeleteTextures(1, &texture.id);
+    m_state->textures.clear();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    m_state->regular.clear();
+    m_state->bold.clear();
+    m_state->ready = false;
+}
+
+void UiRenderer::Draw() {
+    if (!m_state->ready)
+        return;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    g_pixelToGui = ImVec2(io.DisplaySize.x / static_cast<float>(Screen::Width()),
+                          io.DisplaySize.y / static_cast<float>(Screen::Height()));
+
+    // The immediate-mode screens see the same pointer as the game: the first touch, else the
+    // mouse. Retained widgets never read ImGui's input; UiSystem hit-tests them.
+    if (const input::Input* input = input::Input::Current()) {
+        if (input->TouchCount() > 0) {
+            const input::Touch& touch = input->GetTouch(0);
+            io.MousePos = ToGui(touch.position);
+            io.MouseDown[0] =
+                touch.phase != input::TouchPhase::Ended && touch.phase != input::TouchPhase::Canceled;
+        } else {
+            io.MousePos = ToGui(input->MousePosition());
+            io.MouseDown[0] = input->GetMouseButton(0);
+        }
+    }
+    ImGui::NewFrame();
+
+    const input::TouchControls* controls = input::TouchControls::Current();
+    const bool rigOn = !controls || controls->RigEnabled();
+    const LayoutTree tree = BuildLayout(ScreenSize());
+    ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    for (const LayoutNode& node : tree.nodes)
+        if (node.alpha > 0.0f)
+            m_state->DrawNode(list, node, rigOn);
+
+    std::vector<Ref<ImmediateScreen>> screens;
+    if (World* world = World::CurrentOrNull())
+        for (ImmediateScreen* screen : world->FindObjectsOfType<ImmediateScreen>())
+            if (screen->IsActiveAndEnabled())
+                screens.emplace_back(screen);
+    if (!screens.empty()) {
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        constexpr ImGuiWindowFlags k_Overlay = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                               ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
+                                               ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav;
+        ImGui::Begin("##ImmediateScreens", nullptr, k_Overlay);
+        g_guiOpen = true;
+        for (const Ref<ImmediateScreen>& screen : screens)
+            if (ImmediateScreen* live = screen.Get(); live && live->IsActiveAndEnabled())
+                live->OnGui();
+        g_guiOpen = false;
+        ImGui::End();
+    }
+
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+namespace gui {
+
+bool IsDrawing() { return g_guiOpen; }
+
+bool Button(float x, float y, float width, float height, std::string_view label) {
+    if (!g_guiOpen)
+        return false;
+    const std::string text(label);
+    ImGui::SetCursorScreenPos(ImVec2(x * g_pixelToGui.x, y * g_pixelToGui.y));
+    // Two buttons with the same label at different places are different buttons.
+    ImGui::PushID(static_cast<int>(x) * 73856093 ^ static_cast<int>(y) * 19349663);
+    const bool clicked = ImGui::Button(text.c_str(), ImVec2(width * g_pixelToGui.x, height * g_pixelToGui.y));
+    ImGui::PopID();
+    return clicked;
+}
+
+void Label(float x, float y, std::string_view text) {
+    if (!g_guiOpen)
+        return;
+    ImGui::SetCursorScreenPos(ImVec2(x * g_pixelToGui.x, y * g_pixelToGui.y));
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+}
+
+bool BeginWindow(std::string_view title, float x, float y, float width, float height) {
+    if (!g_guiOpen)
+        return false;
+    const std::string name(title);
+    ImGui::SetNextWindowPos(ImVec2(x * g_pixelToGui.x, y * g_pixelToGui.y), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(width * g_pixelToGui.x, height * g_pixelToGui.y), ImGuiCond_FirstUseEver);
+    return ImGui::Begin(name.c_str());
+}
+
+void EndWindow() {
+    if (g_guiOpen)
+        ImGui::End();
+}
+
+} // namespace gui
+
+} // namespace engine::ui

@@ -1,0 +1,361 @@
+#include "engine/ui/UiSystem.h"
+
+#include "LayoutTree.h"
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/TouchControls.h"
+#include "engine/ui/TouchWidgets.h"
+#include "engine/ui/Widgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::ui {
+
+namespace {
+
+UiSystem* g_current = nullptr;
+
+enum class Kind { None, Button, Slider, Joystick, Pad, TouchButton };
+
+struct Handler {
+    Component* component = nullptr;
+    Kind kind = Kind::None;
+};
+
+input::TouchControls* Controls() { return input::TouchControls::Current(); }
+
+bool RigOn() {
+    const input::TouchControls* controls = Controls();
+    return !controls || controls->RigEnabled();
+}
+
+void WriteAxes(const std::string& x, const std::string& y, math::Vector2 value) {
+    if (input::TouchControls* controls = Controls()) {
+        controls->SetAxis(x, value.x);
+        controls->SetAxis(y, value.y);
+    }
+}
+
+void WriteButton(const std::string& name, bool down) {
+    if (input::TouchControls* controls = Controls())
+        controls->SetButton(name, down);
+}
+
+bool IsTouchWidget(const Component& c) {
+    return dynamic_cast<const TouchJoystick*>(&c) || dynamic_cast<const TouchPad*>(&c) ||
+           dynamic_cast<const TouchButton*>(&c);
+}
+
+Handler HandlerOn(const GameObject& object, bool rigOn) {
+    for (size_t i = 0; i < object.ComponentCount(); ++i) {
+        Component& c = object.ComponentAt(i);
+        if (!c.IsActiveAndEnabled())
+            continue;
+        if (dynamic_cast<Button*>(&c))
+            return {&c, Kind::Button};
+        if (dynamic_cast<Slider*>(&c))
+            return {&c, Kind::Slider};
+        if (!rigOn)
+            continue;
+        if (dynamic_cast<TouchJoystick*>(&c))
+            return {&c, Kind::Joystick};
+        if (dynamic_cast<TouchPad*>(&c))
+            return {&c, Kind::Pad};
+        if (dynamic_cast<TouchButton*>(&c))
+            return {&c, Kind::TouchButton};
+    }
+    return {};
+}
+
+// A node stops pointers when a raycast-target graphic is on it or a widget that takes pointers
+// is (such a widget is hit inside its own rectangle even without a graphic).
+bool StopsPointers(const LayoutNode& node, bool rigOn) {
+    for (const Graphic* graphic : node.object->GetComponents<Graphic>())
+        if (graphic->IsActiveAndEnabled() && graphic->raycastTarget && (rigOn || !IsTouchWidget(*graphic)))
+            return true;
+    return HandlerOn(*node.object, rigOn).kind != Kind::None;
+}
+
+int HitNode(const LayoutTree& tree, math::Vector2 p, bool rigOn) {
+    for (size_t i = tree.nodes.size(); i-- > 0;) {
+        const LayoutNode& node = tree.nodes[i];
+        if (node.blocksRaycasts && node.screen.Contains(p) && StopsPointers(node, rigOn))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+Handler HandlerAt(const LayoutTree& tree, int node, bool rigOn) {
+    for (int i = node; i >= 0; i = tree.nodes[static_cast<size_t>(i)].parent) {
+        const Handler h = HandlerOn(*tree.nodes[static_cast<size_t>(i)].object, rigOn);
+        if (h.kind != Kind::None)
+            return h;
+    }
+    return {};
+}
+
+void DragSlider(Slider& slider, const LayoutNode& node, math::Vector2 p) {
+    const bool vertical =
+        slider.direction == SliderDirection::BottomToTop || slider.direction == SliderDirection::TopToBottom;
+    const bool reversed =
+        slider.direction == SliderDirection::RightToLeft || slider.direction == SliderDirection::TopToBottom;
+    const int axis = vertical ? 1 : 0;
+    const float extent = node.screen.Size()[axis];
+    if (extent <= 0.0f)
+        return;
+    float n = std::clamp((p[axis] - node.screen.min[axis]) / extent, 0.0f, 1.0f);
+    if (reversed)
+        n = 1.0f - n;
+    slider.SetNormalizedValue(n);
+}
+
+// The pointer's offset from the stick's centre in radii.
+math::Vector2 StickOffset(const TouchJoystick& stick, const LayoutNode& node, math::Vector2 p) {
+    const float radius = std::abs(stick.radius * node.scale.x);
+    return radius > 0.0f ? (p - node.screen.Center()) / radius : math::Vector2{0.0f};
+}
+
+} // namespace
+
+struct UiSystem::Capture {
+    int fingerId = 0;
+    Kind kind = Kind::None;
+    Ref<Component> target;
+    std::string first;  ///< horizontal axis, or the virtual button's name
+    std::string second; ///< vertical axis
+    math::Vector2 last{0.0f};
+    bool ended = false; ///< came up this frame; forgotten at the next update
+};
+
+UiSystem::UiSystem() : m_previous(g_current) { g_current = this; }
+
+UiSystem::~UiSystem() {
+    if (g_current == this)
+        g_current = m_previous;
+}
+
+UiSystem* UiSystem::Current() { return g_current; }
+
+void UiSystem::Update(const input::Input& input) {
+    std::vector<input::Touch> touches;
+    const int count = input.TouchCount();
+    touches.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        touches.push_back(input.GetTouch(i));
+    UpdatePointers(touches, input.MousePosition());
+}
+
+void UiSystem::Release(Capture& capture) {
+    Component* target = capture.target.Get();
+    switch (capture.kind) {
+    case Kind::Button:
+        if (auto* button = dynamic_cast<Button*>(target))
+            button->m_pressed = false;
+        break;
+    case Kind::Joystick:
+        if (auto* stick = dynamic_cast<TouchJoystick*>(target)) {
+            stick->m_held = false;
+            stick->m_value = stick->m_knob = {0.0f, 0.0f};
+        }
+        WriteAxes(capture.first, capture.second, {0.0f, 0.0f});
+        break;
+    case Kind::Pad:
+        if (auto* pad = dynamic_cast<TouchPad*>(target))
+            pad->m_held = false;
+        WriteAxes(capture.first, capture.second, {0.0f, 0.0f});
+        break;
+    case Kind::TouchButton:
+        if (auto* button = dynamic_cast<TouchButton*>(target))
+            button->m_held = false;
+        WriteButton(capture.first, false);
+        break;
+    case Kind::Slider:
+    case Kind::None: break;
+    }
+    capture.kind = Kind::None;
+}
+
+void UiSystem::UpdatePointers(std::span<const input::Touch> touches, std::optional<math::Vector2> hoverPoint) {
+    // Pointers that came up last frame stay taken through that frame, so game code reading the
+    // ended touch still sees it as the UI's; now they are let go.
+    std::erase_if(m_captures, [](const Capture& c) { return c.ended; });
+
+    // A finger that vanished without coming up (focus lost, device reset) is let go as canceled.
+    for (Capture& c : m_captures) {
+        const bool present = std::any_of(touches.begin(), touches.end(),
+                                         [&](const input::Touch& t) { return t.fingerId == c.fingerId; });
+        if (!present) {
+            Release(c);
+            c.ended = true;
+        }
+    }
+
+    const math::Vector2 screen = ScreenSize();
+    const bool rigOn = RigOn();
+    LayoutTree tree = BuildLayout(screen);
+
+    for (const input::Touch& touch : touches) {
+        auto it = std::find_if(m_captures.begin(), m_captures.end(),
+                               [&](const Capture& c) { return c.fingerId == touch.fingerId && !c.ended; });
+        const math::Vector2 p = touch.position;
+
+        if (touch.phase == input::TouchPhase::Began) {
+            if (it != m_captures.end()) {
+                Release(*it);
+                m_captures.erase(it);
+            }
+            const int hit = HitNode(tree, p, rigOn);
+            if (hit < 0)
+                continue;
+            const Handler handler = HandlerAt(tree, hit, rigOn);
+            Capture capture;
+            capture.fingerId = touch.fingerId;
+            capture.kind = handler.kind;
+            capture.target = handler.component;
+            capture.last = p;
+            switch (handler.kind) {
+            case Kind::Button: {
+                auto* button = static_cast<Button*>(handler.component);
+                button->m_pressed = button->IsInteractable();
+                break;
+            }
+            case Kind::Slider: {
+                auto* slider = static_cast<Slider*>(handler.component);
+                m_captures.push_back(std::move(capture));
+                if (slider->IsInteractable()) {
+                    DragSlider(*slider, *tree.Find(&slider->GetGameObject()), p);
+                    tree = BuildLayout(screen); // listeners may have changed the world
+                }
+                continue;
+            }
+            case Kind::Joystick: {
+                auto* stick = static_cast<TouchJoystick*>(handler.component);
+                capture.first = stick->horizontalAxis;
+                capture.second = stick->verticalAxis;
+                stick->m_held = true;
+                stick->Place(StickOffset(*stick, *tree.Find(&stick->GetGameObject()), p));
+                WriteAxes(capture.first, capture.second, stick->m_value);
+                break;
+            }
+            case Kind::Pad: {
+                auto* pad = static_cast<TouchPad*>(handler.component);
+                capture.first = pad->horizontalAxis;
+                capture.second = pad->verticalAxis;
+                pad->m_held = true;
+                WriteAxes(capture.first, capture.second, {0.0f, 0.0f});
+                break;
+            }
+            case Kind::TouchButton: {
+                auto* button = static_cast<TouchButton*>(handler.component);
+                capture.first = button->buttonName;
+                button->m_held = true;
+                WriteButton(capture.first, true);
+                break;
+            }
+            case Kind::None: break;
+            }
+            m_captures.push_back(std::move(capture));
+            continue;
+        }
+
+        if (it == m_captures.end())
+            continue; // a pointer that went down outside the UI stays outside it
+        Capture& capture = *it;
+        Component* target = capture.target.Get();
+        const LayoutNode* node = target ? tree.Find(&target->GetGameObject()) : nullptr;
+        // A widget that went away (destroyed, hidden, disabled, rig off) lets go of its pointer,
+        // which stays taken until it comes up.
+        if (capture.kind != Kind::None &&
+            (!node || !target->IsActiveAndEnabled() || (capture.kind >= Kind::Joystick && !rigOn)))
+            Release(capture);
+
+        if (touch.phase == input::TouchPhase::Ended || touch.phase == input::TouchPhase::Canceled) {
+            bool click = false;
+            Button* button = capture.kind == Kind::Button ? dynamic_cast<Button*>(target) : nullptr;
+            if (button && touch.phase == input::TouchPhase::Ended && button->IsInteractable()) {
+                const int hit = HitNode(tree, p, rigOn);
+                click = hit >= 0 && HandlerAt(tree, hit, rigOn).component == button;
+            }
+            Release(capture);
+            capture.ended = true;
+            if (click) {
+                button->onClick.Invoke();
+                tree = BuildLayout(screen);
+            }
+            continue;
+        }
+
+        switch (capture.kind) {
+        case Kind::Button: {
+            auto* button = static_cast<Button*>(target);
+            const int hit = HitNode(tree, p, rigOn);
+            button->m_pressed =
+                button->IsInteractable() && hit >= 0 && HandlerAt(tree, hit, rigOn).component == button;
+            break;
+        }
+        case Kind::Slider: {
+            auto* slider = static_cast<Slider*>(target);
+            if (slider->IsInteractable() && p != capture.last) {
+                DragSlider(*slider, *node, p);
+                tree = BuildLayout(screen);
+            }
+            break;
+        }
+        case Kind::Joystick: {
+            auto* stick = static_cast<TouchJoystick*>(target);
+            stick->Place(StickOffset(*stick, *node, p));
+            WriteAxes(capture.first, capture.second, stick->m_value);
+            break;
+        }
+        case Kind::Pad: {
+            auto* pad = static_cast<TouchPad*>(target);
+            const float scale = std::abs(node->scale.x) > 0.0f ? std::abs(node->scale.x) : 1.0f;
+            WriteAxes(capture.first, capture.second, (p - capture.last) / scale * pad->sensitivity);
+            break;
+        }
+        case Kind::TouchButton:
+        case Kind::None: break;
+        }
+        capture.last = p;
+    }
+
+    // The touch controls decide from this, when the mouse button goes down, whether the press is
+    // the UI's or a camera drag on the world; a pointer resting over a widget counts already.
+    const LayoutTree settled = BuildLayout(screen);
+    m_pointerOverUi = !m_captures.empty() || (hoverPoint && HitNode(settled, *hoverPoint, RigOn()) >= 0);
+    if (input::TouchControls* controls = Controls())
+        controls->SetPointerTakenByUi(m_pointerOverUi);
+}
+
+std::optional<math::Vector2> UiSystem::LocateWidget(const std::string& objectPath) const {
+    World* world = World::CurrentOrNull();
+    GameObject* object = world ? world->Find(objectPath) : nullptr;
+    if (!object || !object->ActiveInHierarchy())
+        return std::nullopt;
+    const LayoutTree tree = BuildLayout(ScreenSize());
+    const LayoutNode* node = tree.Find(object);
+    if (!node)
+        return std::nullopt;
+    return node->screen.Center();
+}
+
+GameObject* UiSystem::Raycast(math::Vector2 screenPoint) const {
+    const LayoutTree tree = BuildLayout(ScreenSize());
+    const int hit = HitNode(tree, screenPoint, RigOn());
+    return hit < 0 ? nullptr : tree.nodes[static_cast<size_t>(hit)].object;
+}
+
+bool UiSystem::IsPointerTaken(int fingerId) const {
+    return std::any_of(m_captures.begin(), m_captures.end(), [&](const Capture& c) { return c.fingerId == fingerId; });
+}
+
+bool UiSystem::Click(Button& button) {
+    if (!button.IsInteractable())
+        return false;
+    button.onClick.Invoke();
+    return true;
+}
+
+} // namespace engine::ui

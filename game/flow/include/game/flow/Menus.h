@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/core/GameObject.h"
+#include "engine/reflect/TypeBuilder.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/time/Sequence.h"
+
+#include <memory>
+#include <string>
+
+namespace game {
+
+/// The splash screen: 8 seconds of game time after its first frame, the main menu replaces it.
+class splash : public engine::Behaviour {
+public:
+    static void Bind(engine::TypeBuilder<splash>&) {}
+
+protected:
+    void OnFirstFrame() override;
+
+private:
+    engine::Sequence ShowThenMenu();
+};
+
+/// Hides its own object 3 seconds after its first frame.
+class load : public engine::Behaviour {
+public:
+    void NOW() { GetGameObject().SetActive(false); }
+    static void Bind(engine::TypeBuilder<load>& t) { t.Operation("NOW", &load::NOW); }
+
+protected:
+    void OnFirstFrame() override { engine::Schedule(this, "NOW", 3.0f); }
+};
+
+/// Hides its own object on its first frame.
+class disable_em : public engine::Behaviour {
+public:
+    static void Bind(engine::TypeBuilder<disable_em>&) {}
+
+protected:
+    void OnFirstFrame() override { GetGameObject().SetActive(false); }
+};
+
+/// Device classes for the ad layouts. `other` is never produced.
+enum class ENUM_Device_Type { Tablet = 0, Phone = 1, other = 2 };
+
+/// Phone or tablet, from the screen's size and dots per inch.
+class DeviceTypeChecker {
+public:
+    /// Phone when the diagonal is at most 6.5 inches or the long side is at least twice the
+    /// short one (integer ratio above 1); otherwise Tablet.
+    static ENUM_Device_Type GetDeviceType();
+    static ENUM_Device_Type Classify(int width, int height, float dpi);
+};
+
+/// Shows the graphics device and API on the text widget of its own object.
+class DeviceTypeUI : public engine::Behaviour {
+public:
+    static void Bind(engine::TypeBuilder<DeviceTypeUI>&) {}
+
+protected:
+    void OnFirstFrame() override;
+};
+
+/// On the first frame of a run (while "banner" and "refresh" are 0) shows the in-house panel ad,
+/// then stores 1 under "refresh".
+class GoAwayAtEscapeKey : public engine::Behaviour {
+public:
+    static void Bind(engine::TypeBuilder<GoAwayAtEscapeKey>&) {}
+
+protected:
+    void OnFrame() override;
+};
+
+/// The main menu: play, more games, rating, sound, privacy policy.
+class MainMenu : public engine::Behaviour {
+public:
+    engine::Ref<engine::GameObject> Loading;
+    std::shared_ptr<engine::AsyncOperation> operation;
+
+    void SceneLoad();
+    void MoreGames();
+    void Rating();
+    void setPref(int num);
+    void Sound(bool status);
+    void PrivacyPolicy();
+    /// Logs `Msg`, then sends it as a screen hit; "Analytic Error" when it cannot be sent.
+    void GoogleAnalytic(const std::string& Msg);
+
+    static void Bind(engine::TypeBuilder<MainMenu>& t);
+
+protected:
+    void OnFirstFrame() override;
+
+private:
+    engine::Sequence LoadingSequence(std::string scene);
+};
+
+} // namespace game

@@ -1,0 +1,145 @@
+#include "game/flow/Menus.h"
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Screen.h"
+#include "engine/io/Log.h"
+#include "engine/io/OpenUrl.h"
+#include "engine/io/Settings.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/Widgets.h"
+#include "game/ads/AddsCalling.h"
+#include "game/analytics/GoogleAnalytics.h"
+#include "game/core/PrefKeys.h"
+#include "game/flow/AudioManager.h"
+
+#include <cmath>
+
+namespace game {
+
+namespace {
+void ButtonClick() {
+    if (AudioManager* audio = AudioManager::Instance())
+        audio->buttonClick();
+}
+} // namespace
+
+// --- splash ----------------------------------------------------------------------------------
+
+void splash::OnFirstFrame() {
+    engine::Time::SetTimeScale(1.0f);
+    engine::Screen::SetNeverSleep(true);
+    engine::StartSequence(this, ShowThenMenu());
+}
+
+engine::Sequence splash::ShowThenMenu() {
+    co_await engine::Seconds(8.0f);
+    engine::SceneManager::Current().LoadScene("MainMenu");
+}
+
+// --- DeviceTypeChecker -----------------------------------------------------------------------
+
+ENUM_Device_Type DeviceTypeChecker::Classify(int width, int height, float dpi) {
+    const int longSide = std::max(width, height);
+    const int shortSide = std::max(1, std::min(width, height));
+    const int ratio = longSide / shortSide;
+    // A display that reports no density cannot be measured; it counts as large.
+    const float inchesW = dpi > 0.0f ? static_cast<float>(width) / dpi : INFINITY;
+    const float inchesH = dpi > 0.0f ? static_cast<float>(height) / dpi : INFINITY;
+    const float diagonal = std::sqrt(inchesW * inchesW + inchesH * inchesH);
+    return diagonal <= 6.5f || ratio > 1 ? ENUM_Device_Type::Phone : ENUM_Device_Type::Tablet;
+}
+
+ENUM_Device_Type DeviceTypeChecker::GetDeviceType() {
+    return Classify(engine::Screen::Width(), engine::Screen::Height(), engine::Screen::Dpi());
+}
+
+// --- DeviceTypeUI ----------------------------------------------------------------------------
+
+void DeviceTypeUI::OnFirstFrame() {
+    if (auto* text = GetComponent<engine::ui::Text>())
+        text->text = engine::Screen::GraphicsDevice() + "\n" + engine::Screen::GraphicsApi();
+}
+
+// --- GoAwayAtEscapeKey -----------------------------------------------------------------------
+
+void GoAwayAtEscapeKey::OnFrame() {
+    if (Prefs::GetInt(PrefKeys::Banner) == 0 && Prefs::GetInt(PrefKeys::Refresh) == 0) {
+        engine::GameObject* banner = engine::World::Current().Find("Ban(Clone)");
+        engine::Transform* panel = banner && banner->GetTransform().Children().size() > 1
+                                       ? banner->GetTransform().Children()[1]
+                                       : nullptr;
+        if (panel)
+            panel->GetGameObject().SetActive(true);
+        else
+            engine::io::LogError("GoAwayAtEscapeKey: no in-house banner \"Ban(Clone)\" with a panel to show");
+    }
+    Prefs::SetInt(PrefKeys::Refresh, 1);
+}
+
+// --- MainMenu --------------------------------------------------------------------------------
+
+void MainMenu::Bind(engine::TypeBuilder<MainMenu>& t) {
+    t.Field("Loading", &MainMenu::Loading)
+        .Operation("SceneLoad", &MainMenu::SceneLoad)
+        .Operation("MoreGames", &MainMenu::MoreGames)
+        .Operation("Rating", &MainMenu::Rating)
+        .Operation("setPref", &MainMenu::setPref)
+        .Operation("Sound", &MainMenu::Sound)
+        .Operation("PrivacyPolicy", &MainMenu::PrivacyPolicy)
+        .Operation("GoogleAnalytic", &MainMenu::GoogleAnalytic);
+}
+
+void MainMenu::OnFirstFrame() {
+    engine::Time::SetTimeScale(1.0f);
+    GoogleAnalytic("MainMenu");
+    engine::Resources::Current().UnloadUnused();
+}
+
+void MainMenu::SceneLoad() {
+    engine::StartSequence(this, LoadingSequence("LevelSelection"));
+    ButtonClick();
+}
+
+void MainMenu::MoreGames() {
+    AddsCalling::More_Games();
+    ButtonClick();
+}
+
+void MainMenu::Rating() {
+    const bool shown = AddsCalling::Show_Rating();
+    AudioManager* audio = AudioManager::Instance();
+    if (audio)
+        audio->buttonClick();
+    if (!shown || !audio)
+        engine::io::LogInfo("Rating");
+}
+
+void MainMenu::setPref(int num) { Prefs::SetInt(PrefKeys::Mode, num); }
+
+void MainMenu::Sound(bool status) {
+    engine::audio::AudioSystem::SetMasterVolume(status ? 1.0f : 0.0f);
+}
+
+void MainMenu::PrivacyPolicy() {
+    const auto* settings = engine::io::Settings::Current();
+    engine::io::OpenUrl(settings ? settings->GetString("urls.PrivacyPolicy") : std::string());
+    ButtonClick();
+}
+
+void MainMenu::GoogleAnalytic(const std::string& Msg) {
+    engine::io::LogInfo(Msg);
+    if (GoogleAnalytics* analytics = GoogleAnalytics::Instance())
+        analytics->LogScreen(Msg);
+    else
+        engine::io::LogInfo("Analytic Error");
+}
+
+engine::Sequence MainMenu::LoadingSequence(std::string scene) {
+    if (Loading)
+        Loading->SetActive(true);
+    operation = engine::SceneManager::Current().LoadSceneAsync(scene);
+    while (operation && !operation->IsDone())
+        co_await engine::NextFrame();
+}
+
+} // namespace game

@@ -1,0 +1,142 @@
+#include "engine/audio/Mixer.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace engine::audio {
+namespace {
+
+ClipPtr Mono(std::vector<float> samples, int rate = 48000) {
+    return std::make_shared<const AudioClip>(AudioClip::FromFloat("mono", std::move(samples), 1, rate));
+}
+
+/// Renders `frames` stereo frames and returns them interleaved.
+std::vector<float> Render(Mixer& mixer, std::size_t frames) {
+    std::vector<float> out(2 * frames, 123.0f);
+    mixer.Render(out.data(), frames);
+    return out;
+}
+
+std::vector<VoiceId> Ended(Mixer& mixer) {
+    MixerReport report;
+    mixer.Collect(report);
+    return report.ended;
+}
+
+void ExpectFrames(const std::vector<float>& out, const std::vector<float>& expected) {
+    ASSERT_EQ(out.size(), expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        EXPECT_NEAR(out[i], expected[i], 1e-6f) << "at sample " << i;
+}
+
+TEST(Mixer, AKnownClipAtHalfVolumeComesOutHalvedOnBothSidesThenEnds) {
+    Mixer mixer(48000);
+    const VoiceId voice = mixer.Start(Mono({0.2f, -0.4f, 0.6f, 1.0f}), {.volume = 0.5f});
+    ExpectFrames(Render(mixer, 6),
+                 {0.1f, 0.1f, -0.2f, -0.2f, 0.3f, 0.3f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(Ended(mixer), std::vector<VoiceId>{voice});
+    ExpectFrames(Render(mixer, 2), {0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_TRUE(Ended(mixer).empty()) << "an end is reported once";
+}
+
+TEST(Mixer, StereoSixteenBitClipsKeepTheirSides) {
+    Mixer mixer(48000);
+    const auto clip = std::make_shared<const AudioClip>(
+        AudioClip::FromInt16("stereo", {16384, -8192, -32768, 0}, 2, 48000));
+    mixer.Start(clip, {});
+    ExpectFrames(Render(mixer, 2), {0.5f, -0.25f, -1.0f, 0.0f});
+}
+
+TEST(Mixer, ClipsAtAnotherRateAreResampledLinearly) {
+    Mixer mixer(48000);
+    const VoiceId voice = mixer.Start(Mono({0.0f, 1.0f, 0.5f}, 24000), {});
+    ExpectFrames(Render(mixer, 7),
+                 {0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f, 0.75f, 0.75f, 0.5f, 0.5f, 0.25f, 0.25f, 0.0f, 0.0f});
+    EXPECT_EQ(Ended(mixer), std::vector<VoiceId>{voice});
+
+    Mixer fast(48000);
+    fast.Start(Mono({0.0f, 0.1f, 0.2f, 0.3f, 0.4f}), {.pitch = 2.0f});
+    ExpectFrames(Render(fast, 3), {0.0f, 0.0f, 0.2f, 0.2f, 0.4f, 0.4f});
+}
+
+TEST(Mixer, LoopingVoicesWrapAndNeverEnd) {
+    Mixer mixer(48000);
+    mixer.Start(Mono({0.1f, 0.2f, 0.3f}), {.loop = true});
+    const std::vector<float> out = Render(mixer, 7);
+    ExpectFrames(out, {0.1f, 0.1f, 0.2f, 0.2f, 0.3f, 0.3f, 0.1f, 0.1f, 0.2f, 0.2f, 0.3f, 0.3f, 0.1f, 0.1f});
+    EXPECT_TRUE(Ended(mixer).empty());
+}
+
+TEST(Mixer, VoicesAddUpAndTheSumIsClampedAfterTheMasterVolume) {
+    Mixer mixer(48000);
+    mixer.Start(Mono({0.8f, 0.8f}), {});
+    mixer.Start(Mono({0.8f, -0.3f}), {});
+    ExpectFrames(Render(mixer, 2), {1.0f, 1.0f, 0.5f, 0.5f});
+
+    Mixer quiet(48000);
+    quiet.SetMasterVolume(0.5f);
+    quiet.Start(Mono({0.8f, 0.8f}), {});
+    quiet.Start(Mono({0.8f, -0.3f}), {});
+    ExpectFrames(Render(quiet, 2), {0.8f, 0.8f, 0.25f, 0.25f});
+}
+
+TEST(Mixer, PauseHoldsEveryPositionAndMuteKeepsItMoving) {
+    Mixer mixer(48000);
+    mixer.Start(Mono({0.1f, 0.2f, 0.3f, 0.4f}), {});
+    const VoiceId muted = mixer.Start(Mono({0.5f, 0.5f, 0.5f, 0.5f}), {.mute = true});
+    Render(mixer, 1);
+    mixer.SetPaused(true);
+    ExpectFrames(Render(mixer, 2), {0.0f, 0.0f, 0.0f, 0.0f});
+    mixer.SetPaused(false);
+    ExpectFrames(Render(mixer, 1), {0.2f, 0.2f});
+    Render(mixer, 2);
+    EXPECT_EQ(Ended(mixer).size(), 2u) << "the muted voice ends with the other";
+    (void)muted;
+}
+
+TEST(Mixer, StopFadesOutInsteadOfCuttingAndIsNotReportedAsAnEnd) {
+    Mixer mixer(48000);
+    const VoiceId voice = mixer.Start(Mono(std::vector<float>(4800, 0.5f)), {});
+    Render(mixer, 10);
+    mixer.Stop(voice);
+    const std::vector<float> out = Render(mixer, 400);
+    const auto fade = static_cast<std::size_t>(Mixer::k_FadeSeconds * 48000);
+    EXPECT_GT(out[0], 0.45f);
+    for (std::size_t i = 1; i < 400; ++i)
+        EXPECT_LE(out[2 * i], out[2 * i - 2]) << "falls steadily at frame " << i;
+    EXPECT_FLOAT_EQ(out[2 * (fade + 2)], 0.0f);
+    MixerReport report;
+    mixer.Collect(report);
+    EXPECT_TRUE(report.ended.empty());
+    EXPECT_TRUE(report.positions.empty());
+}
+
+TEST(Mixer, WithoutAnOutputPositionsAdvanceAsIfRendered) {
+    Mixer mixer(48000);
+    const VoiceId looping = mixer.Start(Mono(std::vector<float>(48000, 0.1f)), {.loop = true});
+    const VoiceId once = mixer.Start(Mono(std::vector<float>(24000, 0.1f)), {});
+    mixer.Render(nullptr, 36000);
+    MixerReport report;
+    mixer.Collect(report);
+    EXPECT_EQ(report.ended, std::vector<VoiceId>{once});
+    ASSERT_EQ(report.positions.size(), 1u);
+    EXPECT_EQ(report.positions[0].id, looping);
+    EXPECT_DOUBLE_EQ(report.positions[0].seconds, 0.75);
+    mixer.Render(nullptr, 24000);
+    mixer.Collect(report);
+    EXPECT_DOUBLE_EQ(report.positions[0].seconds, 0.25) << "wrapped around";
+}
+
+TEST(Mixer, VoicesBeyondTheLimitEndAtOnce) {
+    Mixer mixer(48000);
+    const ClipPtr clip = Mono(std::vector<float>(100, 0.001f));
+    std::vector<VoiceId> voices;
+    for (std::size_t i = 0; i < Mixer::k_MaxVoices + 2; ++i)
+        voices.push_back(mixer.Start(clip, {.loop = true}));
+    Render(mixer, 1);
+    EXPECT_EQ(Ended(mixer),
+              (std::vector<VoiceId>{voices[Mixer::k_MaxVoices], voices[Mixer::k_MaxVoices + 1]}));
+}
+
+} // namespace
+} // namespace engine::audio
