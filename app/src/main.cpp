@@ -29,7 +29,9 @@ int CheckScenes(const std::filesystem::path& content) {
     config.contentDir = content;
     config.dataDir = std::filesystem::temp_directory_path();
     engine::Runtime runtime(config);
-    const auto errors = engine::CheckContent(runtime.GetWorld(), content);
+    auto errors = engine::CheckContent(runtime.GetWorld(), content);
+    for (std::string& e : runtime.GetAnimation().CheckContent())
+        errors.push_back(std::move(e));
     for (const std::string& e : errors)
         engine::io::LogError(e);
     engine::io::LogInfo(errors.empty() ? "Content check: every scene and resource loads"

@@ -28,6 +28,7 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     m_previousStats = g_stats;
     g_stats = &m_stats;
     RegisterEngineTypes();
+    anim::RegisterAnimTypes();
     m_prefs = std::make_unique<io::Preferences>(m_config.dataDir / "prefs.json");
     m_world = std::make_unique<World>();
     m_world->SetDeactivatedHook([this](GameObject& go) { m_scheduler.StopAllOn(go); });
@@ -35,6 +36,7 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     m_scenes = std::make_unique<SceneManager>(*m_world, m_config.contentDir, m_config.deterministic);
     m_resources = std::make_unique<Resources>(m_config.contentDir);
     m_ui = std::make_unique<ui::UiSystem>();
+    m_anim = std::make_unique<anim::AnimationSystem>(m_config.contentDir);
     m_audio = std::make_unique<audio::AudioSystem>(m_config.sound ? audio::AudioSystem::Mode::Device
                                                                    : audio::AudioSystem::Mode::Silent,
                                                     m_config.contentDir);
@@ -47,6 +49,7 @@ Runtime::~Runtime() {
     m_resources.reset();
     m_scenes.reset();
     m_world.reset();
+    m_anim.reset();
     m_ui.reset();
     m_audio.reset();
     m_web.reset();
@@ -153,6 +156,10 @@ void Runtime::Frame(float unscaledDelta) {
 
     // Timed sequences wake after the per-frame calls, seeing this frame's state.
     m_scheduler.Resume(m_clock);
+
+    // Animators run after the game's logic and sequences have set their parameters: state
+    // behaviours, root motion, animation events, IK.
+    m_anim->Update(*m_world, m_clock.DeltaTime());
 
     // After-animation calls see the poses and root motion of this frame.
     m_world->RunAfterAnimation();

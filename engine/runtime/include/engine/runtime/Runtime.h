@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -82,6 +83,7 @@ public:
     input::Input& GetInput() { return m_input; }
     input::TouchControls& GetTouchControls() { return m_controls; }
     ui::UiSystem& GetUi() { return *m_ui; }
+    anim::AnimationSystem& GetAnimation() { return *m_anim; }
     RunStats& Stats() { return m_stats; }
     const RuntimeConfig& Config() const { return m_config; }
 
@@ -120,6 +122,7 @@ private:
     input::TouchControls m_controls;
     std::unique_ptr<ui::UiSystem> m_ui;
     std::unique_ptr<audio::AudioSystem> m_audio;
+    std::unique_ptr<anim::AnimationSystem> m_anim;
     std::optional<input::InputScript> m_script;
     std::vector<input::InputDriver*> m_drivers;
     std::function<void(input::Input&)> m_eventSource;
