@@ -29,8 +29,10 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     g_stats = &m_stats;
     RegisterEngineTypes();
     anim::RegisterAnimTypes();
+    physics::RegisterPhysicsTypes();
     m_prefs = std::make_unique<io::Preferences>(m_config.dataDir / "prefs.json");
     m_world = std::make_unique<World>();
+    m_physics = std::make_unique<physics::PhysicsWorld>();
     m_world->SetDeactivatedHook([this](GameObject& go) { m_scheduler.StopAllOn(go); });
     m_world->SetComponentDestroyedHook([this](Component& c) { m_scheduler.Forget(c); });
     m_scenes = std::make_unique<SceneManager>(*m_world, m_config.contentDir, m_config.deterministic);
@@ -48,6 +50,7 @@ Runtime::~Runtime() {
     // Objects go first: their OnDestroyed may still read preferences or stop sequences.
     m_resources.reset();
     m_scenes.reset();
+    m_physics.reset(); // first, so tearing the world down sends no trigger exits
     m_world.reset();
     m_anim.reset();
     m_ui.reset();
@@ -148,6 +151,8 @@ void Runtime::Frame(float unscaledDelta) {
     for (int i = 0; i < steps; ++i) {
         m_clock.BeginPhysicsStep();
         m_world->RunPhysicsStep();
+        m_physics->Step(physics::PhysicsWorld::k_FixedStep);
+        m_physics->DispatchTriggers();
         m_clock.EndPhysicsStep();
     }
 

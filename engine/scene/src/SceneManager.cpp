@@ -140,6 +140,13 @@ void SceneManager::Step() {
             return;
         if (p.reader.joinable())
             p.reader.join();
+        // An async load reports its finished read (0.9) for one whole frame before it activates,
+        // so a loading bar shows it full; the activation comes at the start of the next frame.
+        if (p.operation && p.document && !p.readSeen) {
+            p.readSeen = true;
+            p.operation->m_progress = 0.9f;
+            return;
+        }
         auto owned = std::move(m_pending.front());
         m_pending.erase(m_pending.begin());
         if (!owned->document) {

@@ -173,7 +173,7 @@ TEST_F(Lifecycle, FindSkipsScenesStillLoadingAndTemplates) {
     auto op = rt->GetSceneManager().LoadSceneAsync("Extra", engine::LoadSceneMode::Additive);
     for (auto* p : rt.World().FindObjectsOfType<Probe>())
         EXPECT_NE(p->Label, "extra");
-    rt.Step();
+    rt.Step(2); // read, then activate
     EXPECT_TRUE(op->IsDone());
     bool sawExtra = false;
     for (auto* p : rt.World().FindObjectsOfType<Probe>())

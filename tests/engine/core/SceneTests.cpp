@@ -124,6 +124,11 @@ TEST_F(Scenes, AsyncLoadReportsProgressThenDoneAfterActivation) {
     EXPECT_LE(op->Progress(), 0.9f);
     EXPECT_EQ(ProbeLabelled("a"), nullptr);
     rt.Step();
+    // Read: a whole frame at 0.9 (a loading bar shows full), still the old scene.
+    EXPECT_FALSE(op->IsDone());
+    EXPECT_FLOAT_EQ(op->Progress(), 0.9f);
+    EXPECT_EQ(ProbeLabelled("a"), nullptr);
+    rt.Step();
     EXPECT_TRUE(op->IsDone());
     EXPECT_FLOAT_EQ(op->Progress(), 1.0f);
     EXPECT_NE(ProbeLabelled("a"), nullptr);

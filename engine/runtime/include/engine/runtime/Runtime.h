@@ -8,6 +8,7 @@
 #include "engine/input/InputScript.h"
 #include "engine/input/TouchControls.h"
 #include "engine/io/Preferences.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/io/Settings.h"
 #include "engine/io/WebRequest.h"
 #include "engine/scene/SceneManager.h"
@@ -84,6 +85,7 @@ public:
     input::TouchControls& GetTouchControls() { return m_controls; }
     ui::UiSystem& GetUi() { return *m_ui; }
     anim::AnimationSystem& GetAnimation() { return *m_anim; }
+    physics::PhysicsWorld& GetPhysics() { return *m_physics; }
     RunStats& Stats() { return m_stats; }
     const RuntimeConfig& Config() const { return m_config; }
 
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<ui::UiSystem> m_ui;
     std::unique_ptr<audio::AudioSystem> m_audio;
     std::unique_ptr<anim::AnimationSystem> m_anim;
+    std::unique_ptr<physics::PhysicsWorld> m_physics;
     std::optional<input::InputScript> m_script;
     std::vector<input::InputDriver*> m_drivers;
     std::function<void(input::Input&)> m_eventSource;

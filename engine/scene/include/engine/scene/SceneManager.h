@@ -76,6 +76,7 @@ private:
         std::string error;
         std::thread reader;
         std::atomic<bool> readDone{false};
+        bool readSeen = false; // an async load has shown its read as finished for one frame
     };
     void Activate(const std::string& name, LoadSceneMode mode, const nlohmann::json& document);
     void StartRead(Pending& pending);
