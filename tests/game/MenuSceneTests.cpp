@@ -1,0 +1,116 @@
+// The start-up and menu scenes of the game's real content, played headless.
+#include "GameTestSupport.h"
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/Widgets.h"
+
+#include <algorithm>
+#include <set>
+#include "game/core/PrefKeys.h"
+#include "game/flow/AudioManager.h"
+#include "game/flow/Menus.h"
+
+namespace Prefs = game::Prefs;
+
+namespace {
+
+class MenuScenes : public test::GameTest {
+protected:
+    void Load(const std::string& scene) { ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow(scene)); }
+    engine::ui::Button& ButtonAt(const std::string& path) {
+        engine::GameObject* go = rt.World().Find(path);
+        EXPECT_NE(go, nullptr) << path;
+        return *go->GetComponent<engine::ui::Button>();
+    }
+    std::string TextAt(const std::string& path) {
+        engine::GameObject* go = rt.World().Find(path);
+        return go ? go->GetComponent<engine::ui::Text>()->text : "<missing " + path + ">";
+    }
+    bool Visited(const std::string& scene) {
+        const auto& v = rt->GetSceneManager().Visited();
+        return std::find(v.begin(), v.end(), scene) != v.end();
+    }
+};
+
+TEST_F(MenuScenes, TheMainMenuFollowsTheSplashAfterEightSecondsOfGameTime) {
+    Load("Splash");
+    rt.StepSeconds(7.9f);
+    EXPECT_FALSE(Visited("MainMenu"));
+    rt.StepSeconds(0.2f);
+    EXPECT_TRUE(Visited("MainMenu"));
+    EXPECT_TRUE(log.Contains("MainMenu"));
+    EXPECT_FALSE(log.Contains("Analytic Error")); // the splash's analytics component survives
+}
+
+TEST_F(MenuScenes, WithoutAnalyticsTheMenuLogsItsHitThenTheError) {
+    Load("MainMenu");
+    rt.Step(2);
+    const long hit = IndexOf("MainMenu"), error = IndexOf("Analytic Error");
+    ASSERT_GE(hit, 0);
+    EXPECT_EQ(error, hit + 1);
+}
+
+TEST_F(MenuScenes, SoundOffSilencesEveryLaterSceneUntilSwitchedOn) {
+    Load("MainMenu");
+    rt.Step(2);
+    ASSERT_TRUE(rt->GetUi().Click(ButtonAt("Canvas/SoundOff")));
+    EXPECT_FLOAT_EQ(engine::audio::AudioSystem::MasterVolume(), 0.0f);
+    Load("LevelSelection");
+    rt.Step(2);
+    EXPECT_FLOAT_EQ(engine::audio::AudioSystem::MasterVolume(), 0.0f);
+    engine::audio::AudioSystem::SetMasterVolume(1.0f);
+}
+
+TEST_F(MenuScenes, PickingALevelShowsTheBarFillingAndStartsItsActivity) {
+    Load("Splash"); // the scene table and the save live here
+    rt.StepSeconds(8.1f);
+    ASSERT_TRUE(rt->GetUi().Click(ButtonAt("Canvas/Play")));
+    rt.Step(4);
+    ASSERT_TRUE(Visited("LevelSelection"));
+    ASSERT_TRUE(rt->GetUi().Click(ButtonAt("Canvas/Levels/Level0")));
+    EXPECT_EQ(Prefs::GetInt(game::PrefKeys::Activity), 0);
+    std::set<std::string> shown;
+    for (int frame = 0; frame < 240 && !Visited("Gameplay"); ++frame) {
+        rt.Step();
+        if (engine::GameObject* loading = rt.World().Find("Canvas/Loading"); loading && loading->ActiveInHierarchy())
+            shown.insert(TextAt("Canvas/Loading/Percent"));
+    }
+    EXPECT_TRUE(shown.contains("100%"));
+    rt.StepSeconds(0.5f);
+    EXPECT_TRUE(Visited("Environment"));
+    EXPECT_TRUE(log.Contains("Level0 Activity Start"));
+}
+
+TEST_F(MenuScenes, CuesOverlapAndTheJinglesReplaceEachOther) {
+    Load("MainMenu");
+    rt.Step();
+    game::AudioManager* audio = game::AudioManager::Instance();
+    ASSERT_NE(audio, nullptr);
+    audio->buttonClick();
+    audio->buttonClick();
+    EXPECT_EQ(audio->aud_Source->OneShotCount(), 2);
+    audio->activityWin();
+    rt.StepSeconds(0.3f);
+    audio->Failed();
+    EXPECT_EQ(audio->aud_Source->Clip(), audio->lose);
+    EXPECT_TRUE(audio->aud_Source->IsPlaying());
+    EXPECT_NEAR(audio->aud_Source->Time(), 0.0, 1e-6);
+}
+
+TEST_F(MenuScenes, EachLoadOfTheMusicSceneAddsAPlayerAndTheToggleRestartsIt) {
+    Load("Splash");
+    rt.Step(2);
+    Load("Splash");
+    rt.Step(2);
+    EXPECT_EQ(rt.World().FindObjectsOfType<game::AudioScript>().size(), 2u);
+    game::AudioScript::Instance()->SoundHandle(true);
+    auto* first = game::AudioScript::Instance()->GetComponent<engine::audio::AudioSource>();
+    EXPECT_FALSE(first->IsPlaying());
+    game::AudioScript::Instance()->SoundHandle(false);
+    EXPECT_TRUE(first->IsPlaying());
+    EXPECT_NEAR(first->Time(), 0.0, 1e-6);
+}
+
+} // namespace
