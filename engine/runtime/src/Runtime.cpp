@@ -30,6 +30,7 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     RegisterEngineTypes();
     anim::RegisterAnimTypes();
     physics::RegisterPhysicsTypes();
+    nav::RegisterNavTypes();
     m_prefs = std::make_unique<io::Preferences>(m_config.dataDir / "prefs.json");
     m_world = std::make_unique<World>();
     m_physics = std::make_unique<physics::PhysicsWorld>();
@@ -161,6 +162,10 @@ void Runtime::Frame(float unscaledDelta) {
 
     // Timed sequences wake after the per-frame calls, seeing this frame's state.
     m_scheduler.Resume(m_clock);
+
+    // Navigation agents move after the game's logic and sequences have set their destinations,
+    // and before animation, IK and the camera read where they stand.
+    nav::NavSystem::Update(*m_world, m_clock.DeltaTime());
 
     // Animators run after the game's logic and sequences have set their parameters: state
     // behaviours, root motion, animation events, IK.

@@ -8,6 +8,7 @@
 #include "engine/input/InputScript.h"
 #include "engine/input/TouchControls.h"
 #include "engine/io/Preferences.h"
+#include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/io/Settings.h"
 #include "engine/io/WebRequest.h"
