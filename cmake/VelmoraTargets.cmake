@@ -27,6 +27,7 @@ function(velmora_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   velmora_warnings(${name})
+  target_compile_definitions(${name} PRIVATE VELMORA_BAKED_DIR="${PROJECT_BINARY_DIR}/content")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
                        PROPERTIES ENVIRONMENT "VELMORA_CONTENT_DIR=${PROJECT_SOURCE_DIR}/content")
 endfunction()

@@ -28,6 +28,7 @@ int CheckScenes(const std::filesystem::path& content) {
     engine::RuntimeConfig config;
     config.contentDir = content;
     config.dataDir = std::filesystem::temp_directory_path();
+    config.bakedDir = VELMORA_BAKED_DIR;
     engine::Runtime runtime(config);
     auto errors = engine::CheckContent(runtime.GetWorld(), content);
     for (std::string& e : runtime.GetAnimation().CheckContent())
@@ -62,6 +63,7 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     config.contentDir = content;
     config.dataDir = engine::io::ResolveDataFolder(cl.dataDir ? std::optional<std::filesystem::path>(*cl.dataDir)
                                                               : std::nullopt);
+    config.bakedDir = VELMORA_BAKED_DIR;
     config.prefs = cl.prefs;
     config.settings = cl.settings;
     config.deterministic = cl.headless;

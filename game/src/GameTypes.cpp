@@ -5,6 +5,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Widgets.h"
+#include "game/gameplay/GameplayTypes.h"
 
 namespace game {
 
@@ -19,6 +20,8 @@ void RegisterGameTypes() {
     RegisterAnalyticsTypes();
     RegisterFlowTypes();
     RegisterMissionTypes();
+    RegisterCameraTypes();
+    RegisterGameplayTypes();
 }
 
 } // namespace game

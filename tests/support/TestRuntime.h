@@ -39,6 +39,10 @@ public:
         config.contentDir = std::move(contentDir);
         if (config.dataDir.empty())
             config.dataDir = m_data.Path();
+#ifdef VELMORA_BAKED_DIR
+        if (config.bakedDir.empty())
+            config.bakedDir = VELMORA_BAKED_DIR;
+#endif
         m_runtime = std::make_unique<engine::Runtime>(std::move(config));
         m_runtime->Init();
     }

@@ -359,29 +359,44 @@ def gameplay():
 
 
 def environment():
+    """The island every level plays on. Its ground, water, village, forest, rocks and playable
+    space are generated from the island's seed when the scene loads; the scene holds only the
+    seed, the counts and the look (sun, sky, fog). PlayerStart is where the generated village
+    street lies for this seed: the island's tests check that it stands on that street."""
+    island = "Island"
     write("Environment", [
-        node("Sun", [{"type": "Light", "fields": {"color": [1, 0.95, 0.85, 1], "intensity": 1.1}}],
-             transform={"rotation": [50, -30, 0]}),
-        node("Sky", [{"type": "RenderSettings", "fields": {"ambientColor": [0.45, 0.5, 0.6, 1],
-                                                           "fogColor": [0.70, 0.82, 0.95, 1],
-                                                           "fog": True, "fogMode": "Linear", "fogStartDistance": 60,
-                                                           "fogEndDistance": 400, "skyColor": [0.55, 0.75, 0.95, 1]}}]),
-        node("Ground", [{"type": "MeshRenderer", "fields": {"shape": "Plane", "size": [400, 1, 400],
-                                                            "color": [0.36, 0.62, 0.32, 1]}}]),
-        node("Sea", [{"type": "MeshRenderer", "fields": {"shape": "Plane", "size": [3000, 1, 3000],
-                                                         "color": [0.18, 0.45, 0.70, 1]}}],
-             transform={"position": [0, -0.5, 0]}),
-        node("Rocks", children=[
-            node(f"Rock{i}", [{"type": "MeshRenderer", "fields": {"shape": "Sphere", "radius": 1.5 + (i % 3),
-                                                                  "flat": True, "color": [0.5, 0.5, 0.52, 1]}}],
-                 transform={"position": [((i * 37) % 80) - 40, 0, ((i * 53) % 90) - 20]})
-            for i in range(12)]),
-        node("Trees", children=[
-            node(f"Tree{i}", [{"type": "MeshRenderer", "fields": {"shape": "Cone", "radius": 2, "height": 7,
-                                                                  "flat": True, "color": [0.16, 0.45, 0.25, 1]}}],
-                 transform={"position": [((i * 29) % 120) - 60, 3.5, ((i * 41) % 100) + 15]})
-            for i in range(24)]),
+        # Late afternoon: a low warm sun from the west, a cool sky and a soft haze.
+        node("Sun", [{"type": "Light", "fields": {"color": [1.0, 0.86, 0.68, 1], "intensity": 1.05}}],
+             transform={"rotation": [30, -165, 0]}),
+        node("Sky", [{"type": "RenderSettings", "fields": {
+            "ambientColor": [0.42, 0.44, 0.56, 1],
+            "fog": True, "fogMode": "Linear", "fogStartDistance": 200, "fogEndDistance": 3000,
+            "fogColor": [0.66, 0.77, 0.90, 1], "skyColor": [0.66, 0.77, 0.90, 1]}}]),
+        node("Island", [{"type": "IslandTerrain", "fields": {
+            "seed": 20240611, "size": [2000, 2000], "resolution": 257, "heightScale": 260, "seaLevel": 0}}],
+             layer=8),
+        # The navigation mesh is baked from this scene's island at build time.
+        node("Navigation", [{"type": "IslandNavMesh", "fields": {"file": "island.nav"}}]),
+        node("Sea", [{"type": "IslandWater", "fields": {"island": island, "body": "Sea",
+                                                        "color": [0.16, 0.46, 0.62, 0.72], "extent": 16000}}],
+             layer=4),
+        node("Lake", [{"type": "IslandWater", "fields": {"island": island, "body": "Lake",
+                                                         "color": [0.20, 0.50, 0.58, 0.78]}}],
+             layer=4),
+        node("Village", [{"type": "IslandVillage", "fields": {"island": island, "houseCount": 28,
+                                                              "boatCount": 4}}], layer=12),
+        node("Forest", [{"type": "IslandForest", "fields": {"island": island, "treeCount": 2400,
+                                                            "openGroundShare": 0.08}}]),
+        node("Rocks", [{"type": "IslandRocks", "fields": {"island": island, "rockCount": 260,
+                                                          "colliderSize": 2.5}}]),
+        node("AccessibleVolumes", [{"type": "AccessibleVolumes", "fields": {
+            "island": island, "margin": 150, "ceiling": 450, "depth": 30, "strips": 8}}], layer=10),
+        node("PlayerStart", transform=PLAYER_START),
     ])
+
+
+# On the village street of seed 20240611, facing the harbour.
+PLAYER_START = {"position": [569.0, 4.0, -503.82], "rotation": [0, 131.5, 0]}
 
 
 if __name__ == "__main__":

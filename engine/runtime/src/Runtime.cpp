@@ -31,9 +31,11 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     anim::RegisterAnimTypes();
     physics::RegisterPhysicsTypes();
     nav::RegisterNavTypes();
+    rig::RegisterRigTypes();
     m_prefs = std::make_unique<io::Preferences>(m_config.dataDir / "prefs.json");
     m_world = std::make_unique<World>();
     m_physics = std::make_unique<physics::PhysicsWorld>();
+    m_rig = std::make_unique<rig::CameraRigSystem>();
     m_world->SetDeactivatedHook([this](GameObject& go) { m_scheduler.StopAllOn(go); });
     m_world->SetComponentDestroyedHook([this](Component& c) { m_scheduler.Forget(c); });
     m_scenes = std::make_unique<SceneManager>(*m_world, m_config.contentDir, m_config.deterministic);
@@ -154,6 +156,7 @@ void Runtime::Frame(float unscaledDelta) {
         m_world->RunPhysicsStep();
         m_physics->Step(physics::PhysicsWorld::k_FixedStep);
         m_physics->DispatchTriggers();
+        m_rig->Update(*m_world, m_clock.DeltaTime(), rig::UpdatePhase::FixedUpdate);
         m_clock.EndPhysicsStep();
     }
 
@@ -173,6 +176,9 @@ void Runtime::Frame(float unscaledDelta) {
 
     // After-animation calls see the poses and root motion of this frame.
     m_world->RunAfterAnimation();
+
+    // The camera rig places the real camera from the poses of this frame.
+    m_rig->Update(*m_world, m_clock.DeltaTime(), rig::UpdatePhase::LateUpdate);
 
     // Render and UI: only when something draws (a window or an offscreen surface).
     if (m_presenter)

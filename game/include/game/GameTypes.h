@@ -11,5 +11,6 @@ void RegisterPlayerTypes();
 void RegisterAnalyticsTypes();
 void RegisterFlowTypes();
 void RegisterMissionTypes();
+void RegisterCameraTypes();
 
 } // namespace game

@@ -10,6 +10,7 @@
 #include "engine/io/Preferences.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/rig/CameraRigSystem.h"
 #include "engine/io/Settings.h"
 #include "engine/io/WebRequest.h"
 #include "engine/scene/SceneManager.h"
@@ -32,6 +33,8 @@ namespace engine {
 struct RuntimeConfig {
     std::filesystem::path contentDir;
     std::filesystem::path dataDir;
+    /// Content made by the build rather than kept in the source tree (the baked navigation mesh).
+    std::filesystem::path bakedDir;
     /// Reproducible runs: background scene reads always finish within the next frame.
     bool deterministic = true;
     /// Preferences set before start (`--pref KEY=INT`).
@@ -87,6 +90,7 @@ public:
     ui::UiSystem& GetUi() { return *m_ui; }
     anim::AnimationSystem& GetAnimation() { return *m_anim; }
     physics::PhysicsWorld& GetPhysics() { return *m_physics; }
+    rig::CameraRigSystem& GetRig() { return *m_rig; }
     RunStats& Stats() { return m_stats; }
     const RuntimeConfig& Config() const { return m_config; }
 
@@ -127,6 +131,7 @@ private:
     std::unique_ptr<audio::AudioSystem> m_audio;
     std::unique_ptr<anim::AnimationSystem> m_anim;
     std::unique_ptr<physics::PhysicsWorld> m_physics;
+    std::unique_ptr<rig::CameraRigSystem> m_rig;
     std::optional<input::InputScript> m_script;
     std::vector<input::InputDriver*> m_drivers;
     std::function<void(input::Input&)> m_eventSource;

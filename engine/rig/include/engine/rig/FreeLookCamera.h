@@ -1,0 +1,97 @@
+#pragma once
+
+#include "engine/rig/VirtualCamera.h"
+
+#include <array>
+#include <string>
+
+namespace engine::rig {
+
+/// One input-driven axis of an orbit. Each update reads its input (the touch-controls axis named
+/// `InputAxisName`, or `InputAxisValue` when the name is empty), accelerates its speed towards
+/// input x MaxSpeed and moves Value by it.
+struct AxisState {
+    float Value = 0.0f;
+    float MaxSpeed = 300.0f; ///< Value units per second at input 1
+    float AccelTime = 0.1f;  ///< seconds from rest to full speed; 0 = at once
+    float DecelTime = 0.1f;  ///< seconds from full speed to rest; 0 = at once
+    /// Touch-controls axis read every update ("Mouse X", "Mouse Y"). Empty: the axis reads
+    /// InputAxisValue, which someone else writes. Clearing the name drops the last value read
+    /// through it, so the axis comes to rest unless InputAxisValue is written.
+    std::string InputAxisName;
+    float InputAxisValue = 0.0f; ///< the input of the last update (written by the update while a name is set)
+    bool InvertInput = false;
+    float MinValue = -180.0f;
+    float MaxValue = 180.0f;
+    bool Wrap =
+        false; ///< past one end Value comes round from the other (headings); else it is held at the ends
+    /// Recentering: after `RecenterWaitTime` seconds without input Value moves towards the
+    /// camera's centre value, closing 99% of the gap in `RecenterTime` seconds.
+    bool RecenterEnabled = false;
+    float RecenterWaitTime = 1.0f;
+    float RecenterTime = 2.0f;
+
+    /// Reads the input and moves Value by `deltaTime` seconds; true when there was input.
+    bool Update(float deltaTime);
+    /// Recentering step towards `centre` (a no-op unless enabled and idle long enough).
+    void Recenter(float centre, float deltaTime);
+    /// Current speed, Value units per second.
+    float Speed() const { return m_speed; }
+
+    static void Bind(FieldsBuilder<AxisState>& b);
+
+private:
+    float m_speed = 0.0f;
+    float m_idleTime = 0.0f;
+    bool m_readByName = false;
+};
+
+/// Height and horizontal distance of one orbit ring above and around the follow target.
+struct Orbit {
+    float height = 0.0f; ///< world units along world up
+    float radius = 1.0f; ///< world units
+
+    static void Bind(FieldsBuilder<Orbit>& b);
+};
+
+enum class OrbitStyle {
+    ThreeRigs, ///< the vertical axis slides through the bottom, middle and top rings
+    Sphere     ///< one sphere of `sphereRadius`; the vertical axis picks a height between the limits
+};
+
+/// An orbit camera: the horizontal axis (`m_XAxis`, degrees) turns it round the follow target,
+/// the vertical axis (`m_YAxis`, 0 = bottom .. 1 = top) raises it, and it aims at the look-at
+/// target, or at the follow target when no look-at target is set. At heading 0 it stands behind
+/// the binding frame's +Z.
+class FreeLookCamera : public VirtualCameraBase {
+public:
+    FreeLookCamera();
+
+    AxisState m_XAxis; ///< heading, degrees; defaults read "Mouse X", wrap over -180..180
+    AxisState m_YAxis; ///< 0..1 up the rings; defaults read "Mouse Y"
+    BindingMode bindingMode = BindingMode::WorldSpace;
+    OrbitStyle orbitStyle = OrbitStyle::ThreeRigs;
+    /// ThreeRigs: top, middle, bottom.
+    std::array<Orbit, 3> orbits{{{4.5f, 2.0f}, {2.5f, 4.0f}, {0.5f, 2.5f}}};
+    float sphereRadius = 5.0f; ///< Sphere: distance from the target, world units
+    float minHeight = -1.0f;   ///< Sphere: height at vertical 0 (kept within the sphere)
+    float maxHeight = 4.0f;    ///< Sphere: height at vertical 1
+    Vector3 damping{0.0f};     ///< seconds to catch up with the target along the binding frame's axes
+    AimMode aim = AimMode::Composer;
+    ComposerSettings composer;
+
+    /// Offset from the target to the camera at the current axis values, in the binding frame.
+    Vector3 OrbitOffset() const;
+
+    static void Bind(TypeBuilder<FreeLookCamera>& t);
+
+protected:
+    void ComputeState(CameraState& state, const Vector3& worldUp, float deltaTime,
+                      bool previousValid) override;
+
+private:
+    Ref<Transform> m_trackedTarget;
+    Vector3 m_trackedPoint{0.0f};
+};
+
+} // namespace engine::rig

@@ -1,0 +1,167 @@
+#include "engine/rig/FreeLookCamera.h"
+
+#include "RigInternal.h"
+#include "engine/input/TouchControls.h"
+
+#include <cmath>
+
+namespace engine::rig {
+
+// --- AxisState ---------------------------------------------------------------------------------
+
+bool AxisState::Update(float deltaTime) {
+    if (!InputAxisName.empty()) {
+        const input::TouchControls* controls = input::TouchControls::Current();
+        InputAxisValue = controls ? controls->GetAxis(InputAxisName) : 0.0f;
+        m_readByName = true;
+    } else if (m_readByName) {
+        // The value came from the named axis; without the name nobody refreshes it.
+        InputAxisValue = 0.0f;
+        m_readByName = false;
+    }
+    if (!std::isfinite(InputAxisValue))
+        InputAxisValue = 0.0f;
+    const float dt = std::max(deltaTime, 0.0f);
+    const float input = InvertInput ? -InputAxisValue : InputAxisValue;
+    const float wanted = input * MaxSpeed;
+
+    // Speeding up (same direction, faster) takes AccelTime from rest to full speed; slowing down
+    // or turning round takes DecelTime.
+    const bool speedingUp = std::fabs(wanted) > std::fabs(m_speed) && wanted * m_speed >= 0.0f;
+    const float rampTime = speedingUp ? AccelTime : DecelTime;
+    const float fullSpeed = std::fabs(MaxSpeed);
+    if (rampTime > 0.0f && fullSpeed > 0.0f)
+        m_speed = math::MoveTowards(m_speed, wanted, fullSpeed / rampTime * dt);
+    else
+        m_speed = wanted;
+
+    Value += m_speed * dt;
+    if (MaxValue > MinValue) {
+        if (Wrap) {
+            Value = MinValue + math::Repeat(Value - MinValue, MaxValue - MinValue);
+        } else if (Value < MinValue || Value > MaxValue) {
+            Value = math::Clamp(Value, MinValue, MaxValue);
+            m_speed = 0.0f;
+        }
+    }
+
+    const bool hadInput = input != 0.0f;
+    m_idleTime = hadInput ? 0.0f : m_idleTime + dt;
+    return hadInput;
+}
+
+void AxisState::Recenter(float centre, float deltaTime) {
+    if (!RecenterEnabled || m_idleTime < RecenterWaitTime || m_speed != 0.0f)
+        return;
+    const float share = detail::DampShare(RecenterTime, deltaTime, true);
+    if (Wrap && MaxValue > MinValue) {
+        Value += math::DeltaAngle(Value, centre) * share;
+        Value = MinValue + math::Repeat(Value - MinValue, MaxValue - MinValue);
+    } else
+        Value += (centre - Value) * share;
+}
+
+void AxisState::Bind(FieldsBuilder<AxisState>& b) {
+    b.Field("Value", &AxisState::Value)
+        .Field("MaxSpeed", &AxisState::MaxSpeed)
+        .Field("AccelTime", &AxisState::AccelTime)
+        .Field("DecelTime", &AxisState::DecelTime)
+        .Field("InputAxisName", &AxisState::InputAxisName)
+        .Field("InputAxisValue", &AxisState::InputAxisValue)
+        .Field("InvertInput", &AxisState::InvertInput)
+        .Field("MinValue", &AxisState::MinValue)
+        .Field("MaxValue", &AxisState::MaxValue)
+        .Field("Wrap", &AxisState::Wrap)
+        .Field("RecenterEnabled", &AxisState::RecenterEnabled)
+        .Field("RecenterWaitTime", &AxisState::RecenterWaitTime)
+        .Field("RecenterTime", &AxisState::RecenterTime);
+}
+
+void Orbit::Bind(FieldsBuilder<Orbit>& b) {
+    b.Field("height", &Orbit::height).Field("radius", &Orbit::radius);
+}
+
+// --- FreeLookCamera ----------------------------------------------------------------------------
+
+FreeLookCamera::FreeLookCamera() {
+    m_XAxis.InputAxisName = "Mouse X";
+    m_XAxis.Wrap = true;
+
+    m_YAxis.Value = 0.5f;
+    m_YAxis.MaxSpeed = 2.0f;
+    m_YAxis.AccelTime = 0.2f;
+    m_YAxis.DecelTime = 0.1f;
+    m_YAxis.InputAxisName = "Mouse Y";
+    m_YAxis.MinValue = 0.0f;
+    m_YAxis.MaxValue = 1.0f;
+}
+
+Vector3 FreeLookCamera::OrbitOffset() const {
+    const float y = math::InverseLerp(m_YAxis.MinValue, m_YAxis.MaxValue, m_YAxis.Value);
+    float height = 0.0f;
+    float radius = 0.0f;
+    if (orbitStyle == OrbitStyle::Sphere) {
+        const float r = std::fabs(sphereRadius);
+        height = math::Clamp(math::Lerp(minHeight, maxHeight, y), -r, r);
+        radius = std::sqrt(std::max(r * r - height * height, 0.0f));
+    } else {
+        const Orbit& top = orbits[0];
+        const Orbit& middle = orbits[1];
+        const Orbit& bottom = orbits[2];
+        const Orbit& low = y < 0.5f ? bottom : middle;
+        const Orbit& high = y < 0.5f ? middle : top;
+        const float t = y < 0.5f ? y * 2.0f : (y - 0.5f) * 2.0f;
+        height = math::Lerp(low.height, high.height, t);
+        radius = math::Lerp(low.radius, high.radius, t);
+    }
+    return math::AngleAxis(m_XAxis.Value, math::k_Up) * Vector3(0.0f, height, -radius);
+}
+
+void FreeLookCamera::ComputeState(CameraState& state, const Vector3& worldUp, float deltaTime,
+                                  bool previousValid) {
+    const float dt = std::max(deltaTime, 0.0f);
+    const Transform* target = follow.Get();
+    const bool xInput = m_XAxis.Update(dt);
+    const bool yInput = m_YAxis.Update(dt);
+    if (!xInput && target) {
+        // Heading 0 stands behind the frame's +Z: in world space that means the target's own
+        // heading, in the target-bound frames it is 0 itself.
+        float centre = 0.0f;
+        if (bindingMode == BindingMode::WorldSpace) {
+            const Vector3 forward = math::Inverse(math::FromToRotation(math::k_Up, worldUp)) *
+                                    (target->Rotation() * math::k_Forward);
+            centre = std::atan2(forward.x, forward.z) * math::k_Rad2Deg;
+        }
+        m_XAxis.Recenter(centre, dt);
+    }
+    if (!yInput)
+        m_YAxis.Recenter(math::Lerp(m_YAxis.MinValue, m_YAxis.MaxValue, 0.5f), dt);
+
+    if (target) {
+        const bool tracking = previousValid && m_trackedTarget == follow;
+        m_trackedTarget = follow;
+        const Quaternion frame = detail::BindingFrame(bindingMode, target->Rotation(), worldUp);
+        m_trackedPoint =
+            detail::TrackDamped(m_trackedPoint, target->Position(), frame, damping, deltaTime, tracking);
+        state.position = m_trackedPoint + frame * OrbitOffset();
+    }
+    const Transform* aimTarget = lookAt ? lookAt.Get() : target;
+    if (aimTarget)
+        detail::Aim(state, aim, *aimTarget, composer, worldUp, deltaTime, previousValid);
+}
+
+void FreeLookCamera::Bind(TypeBuilder<FreeLookCamera>& t) {
+    t.Field("m_XAxis", &FreeLookCamera::m_XAxis)
+        .Field("m_YAxis", &FreeLookCamera::m_YAxis)
+        .Field("bindingMode", &FreeLookCamera::bindingMode)
+        .Field("orbitStyle", &FreeLookCamera::orbitStyle)
+        .Field("orbits", &FreeLookCamera::orbits)
+        .Field("sphereRadius", &FreeLookCamera::sphereRadius)
+        .Field("minHeight", &FreeLookCamera::minHeight)
+        .Field("maxHeight", &FreeLookCamera::maxHeight)
+        .Field("damping", &FreeLookCamera::damping)
+        .Field("aim", &FreeLookCamera::aim)
+        .Field("composer", &FreeLookCamera::composer);
+}
+
+} // namespace engine::rig

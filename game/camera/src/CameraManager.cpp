@@ -1,0 +1,74 @@
+#include "game/camera/CameraManager.h"
+
+#include "engine/input/TouchControls.h"
+#include "engine/io/Log.h"
+
+namespace AS {
+
+void CameraManager::Bind(engine::TypeBuilder<CameraManager>& t) {
+    t.Field("InitFromGameManager", &CameraManager::InitFromGameManager)
+        .Field("CameraBrain", &CameraManager::CameraBrain)
+        .Field("MainCamera", &CameraManager::MainCamera)
+        .Field("DefaultCameraShaker", &CameraManager::DefaultCameraShaker)
+        .Operation("Init", &CameraManager::Init)
+        .Operation("Shake", &CameraManager::Shake);
+}
+
+void CameraManager::OnCreated() {
+    // A second manager stays, but does not become the instance.
+    if (!s_instance.Get() || s_instance.Get() == this)
+        s_instance.Record(this);
+    if (InitFromGameManager)
+        game::JoinHubInit(this);
+}
+
+void CameraManager::OnFirstFrame() {
+    if (!InitFromGameManager)
+        Init();
+}
+
+void CameraManager::Init() {
+    gameManager = game::GameManager::Instance();
+    if (!CameraBrain) {
+        engine::io::LogError("'" + GetName() + "' has no CameraBrain");
+        return;
+    }
+    camera = CameraBrain->GetComponent<engine::render::Camera>();
+    // The rig never polls input itself: only the values fed by the stick step move the orbits.
+    for (auto& freeLook : MainCamera)
+        if (freeLook) {
+            freeLook->m_XAxis.InputAxisName.clear();
+            freeLook->m_YAxis.InputAxisName.clear();
+        }
+    if (gameManager && gameManager->Player)
+        Controller = gameManager->Player->GetGameObject().GetComponent<ControllerInputManager>();
+}
+
+void CameraManager::TickUpdate() {
+    const bool canControl = Controller && Controller->CanControl;
+    const auto* controls = engine::input::TouchControls::Current();
+    const float x = canControl && controls ? controls->GetAxis("Mouse X") : 0.0f;
+    const float y = canControl && controls ? controls->GetAxis("Mouse Y") : 0.0f;
+    for (auto& freeLook : MainCamera)
+        if (freeLook) {
+            freeLook->m_XAxis.InputAxisValue = x;
+            freeLook->m_YAxis.InputAxisValue = y;
+        }
+}
+
+void CameraManager::BlendModeChange(const engine::rig::BlendDefinition& Blend) {
+    if (CameraBrain)
+        CameraBrain->SetDefaultBlend(Blend);
+}
+
+void CameraManager::ChangeCameraUpdateMode(engine::rig::UpdateMethod m_UpdateMethod) {
+    if (CameraBrain)
+        CameraBrain->SetUpdateMethod(m_UpdateMethod);
+}
+
+void CameraManager::Shake() {
+    if (DefaultCameraShaker)
+        DefaultCameraShaker->GenerateImpulse();
+}
+
+} // namespace AS

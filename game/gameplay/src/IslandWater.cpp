@@ -1,0 +1,88 @@
+#include "game/gameplay/IslandWater.h"
+
+#include "IslandLayers.h"
+#include "Props.h"
+
+#include "engine/core/Transform.h"
+#include "engine/io/Log.h"
+#include "engine/physics/Collider.h"
+
+#include <cmath>
+
+namespace game {
+
+using namespace island;
+
+namespace {
+
+constexpr float k_TriggerDepth = 2.0f; // metres of water the trigger reaches below the surface
+
+/// A flat disc facing +Y, `sides` corners on a circle of `radius`.
+std::shared_ptr<Mesh> Disc(float radius, int sides) {
+    MeshBuilder b;
+    const Vector3 below(0.0f, -1.0f, 0.0f);
+    for (int i = 0; i < sides; ++i) {
+        const float a0 = 2.0f * engine::math::k_Pi * static_cast<float>(i) / static_cast<float>(sides);
+        const float a1 = 2.0f * engine::math::k_Pi * static_cast<float>(i + 1) / static_cast<float>(sides);
+        AddOutward(b, Vector3(0.0f), Vector3(std::sin(a0) * radius, 0.0f, std::cos(a0) * radius),
+                   Vector3(std::sin(a1) * radius, 0.0f, std::cos(a1) * radius), below, Color::k_White);
+    }
+    return b.Build();
+}
+
+} // namespace
+
+void IslandWater::OnCreated() {
+    const IslandTerrain* terrain = island.Get();
+    if (!terrain) {
+        engine::io::LogError("IslandWater on " + GetGameObject().GetName() + ": no island to lay water on");
+        return;
+    }
+    const IslandField& f = terrain->Field();
+    GetGameObject().SetLayer(k_WaterLayer);
+    engine::Transform& self = GetTransform();
+
+    Vector3 center;
+    float radius;
+    if (body == WaterBody::Lake) {
+        if (!f.HasLake())
+            return;
+        center = terrain->ToWorld(f.LakeCenter(), f.LakeLevel());
+        // Past the water's edge the rim hides the disc; it must stop before the rim falls again.
+        radius = 1.15f * f.LakeRadius();
+    } else {
+        center = terrain->ToWorld(Vector2(0.0f), f.Settings().seaLevel);
+        radius = 0.5f * extent;
+    }
+    m_level = center.y;
+    self.SetPosition(center);
+
+    engine::GameObject& surface = CreateChild(self, "Surface", k_WaterLayer);
+    AddRenderer(surface, Disc(radius, body == WaterBody::Lake ? 20 : 32), true, color);
+
+    auto* trigger = GetGameObject().AddComponent<engine::BoxCollider>();
+    trigger->SetIsTrigger(true);
+    const float side = body == WaterBody::Lake ? 1.6f * radius : 2.0f * radius * 0.7071f;
+    trigger->SetSize(Vector3(side, k_TriggerDepth, side));
+    trigger->SetCenter(Vector3(0.0f, -0.5f * k_TriggerDepth, 0.0f));
+
+    if (body == WaterBody::Sea) {
+        // Under the open sea, past the terrain's edge, the view through the water needs a floor.
+        float lowest = f.Heights().front();
+        for (float h : f.Heights())
+            lowest = std::min(lowest, h);
+        engine::GameObject& seabed = CreateChild(self, "Seabed", k_WaterLayer);
+        seabed.GetTransform().SetLocalPosition(Vector3(0.0f, lowest - f.Settings().seaLevel - 0.5f, 0.0f));
+        // Coloured as the terrain's deepest ground, so the seam at the terrain's edge does not show.
+        AddRenderer(seabed, Disc(radius, 32), false, Color{0.30f, 0.40f, 0.40f, 1.0f});
+    }
+}
+
+void IslandWater::Bind(engine::TypeBuilder<IslandWater>& t) {
+    t.Field("island", &IslandWater::island)
+        .Field("body", &IslandWater::body)
+        .Field("color", &IslandWater::color)
+        .Field("extent", &IslandWater::extent);
+}
+
+} // namespace game

@@ -1,0 +1,71 @@
+#pragma once
+
+// Building blocks shared by the island's components: child objects, baked renderers, a few
+// low-poly shapes the engine's primitives do not cover, and baking into spatial chunks.
+
+#include "engine/core/GameObject.h"
+#include "engine/math/Math.h"
+#include "engine/render/Mesh.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace game::island {
+
+using engine::math::Color;
+using engine::math::Matrix4;
+using engine::math::Quaternion;
+using engine::math::Vector2;
+using engine::math::Vector3;
+using engine::render::Mesh;
+using engine::render::MeshBuilder;
+using engine::render::MeshPtr;
+
+/// A new child of `parent` at its origin, on `layer`.
+engine::GameObject& CreateChild(engine::Transform& parent, std::string name, int layer);
+
+/// A MeshRenderer drawing `mesh` with the shared opaque white material (the vertex colours carry
+/// the colour), or with a blended one of `color` when `transparent`.
+void AddRenderer(engine::GameObject& go, MeshPtr mesh, bool transparent = false, const Color& color = Color::k_White);
+
+/// Rotation about Y by `degrees` (+Z turns toward +X).
+Quaternion Yaw(float degrees);
+Matrix4 Place(const Vector3& position, float yawDegrees, const Vector3& scale = Vector3(1.0f));
+
+/// A flat triangle of `color` whose front faces away from `inside`.
+void AddOutward(MeshBuilder& b, Vector3 p0, Vector3 p1, Vector3 p2, const Vector3& inside, const Color& color);
+
+/// Gable roof: a prism of `width` (X) by `length` (Z) rising `height` to a ridge along Z, its
+/// base at y = 0, centred on the origin. Eaves overhang is up to the caller's sizes.
+std::shared_ptr<Mesh> GableRoof(float width, float length, float height, const Color& color);
+/// Side surface of a cone (no base), apex at y = height, base of `radius` at y = 0.
+std::shared_ptr<Mesh> ConeSides(float radius, float height, int segments, const Color& color);
+/// Side surface of a cylinder (no caps) from y = 0 to y = height.
+std::shared_ptr<Mesh> Tube(float radius, float height, int segments, const Color& color);
+/// A faceted blob: a low sphere with its corners pushed in and out by `rng`-like `jitter` values.
+std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color);
+/// Square pyramid over the unit square (x, z in -0.5..0.5), apex at y = 1; scale it to fit.
+std::shared_ptr<Mesh> Pyramid(const Color& color);
+/// A boat hull `width` by `length` (bow toward +Z), keel at y = 0, deck at y = `height`.
+std::shared_ptr<Mesh> Hull(float width, float length, float height, const Color& hull, const Color& deck);
+/// A triangle seen from both sides (sails, flags).
+void AddTwoSided(MeshBuilder& b, const Vector3& p0, const Vector3& p1, const Vector3& p2, const Color& color);
+/// A box of `size` with its base at y = 0 and every vertex of `color`.
+std::shared_ptr<Mesh> Block(const Vector3& size, const Color& color);
+
+/// Bakes meshes into one builder per square cell of `cellSize` metres (by the position each
+/// piece is placed at), so far-away chunks can be culled while the whole stays a few meshes.
+class ChunkBaker {
+public:
+    explicit ChunkBaker(float cellSize) : m_cellSize(cellSize) {}
+    void Append(const Mesh& mesh, const Matrix4& transform, const Color& tint = Color::k_White);
+    /// One child "<prefix><n>" of `parent` per non-empty cell. Returns the triangles made.
+    size_t Build(engine::Transform& parent, const std::string& prefix, int layer) const;
+
+private:
+    float m_cellSize;
+    std::map<std::pair<int, int>, MeshBuilder> m_cells;
+};
+
+} // namespace game::island

@@ -1,0 +1,63 @@
+#include "game/player/ControllerInputManager.h"
+
+#include "game/player/CharacterController.h"
+
+#include "engine/input/TouchControls.h"
+#include "engine/io/Log.h"
+#include "engine/render/Camera.h"
+
+namespace AS {
+
+namespace math = engine::math;
+using engine::input::TouchControls;
+
+void ControllerInputManager::Bind(engine::TypeBuilder<ControllerInputManager>& t) {
+    t.Field("CanControl", &ControllerInputManager::CanControl);
+}
+
+void ControllerInputManager::Init() {
+    if (engine::render::Camera* camera = engine::render::Camera::Main())
+        m_Cam = &camera->GetTransform();
+    else
+        engine::io::LogInfo("Warning: no main camera found. Third person character needs a Camera tagged "
+                            "\"MainCamera\", for camera-relative controls.");
+    m_Character = GetComponent<CharacterController>();
+}
+
+void ControllerInputManager::TickUpdate() {
+    CharacterController* character = m_Character.Get();
+    if (!CanControl) {
+        // The controller keeps probing and animating a dragon that stands still.
+        if (character)
+            character->Move(Vector3(0.0f), false);
+        return;
+    }
+    const TouchControls* controls = TouchControls::Current();
+    const float h = controls ? controls->GetAxis(TouchControls::k_Horizontal) : 0.0f;
+    const float v = controls ? controls->GetAxis(TouchControls::k_Vertical) : 0.0f;
+    if (!m_Jump)
+        m_Jump = controls && controls->GetButtonDown(TouchControls::k_Jump);
+    m_Fly = controls && controls->GetKeyDown(engine::input::Key::E);
+
+    Vector3 forward = math::k_Forward;
+    Vector3 right = math::k_Right;
+    if (const engine::Transform* cam = m_Cam.Get()) {
+        m_CamForward = math::Normalized(math::Scale(cam->Forward(), Vector3(1.0f, 0.0f, 1.0f)));
+        forward = m_CamForward;
+        right = cam->Right();
+    }
+    m_Move = v * forward + h * right;
+
+    if (controls && controls->GetButtonDown(TouchControls::k_Run))
+        m_Run = !m_Run;
+    if (m_Fly && character)
+        character->SetFly(!character->Fly());
+    if (!m_Run)
+        m_Move *= 0.5f;
+
+    if (character)
+        character->Move(m_Move, m_Jump);
+    m_Jump = false;
+}
+
+} // namespace AS

@@ -1,0 +1,59 @@
+#include "game/player/ForceToAcessibleVolume.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace math = engine::math;
+
+void ForceToAcessibleVolume::Bind(engine::TypeBuilder<ForceToAcessibleVolume>& t) {
+    t.Field("maxForce", &ForceToAcessibleVolume::maxForce)
+        .Field("distanceExponent", &ForceToAcessibleVolume::distanceExponent)
+        .Field("accesibleVolumeLayer", &ForceToAcessibleVolume::accesibleVolumeLayer)
+        .Field("lastContactNormal", &ForceToAcessibleVolume::lastContactNormal)
+        .Field("lastContanctPosition", &ForceToAcessibleVolume::lastContanctPosition)
+        .Field("previousPosition", &ForceToAcessibleVolume::previousPosition)
+        .Field("outsideVolume", &ForceToAcessibleVolume::outsideVolume);
+}
+
+void ForceToAcessibleVolume::OnFirstFrame() {
+    rigidbody = GetComponent<engine::Rigidbody>();
+    lastContanctPosition = GetTransform().Position();
+    previousPosition = lastContanctPosition;
+}
+
+void ForceToAcessibleVolume::OnTriggerExit(engine::Collider& other) {
+    if (other.GetGameObject().Layer() != accesibleVolumeLayer)
+        return;
+    outsideVolume = true;
+    lastContactNormal = math::Normalized(GetTransform().Position() - previousPosition);
+}
+
+void ForceToAcessibleVolume::OnTriggerStay(engine::Collider& other) {
+    if (other.GetGameObject().Layer() != accesibleVolumeLayer || !outsideVolume)
+        return;
+    lastContanctPosition = GetTransform().Position();
+    outsideVolume = false;
+}
+
+void ForceToAcessibleVolume::OnPhysicsStep() {
+    const math::Vector3 position = GetTransform().Position();
+    if (outsideVolume) {
+        float d = math::Distance(position, lastContanctPosition);
+        // Refine the target: the boundary point straight back along the way out.
+        const uint32_t mask = accesibleVolumeLayer >= 0 && accesibleVolumeLayer < 32 ? 1u << accesibleVolumeLayer : 0u;
+        if (auto hit = engine::physics::Raycast(position, -lastContactNormal, d, mask)) {
+            lastContanctPosition = hit->point;
+            lastContactNormal = hit->normal;
+            d = math::Distance(position, hit->point);
+        }
+        const float strength = std::clamp(std::pow(d, distanceExponent), 0.0f, std::max(maxForce, 0.0f));
+        if (engine::Rigidbody* rb = rigidbody.Get())
+            rb->AddForce(-math::Normalized(position - lastContanctPosition) * strength, engine::ForceMode::Force);
+    }
+    previousPosition = position;
+}
