@@ -8,6 +8,7 @@
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
 #include "game/core/SaveCommand.h"
+#include "game/player/DragonModel.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +31,8 @@ int CheckScenes(const std::filesystem::path& content) {
     config.dataDir = std::filesystem::temp_directory_path();
     config.bakedDir = VELMORA_BAKED_DIR;
     engine::Runtime runtime(config);
+    // Clips built by code are there before any controller that names them is checked.
+    game::dragon::RegisterClips(runtime.GetAnimation());
     auto errors = engine::CheckContent(runtime.GetWorld(), content);
     for (std::string& e : runtime.GetAnimation().CheckContent())
         errors.push_back(std::move(e));

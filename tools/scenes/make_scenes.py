@@ -321,13 +321,24 @@ def gameplay():
     ]
     write("Gameplay", [
         node("GameManager", [{"type": "GameManager", "fields": {"Player": "Player"}}]),
-        node("Player", [{"type": "ControllerInputManager"},
-                        {"type": "MeshRenderer", "fields": {"shape": "Capsule", "radius": 0.5, "height": 2,
-                                                            "color": EMBER}}],
-             tag="Player", transform={"position": [0, 1, 0]}),
-        node("Markers", children=[node("Start", transform={"position": [0, 1, 0]})]),
-        node("Camera", [{"type": "Camera", "fields": {"fieldOfView": 60, "backgroundColor": [0.55, 0.75, 0.95, 1]}}],
-             tag="MainCamera", transform={"position": [0, 4, -9], "rotation": [15, 0, 0]}),
+        dragon("Player", PLAYER_START, tag="Player", layer=9, player=True),
+        dragon("Companion", COMPANION_START, layer=11, player=False),
+        node("Markers", children=[node("Start", transform=PLAYER_START)]),
+        node("Camera", [{"type": "Camera", "fields": {"fieldOfView": 60, "farClipPlane": 3000,
+                                                      "backgroundColor": [0.55, 0.75, 0.95, 1]}},
+                        {"type": "CameraBrain", "fields": {"defaultBlend": {"style": "EaseInOut", "duration": 2}}}],
+             tag="MainCamera", transform={"position": [PLAYER_START["position"][0], 8, PLAYER_START["position"][2] - 9]}),
+        node("FreeLook", [{"type": "FreeLookCamera", "fields": {
+            "priority": 10,
+            "lens": {"fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 3000},
+            "orbits": [{"height": 5.5, "radius": 4}, {"height": 2.2, "radius": 7}, {"height": 0.4, "radius": 4.5}],
+            "damping": [0.4, 0.4, 0.4],
+            "m_XAxis": {"MaxSpeed": 300, "InputAxisName": "Mouse X", "Wrap": True, "Value": 131.5},
+            "m_YAxis": {"MaxSpeed": 2, "InputAxisName": "Mouse Y", "MinValue": 0, "MaxValue": 1, "Value": 0.5}}},
+            {"type": "CameraTargetSetPlayer"}]),
+        node("CameraShaker", [{"type": "ImpulseSource"}]),
+        node("CameraManager", [{"type": "CameraManager", "fields": {
+            "CameraBrain": "Camera", "MainCamera": ["FreeLook"], "DefaultCameraShaker": "CameraShaker"}}]),
         node("UIManager", [{"type": "UIManager", "fields": {
             "ActionButton": "Canvas/ActionButton",
             "ControlsGroup": "Canvas/Controls", "HUDIndicatorGroup": "Canvas/HUD",
@@ -397,6 +408,37 @@ def environment():
 
 # On the village street of seed 20240611, facing the harbour.
 PLAYER_START = {"position": [569.0, 4.0, -503.82], "rotation": [0, 131.5, 0]}
+COMPANION_START = {"position": [566.0, 4.0, -506.0], "rotation": [0, 131.5, 0]}
+
+
+def dragon(name, at, tag=None, layer=None, player=True):
+    """A dragon: the model built by code, its animator, body and controller. The player reads
+    the touch controls; the companion follows the player over the navigation mesh."""
+    colours = {} if player else {"bodyColor": [0.5, 0.45, 0.88, 1], "bellyColor": [0.98, 0.9, 0.72, 1],
+                                 "wingColor": [0.35, 0.82, 0.8, 1], "scale": 0.85}
+    components = [
+        {"type": "Rigidbody", "fields": {"mass": 1}},
+        {"type": "CapsuleCollider", "fields": {"radius": 0.45, "height": 1.5, "center": [0, 0.85, 0]}},
+        {"type": "DragonModel", "fields": colours},
+        {"type": "Animator", "fields": {"controller": "Dragon"}},
+        {"type": "FootGrounder", "fields": {"weight": 1, "maxStep": 0.3}},
+        {"type": "LookAtIK", "fields": {"weight": 0, "bodyWeight": 0.3, "headWeight": 1, "clampWeight": 0.5}},
+        {"type": "CharacterController", "fields": {"m_Character": name + "/Model", "m_Grounder": "Grounder",
+                                                   "GroundMask": ["Ground"], "m_FlyGroundCheckDistance": 2}},
+    ]
+    children = [node("Model")]
+    if player:
+        components += [
+            {"type": "ControllerInputManager"},
+            {"type": "ForceToAcessibleVolume", "fields": {"accesibleVolumeLayer": 10, "maxForce": 100,
+                                                          "distanceExponent": 1}},
+            {"type": "LookAtIKHandler", "fields": {"camera": "Camera"}},
+        ]
+    else:
+        components += [{"type": "AIController", "fields": {"StoppingDistance": 2}}]
+        children.append(node("Agent", [{"type": "NavMeshAgent", "fields": {
+            "speed": 5, "acceleration": 12, "stoppingDistance": 2, "updateRotation": False}}]))
+    return node(name, components, children, tag=tag, layer=layer, transform=at)
 
 
 if __name__ == "__main__":

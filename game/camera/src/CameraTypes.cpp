@@ -3,6 +3,7 @@
 #include "engine/rig/CameraRigSystem.h"
 #include "game/camera/CameraFocus.h"
 #include "game/camera/CameraManager.h"
+#include "game/camera/CameraTargetSetPlayer.h"
 
 namespace game {
 
@@ -11,6 +12,7 @@ void RegisterCameraTypes() {
     engine::RegisterType<AS::CameraManager, engine::Behaviour>("CameraManager");
     engine::RegisterType<AS::CameraUpdateChanger, engine::Behaviour>("CameraUpdateChanger");
     engine::RegisterType<AS::CameraFocus, engine::Behaviour>("CameraFocus");
+    engine::RegisterType<AS::CameraTargetSetPlayer, engine::Behaviour>("CameraTargetSetPlayer");
 }
 
 } // namespace game

@@ -1,5 +1,6 @@
 #include "game/gameplay/GameplayTypes.h"
 
+#include "game/gameplay/AIController.h"
 #include "game/gameplay/AccessibleVolumes.h"
 #include "game/gameplay/IslandDecor.h"
 #include "game/gameplay/IslandNavMesh.h"
@@ -13,6 +14,7 @@ namespace game {
 void RegisterGameplayTypes() {
     engine::EnumNames<WaterBody>::Set("WaterBody", {{"Sea", WaterBody::Sea}, {"Lake", WaterBody::Lake}});
     engine::RegisterType<IslandTerrain, engine::Behaviour>("IslandTerrain");
+    engine::RegisterType<AS::AIController, engine::Behaviour>("AIController");
     engine::RegisterType<IslandNavMesh, engine::Behaviour>("IslandNavMesh");
     engine::RegisterType<IslandWater, engine::Behaviour>("IslandWater");
     engine::RegisterType<IslandVillage, engine::Behaviour>("IslandVillage");

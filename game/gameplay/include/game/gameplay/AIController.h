@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/anim/Animator.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/reflect/TypeBuilder.h"
+#include "engine/time/Sequence.h"
+#include "game/player/CharacterController.h"
+
+namespace AS {
+
+/// Drives a companion that follows a target (the player by default) over the navigation mesh:
+/// the agent plans and supplies a desired velocity, the companion's own CharacterController
+/// walks it. The character, not the agent, is the authority on where the companion stands.
+class AIController : public engine::Behaviour {
+public:
+    engine::Ref<engine::Transform> target;
+    float StoppingDistance = 2.0f;
+    bool Debug = false;
+
+    engine::nav::NavMeshAgent* agent() const { return m_agent.Get(); }
+    CharacterController* character() const { return m_character.Get(); }
+    engine::Transform* Player() const { return m_player.Get(); }
+    engine::anim::Animator* m_Animator() const { return m_animator.Get(); }
+
+    void SetTarget(engine::Transform* t) { target = t; }
+    void SetTargetPlayer();
+    /// Arrived: route planned, within the stopping distance, not moving along a route, and the
+    /// route complete (a partial or invalid route never counts as arrived).
+    bool ReachDestination() const;
+    engine::math::Vector3 DirFromAngel(float angleInDegrees, bool angleIsGlobal) const;
+    bool StopAgent() { return false; }
+    void AnimatorUpdates() {}
+
+    static void Bind(engine::TypeBuilder<AIController>& t);
+
+protected:
+    void OnFirstFrame() override;
+    void OnPhysicsStep() override;
+
+private:
+    engine::Sequence FindPlayer();
+    engine::Ref<engine::nav::NavMeshAgent> m_agent;
+    engine::Ref<CharacterController> m_character;
+    engine::Ref<engine::Transform> m_player;
+    engine::Ref<engine::anim::Animator> m_animator;
+};
+
+} // namespace AS
