@@ -8,6 +8,7 @@
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
 #include "game/core/SaveCommand.h"
+#include "game/player/Autopilot.h"
 #include "game/player/DragonModel.h"
 
 #include <atomic>
@@ -104,6 +105,9 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             if (script)
                 runtime.SetInputScript(std::move(*script));
         }
+        game::Autopilot autopilot;
+        if (ready && cl.autopilot)
+            runtime.AddInputDriver(&autopilot);
         if (!ready || !runtime.Start(cl.scene)) {
             status = 1;
         } else {

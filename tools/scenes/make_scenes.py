@@ -237,10 +237,12 @@ def level_selection():
     ])
 
 
-def gameplay():
+def gameplay(scene="Gameplay", free_roam=False):
+    """A level: the hub, the dragons, the camera rig, the in-game UI and the activities. The
+    free-roam variant runs one activity that never ends and offers the autopilot a route."""
     ui = "UIManager"
     activities = []
-    for i in range(LEVELS):
+    for i in range(0 if free_roam else LEVELS):
         activities.append(node(f"Level{i}", [
             {"type": "Activity", "fields": {
                 "Cash": 100 * (i + 1),
@@ -319,7 +321,11 @@ def gameplay():
         node("Fader", [rect(stretch=True), image([0, 0, 0, 1], "white"),
                        {"type": "CanvasGroup", "fields": {"alpha": 0, "blocksRaycasts": False}}]),
     ]
-    write("Gameplay", [
+    if free_roam:
+        activities.append(node("FreeRoam", [{"type": "Activity", "fields": {
+            "PlayerInitPosition": "Markers/Start", "OnInit": [], "OnComplete": [], "OnFailed": []}}]))
+    extra = [route_node()] if free_roam else []
+    write(scene, extra + [
         node("GameManager", [{"type": "GameManager", "fields": {"Player": "Player"}}]),
         dragon("Player", PLAYER_START, tag="Player", layer=9, player=True),
         dragon("Companion", COMPANION_START, layer=11, player=False),
@@ -362,7 +368,8 @@ def gameplay():
         # The environment loader initialises the activities once the world is there.
         node("ActivityManager", [{"type": "ActivityManager", "fields": {
             "InitFromGameManager": False,
-            "Activity": [{"LevelIndex": i, "m_Activity": f"Activities/Level{i}"} for i in range(LEVELS)]}}]),
+            "Activity": [{"LevelIndex": 0, "m_Activity": "Activities/FreeRoam"}] if free_roam else
+                        [{"LevelIndex": i, "m_Activity": f"Activities/Level{i}"} for i in range(LEVELS)]}}]),
         node("Activities", children=activities),
         audio_manager(),
         canvas("Canvas", hud),
@@ -411,6 +418,20 @@ PLAYER_START = {"position": [569.0, 4.0, -503.82], "rotation": [0, 131.5, 0]}
 COMPANION_START = {"position": [566.0, 4.0, -506.0], "rotation": [0, 131.5, 0]}
 
 
+def route_node():
+    """A loop the autopilot flies: out from the village towards the middle of the island, across
+    and back, climbing on the way out."""
+    x, _, z = PLAYER_START["position"]
+    inland = (-0.749, 0.663)  # from the village towards the island's middle
+    across = (inland[1], -inland[0])
+    legs = [(80, 0, 25), (220, 0, 40), (220, 160, 45), (60, 160, 35), (20, 20, 20)]
+    points = [node(f"Waypoint{i}", transform={"position": [round(x + a * inland[0] + b * across[0], 1), h,
+                                                           round(z + a * inland[1] + b * across[1], 1)]})
+              for i, (a, b, h) in enumerate(legs)]
+    return node("AutopilotRoute", [{"type": "AutopilotRoute", "fields": {
+        "waypoints": [f"AutopilotRoute/Waypoint{i}" for i in range(len(legs))], "radius": 15}}], points)
+
+
 def dragon(name, at, tag=None, layer=None, player=True):
     """A dragon: the model built by code, its animator, body and controller. The player reads
     the touch controls; the companion follows the player over the navigation mesh."""
@@ -446,4 +467,5 @@ if __name__ == "__main__":
     main_menu()
     level_selection()
     gameplay()
+    gameplay("FreeRoam", free_roam=True)
     environment()

@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "game/player/ASMethods.h"
+#include "game/player/Autopilot.h"
 #include "game/player/CharacterController.h"
 #include "game/player/ControllerInputManager.h"
 #include "game/player/DragonModel.h"
@@ -24,6 +25,7 @@ void RegisterPlayerTypes() {
                                                                {"Acceleration", engine::ForceMode::Acceleration}});
 
     engine::RegisterType<AS::ControllerInputManager, engine::Behaviour>("ControllerInputManager");
+    engine::RegisterType<AutopilotRoute, engine::Behaviour>("AutopilotRoute");
     engine::RegisterType<Swipe, engine::Behaviour>("Swipe");
     engine::RegisterType<AS::CharacterController, engine::Behaviour>("CharacterController");
     engine::RegisterType<AS::Align, engine::Behaviour>("Align");

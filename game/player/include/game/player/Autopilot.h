@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/input/InputDriver.h"
+#include "engine/reflect/TypeBuilder.h"
+
+#include <vector>
+
+namespace game {
+
+/// The waypoints a scene offers the autopilot, in order.
+class AutopilotRoute : public engine::Behaviour {
+public:
+    std::vector<engine::Ref<engine::Transform>> waypoints;
+    float radius = 12.0f; ///< a waypoint counts as reached within this distance
+
+    static void Bind(engine::TypeBuilder<AutopilotRoute>& t) {
+        t.Field("waypoints", &AutopilotRoute::waypoints).Field("radius", &AutopilotRoute::radius);
+    }
+};
+
+/// A bot that plays through the same input layer as a player: in a scene with an
+/// AutopilotRoute it takes off and flies the player dragon through the waypoints, steering the
+/// orbit camera the way a thumb on the camera area would, and logs each waypoint it reaches
+/// ("Autopilot: waypoint 2/5 reached", then "Autopilot: route complete").
+class Autopilot : public engine::input::InputDriver {
+public:
+    void Feed(engine::input::Input& input, engine::input::TouchControls& controls, double unscaledTime) override;
+
+    int Reached() const { return m_next; }
+
+private:
+    int m_next = 0;
+    bool m_announcedMissing = false;
+    bool m_complete = false;
+    bool m_pressedFly = false;
+    bool m_pressedRun = false;
+    double m_lastPress = -10.0;
+    const AutopilotRoute* m_route = nullptr;
+};
+
+} // namespace game

@@ -1,0 +1,107 @@
+#include "game/player/Autopilot.h"
+
+#include "engine/core/World.h"
+#include "engine/input/TouchControls.h"
+#include "engine/io/Log.h"
+#include "engine/math/Math.h"
+#include "engine/render/Camera.h"
+#include "game/core/GameManager.h"
+#include "game/player/CharacterController.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace game {
+
+namespace {
+constexpr float k_Degrees = 57.2957795f;
+
+float WrapDegrees(float a) {
+    while (a > 180.0f)
+        a -= 360.0f;
+    while (a < -180.0f)
+        a += 360.0f;
+    return a;
+}
+} // namespace
+
+void Autopilot::Feed(engine::input::Input&, engine::input::TouchControls& controls, double unscaledTime) {
+    using engine::input::TouchControls;
+    // Buttons are pressed for one feed at a time, like a tap.
+    controls.SetButton(TouchControls::k_E, false);
+    controls.SetButton(TouchControls::k_Run, false);
+
+    engine::World* world = engine::World::CurrentOrNull();
+    const auto* route = world ? engine::FindObjectOfType<AutopilotRoute>() : nullptr;
+    if (route != m_route) {
+        m_route = route;
+        m_next = 0;
+        m_complete = false;
+        m_pressedFly = m_pressedRun = false;
+    }
+    GameManager* hub = GameManager::Instance();
+    auto* dragon = hub && hub->Player ? hub->Player->GetGameObject().GetComponent<AS::CharacterController>() : nullptr;
+    const engine::render::Camera* camera = engine::render::Camera::Main();
+    if (!route || !dragon || !camera) {
+        if (!m_announcedMissing && route) {
+            m_announcedMissing = true;
+            engine::io::LogInfo("Autopilot: waiting for the player dragon and its camera");
+        }
+        return;
+    }
+    if (m_complete || route->waypoints.empty()) {
+        controls.SetAxis(TouchControls::k_Vertical, 0.0f);
+        controls.SetAxis(TouchControls::k_MouseX, 0.0f);
+        controls.SetAxis(TouchControls::k_MouseY, 0.0f);
+        return;
+    }
+
+    // Take off first, then toggle the boost once; presses are spaced so each is a fresh tap.
+    if (!dragon->Fly()) {
+        if (unscaledTime - m_lastPress > 1.0) {
+            controls.SetButton(TouchControls::k_E, true);
+            m_lastPress = unscaledTime;
+            m_pressedFly = true;
+        }
+        return;
+    }
+    if (!m_pressedRun && unscaledTime - m_lastPress > 0.5) {
+        controls.SetButton(TouchControls::k_Run, true);
+        m_lastPress = unscaledTime;
+        m_pressedRun = true;
+    }
+
+    const engine::math::Vector3 position = dragon->GetTransform().Position();
+    const engine::Transform* waypoint = route->waypoints[static_cast<size_t>(m_next)].Get();
+    if (!waypoint) {
+        ++m_next;
+        return;
+    }
+    const engine::math::Vector3 toGo = waypoint->Position() - position;
+    // Reached when overhead: the ground-clearance lift may hold the dragon above a low marker.
+    if (std::hypot(toGo.x, toGo.z) <= route->radius) {
+        ++m_next;
+        engine::io::LogInfo("Autopilot: waypoint " + std::to_string(m_next) + "/" +
+                            std::to_string(route->waypoints.size()) + " reached");
+        if (m_next == static_cast<int>(route->waypoints.size())) {
+            m_complete = true;
+            engine::io::LogInfo("Autopilot: route complete");
+        }
+        return;
+    }
+
+    // Steer the camera, which the flying dragon follows: heading by "Mouse X", pitch by "Mouse Y".
+    const engine::math::Vector3 forward = camera->GetTransform().Forward();
+    const float cameraYaw = std::atan2(forward.x, forward.z) * k_Degrees;
+    const float wantedYaw = std::atan2(toGo.x, toGo.z) * k_Degrees;
+    const float yawError = WrapDegrees(wantedYaw - cameraYaw);
+    const float horizontal = std::hypot(toGo.x, toGo.z);
+    const float cameraPitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f)) * k_Degrees;
+    const float wantedPitch = std::clamp(std::atan2(toGo.y, std::max(horizontal, 1.0f)) * k_Degrees, -25.0f, 25.0f);
+    controls.SetAxis(TouchControls::k_MouseX, std::clamp(yawError / 45.0f, -1.0f, 1.0f));
+    controls.SetAxis(TouchControls::k_MouseY, std::clamp((cameraPitch - wantedPitch) / 20.0f, -1.0f, 1.0f));
+    // Slow down while the view swings round, so turns stay tight.
+    controls.SetAxis(TouchControls::k_Vertical, std::abs(yawError) > 60.0f ? 0.4f : 1.0f);
+}
+
+} // namespace game
