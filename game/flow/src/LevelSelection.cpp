@@ -144,14 +144,8 @@ void LevelSelection::UpdateLoadingTxt() {
 
 engine::Sequence LevelSelection::LoadingSequence(std::string scene, float wait) {
     co_await engine::Seconds(wait);
-    engine::Time::SetTimeScale(1.0f);
-    if (Loading)
-        Loading->SetActive(true);
-    operation = engine::SceneManager::Current().LoadSceneAsync(scene);
-    while (operation && !operation->IsDone()) {
-        ShowLoadingProgress(LoadingSlider.Get(), LoadingText.Get(), LoadingProgress(*operation));
-        co_await engine::NextFrame();
-    }
+    operation = StartLoadingScreen(scene, Loading.Get());
+    co_await FollowLoading(operation, LoadingSlider, LoadingText);
 }
 
 } // namespace game

@@ -129,14 +129,8 @@ void UIManager::ResetGame() { Prefs::SetInt(PrefKeys::Activity, 0); }
 void UIManager::LoadScene(const std::string& str) { engine::StartSequence(this, LoadingSequence(str)); }
 
 engine::Sequence UIManager::LoadingSequence(std::string scene) {
-    engine::Time::SetTimeScale(1.0f);
-    if (Loading)
-        Loading->SetActive(true);
-    operation = engine::SceneManager::Current().LoadSceneAsync(scene);
-    while (operation && !operation->IsDone()) {
-        ShowLoadingProgress(LoadingSlider.Get(), LoadingText.Get(), LoadingProgress(*operation));
-        co_await engine::NextFrame();
-    }
+    operation = StartLoadingScreen(scene, Loading.Get());
+    co_await FollowLoading(operation, LoadingSlider, LoadingText);
 }
 
 void UIManager::TickUpdate() {
