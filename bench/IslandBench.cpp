@@ -1,0 +1,143 @@
+// The free-roam island under the autopilot: the cost of one frame while the player dragon flies
+// its route and the companion follows over the nav mesh, the cost of loading the island, and the
+// process's peak memory after the run.
+// Run: build/bench/velmora_bench --benchmark_filter='Island|EnvironmentLoad'
+// The peak memory counter is the whole process's high-water mark, so it only describes the
+// island when the frame benchmark runs alone: --benchmark_filter=BM_IslandFrame
+#include "engine/core/Screen.h"
+#include "engine/io/Log.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/scene/SceneManager.h"
+#include "game/GameTypes.h"
+#include "game/player/Autopilot.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr float k_FrameTime = 1.0f / 60.0f;
+constexpr int k_WarmUpFrames = 180; // 3 s of game time: airborne and the companion on its way
+
+/// A data folder of its own under the system temp folder, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        static std::atomic<int> counter{0};
+        m_path = std::filesystem::temp_directory_path() /
+                 ("velmora-bench-island-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(m_path);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// A headless runtime over the source content and the build's baked island, set up the way the
+/// game binary sets up a headless run.
+class IslandRuntime {
+public:
+    IslandRuntime() {
+        engine::io::SetLogToStderr(false);
+        game::RegisterGameTypes();
+        engine::RuntimeConfig config;
+        config.contentDir = VELMORA_CONTENT_DIR;
+        config.dataDir = m_data.Path();
+        config.bakedDir = VELMORA_BAKED_DIR;
+        config.deterministic = true;
+        config.offline = true;
+        m_runtime = std::make_unique<engine::Runtime>(std::move(config));
+        m_ok = m_runtime->Init();
+        engine::Screen::Set(1280, 720, 96.0f);
+    }
+    ~IslandRuntime() {
+        m_runtime.reset();
+        engine::io::SetLogToStderr(true);
+    }
+    IslandRuntime(const IslandRuntime&) = delete;
+    IslandRuntime& operator=(const IslandRuntime&) = delete;
+
+    bool Ok() const { return m_ok; }
+    engine::Runtime& operator*() { return *m_runtime; }
+    engine::Runtime* operator->() { return m_runtime.get(); }
+
+private:
+    ScratchFolder m_data; // outlives the runtime, which writes preferences into it
+    std::unique_ptr<engine::Runtime> m_runtime;
+    bool m_ok = false;
+};
+
+/// The process's peak resident set (VmHWM) in MB, or -1 when /proc cannot tell.
+double PeakResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0; // the figure is in kB
+    return -1.0;
+}
+
+void BM_IslandFrame(benchmark::State& state) {
+    IslandRuntime runtime;
+    game::Autopilot autopilot;
+    if (!runtime.Ok() || !runtime->GetSceneManager().LoadSceneNow("FreeRoam")) {
+        state.SkipWithError("the FreeRoam scene does not start");
+        return;
+    }
+    runtime->AddInputDriver(&autopilot);
+    for (int i = 0; i < k_WarmUpFrames; ++i)
+        runtime->Frame(k_FrameTime);
+    // Without the island's mesh the companion stands still and the frame would measure less.
+    if (engine::nav::NavMesh::Current() == nullptr) {
+        state.SkipWithError("the island's nav mesh did not load");
+        return;
+    }
+
+    for (auto _ : state)
+        runtime->Frame(k_FrameTime);
+
+    state.SetItemsProcessed(state.iterations());
+    state.counters["waypoints"] = autopilot.Reached();
+    state.counters["peak_MB"] = PeakResidentMegabytes();
+}
+
+void BM_EnvironmentLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto runtime = std::make_unique<IslandRuntime>();
+        state.ResumeTiming();
+        const bool loaded = (*runtime)->GetSceneManager().LoadSceneNow("Environment");
+        state.PauseTiming();
+        if (!runtime->Ok() || !loaded) {
+            state.SkipWithError("the Environment scene does not load");
+            break;
+        }
+        runtime.reset();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_IslandFrame)
+    ->Iterations(600)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvironmentLoad)->Iterations(5)->Unit(benchmark::kMillisecond);
