@@ -31,14 +31,14 @@ void Autopilot::Feed(engine::input::Input&, engine::input::TouchControls& contro
     controls.SetButton(TouchControls::k_E, false);
     controls.SetButton(TouchControls::k_Run, false);
 
-    engine::World* world = engine::World::CurrentOrNull();
-    const auto* route = world ? engine::FindObjectOfType<AutopilotRoute>() : nullptr;
-    if (route != m_route) {
-        m_route = route;
+    // The route is looked up only while there is none: a scene change destroys the old one.
+    if (!m_route && engine::World::CurrentOrNull()) {
+        m_route = engine::FindObjectOfType<AutopilotRoute>();
         m_next = 0;
         m_complete = false;
         m_pressedFly = m_pressedRun = false;
     }
+    const AutopilotRoute* route = m_route.Get();
     GameManager* hub = GameManager::Instance();
     auto* dragon = hub && hub->Player ? hub->Player->GetGameObject().GetComponent<AS::CharacterController>() : nullptr;
     const engine::render::Camera* camera = engine::render::Camera::Main();

@@ -35,7 +35,7 @@ private:
     bool m_pressedFly = false;
     bool m_pressedRun = false;
     double m_lastPress = -10.0;
-    const AutopilotRoute* m_route = nullptr;
+    engine::Ref<AutopilotRoute> m_route;
 };
 
 } // namespace game
