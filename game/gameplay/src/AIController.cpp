@@ -47,7 +47,11 @@ void AIController::OnPhysicsStep() {
     engine::nav::NavMeshAgent* a = m_agent.Get();
     if (a && &a->GetTransform() != &GetTransform()) {
         const engine::math::Vector3 here = GetTransform().Position();
-        if (glm::distance(a->GetTransform().Position(), here) > 0.5f)
+        // Where the agent stands on the mesh, not its Transform: that Transform is a child of the
+        // companion and is carried along by every push, so it never shows how far the body went.
+        const engine::math::Vector3 stands =
+            a->NextPosition() + engine::math::Vector3(0.0f, a->baseOffset, 0.0f);
+        if (glm::distance(stands, here) > 0.5f)
             a->Warp(here);
         else
             a->GetTransform().SetPosition(here);
