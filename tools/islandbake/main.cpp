@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     engine::RuntimeConfig config;
     config.contentDir = argv[1];
     config.dataDir = std::filesystem::temp_directory_path() / "velmora-islandbake";
-    config.bakedDir = std::filesystem::path(argv[2]).parent_path();
+    config.settings = {{"nav.load", "false"}};
     engine::Runtime runtime(config);
     if (!runtime.Init() || !runtime.GetSceneManager().LoadSceneNow("Environment"))
         return 1;
