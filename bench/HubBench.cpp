@@ -9,16 +9,23 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-/// Baseline: what each subscriber would do if the engine called it directly.
+/// Baseline: what each subscriber would do if the engine called it directly. It has external
+/// linkage and its implementations are not final, so the compiler cannot see every override and
+/// must make a real virtual call; inside an anonymous namespace it proves the one override and
+/// inlines it, and the "virtual" loop becomes a plain increment.
+namespace hub_bench {
 class Ticking {
 public:
     virtual ~Ticking() = default;
     virtual void Tick() = 0;
 };
+} // namespace hub_bench
 
-class Subscriber final : public engine::Behaviour, public game::IUpdateOptimizer<Subscriber>, public Ticking {
+namespace {
+
+using hub_bench::Ticking;
+
+class Subscriber : public engine::Behaviour, public game::IUpdateOptimizer<Subscriber>, public Ticking {
 public:
     int ticks = 0;
     void TickUpdate() { benchmark::DoNotOptimize(++ticks); }
