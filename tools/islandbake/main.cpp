@@ -11,12 +11,48 @@
 #include "engine/nav/NavMeshBuilder.h"
 #include "engine/runtime/Runtime.h"
 #include "game/GameTypes.h"
+#include "engine/physics/Collider.h"
 #include "game/gameplay/IslandTerrain.h"
+#include "game/player/Layers.h"
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
+
+namespace {
+
+/// Appends the top and the four sides of every box collider on the props layer; returns how many.
+size_t AddPropBoxes(std::vector<engine::math::Vector3>& vertices, std::vector<uint32_t>& indices) {
+    size_t count = 0;
+    for (engine::BoxCollider* box : engine::World::Current().FindObjectsOfType<engine::BoxCollider>()) {
+        if (box->GetGameObject().Layer() != game::layers::k_Props || box->IsTrigger())
+            continue;
+        const engine::Transform& t = box->GetTransform();
+        const engine::math::Vector3 h = box->Size() * 0.5f;
+        const engine::math::Vector3 c = box->Center();
+        const auto base = static_cast<uint32_t>(vertices.size());
+        for (int i = 0; i < 8; ++i)
+            vertices.push_back(t.TransformPoint(c + engine::math::Vector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y,
+                                                                          i & 4 ? h.z : -h.z)));
+        // Corners: bit 0 = +x, bit 1 = +y, bit 2 = +z. Each face is wound clockwise seen from
+        // outside (the engine's front face); the bottom is left out, it stands on the ground.
+        static constexpr uint32_t k_Faces[5][4] = {
+            {2, 6, 7, 3}, // top
+            {0, 2, 3, 1}, // -z
+            {5, 7, 6, 4}, // +z
+            {4, 6, 2, 0}, // -x
+            {1, 3, 7, 5}, // +x
+        };
+        for (const auto& f : k_Faces)
+            for (const uint32_t i : {f[0], f[1], f[2], f[0], f[2], f[3]})
+                indices.push_back(base + i);
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -38,9 +74,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const game::IslandSurface surface = island->Triangles();
+    std::vector<engine::math::Vector3> vertices = surface.vertices;
     std::vector<uint32_t> indices(surface.indices.begin(), surface.indices.end());
+    // Houses, the well and big rocks stand in the way: their boxes go into the bake as solids,
+    // so routes lead round them.
+    const size_t props = AddPropBoxes(vertices, indices);
     engine::nav::NavBuildInput input;
-    input.vertices = surface.vertices;
+    input.vertices = vertices;
     input.indices = indices;
     // A dragon-sized agent; half-metre cells keep the bake to seconds on small machines while
     // routes stay well within the ground probe's tolerance.
@@ -66,6 +106,6 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     engine::io::LogInfo("Island navigation mesh: " + std::to_string(surface.indices.size() / 3) + " triangles, " +
-                        std::to_string(report.tiles) + " tiles, " + std::to_string(seconds) + " s -> " + out.string());
+                        std::to_string(report.tiles) + " tiles, " + std::to_string(props) + " props, " + std::to_string(seconds) + " s -> " + out.string());
     return 0;
 }
