@@ -18,7 +18,7 @@ void AssertFailed(const char* condition, const char* message, std::source_locati
 // --- Object registry ---------------------------------------------------------------------------
 
 std::vector<Object*> ObjectRegistry::s_objects(1, nullptr);
-std::vector<uint32_t> ObjectRegistry::s_generations(1, 0);
+std::deque<uint32_t> ObjectRegistry::s_generations(1, 0);
 std::vector<uint32_t> ObjectRegistry::s_free;
 size_t ObjectRegistry::s_live = 0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -48,17 +49,21 @@ public:
     static void Unregister(ObjectId id);
     /// The live object with this id, or null.
     static Object* Resolve(ObjectId id) { return IsAlive(id) ? s_objects[id.slot] : nullptr; }
-    /// Whether the object with this id is still alive; reads only the generation table, which
-    /// is small and dense, so hot loops over many targets can afford it.
+    /// Whether the object with this id is still alive; reads only the generation table.
     static bool IsAlive(ObjectId id) {
         return id.slot < s_generations.size() && s_generations[id.slot] == id.generation;
     }
+    /// The cell holding the current generation of an issued id's slot. It never moves (the table
+    /// only grows, in blocks that stay put, and slots are reused, never given back), so a hot loop
+    /// can keep it and test liveness with one load: alive while the cell holds id.generation.
+    static const uint32_t* GenerationCell(ObjectId id) { return &s_generations[id.slot]; }
     static size_t LiveCount() { return s_live; }
 
 private:
-    // Parallel tables indexed by slot; slot 0 stays empty: it is the null id.
+    // Parallel tables indexed by slot; slot 0 stays empty: it is the null id. The generations sit
+    // in a deque so that their cells keep their addresses as the table grows.
     static std::vector<Object*> s_objects;
-    static std::vector<uint32_t> s_generations;
+    static std::deque<uint32_t> s_generations;
     static std::vector<uint32_t> s_free;
     static size_t s_live;
 };

@@ -21,15 +21,17 @@ public:
 
     /// Adds (target, Method); `Method` is a member of T taking Args.
     template <auto Method, class T> void Add(T* target) {
-        m_entries.push_back(Entry{static_cast<const Object*>(target)->Id(), target, &Call<Method, T>, false});
+        const ObjectId id = static_cast<const Object*>(target)->Id();
+        m_entries.push_back(Entry{ObjectRegistry::GenerationCell(id), target, &Call<Method, T>, id.generation, false});
     }
     template <auto Method, class T> void Remove(T* target) {
         RemoveEntry(static_cast<const Object*>(target)->Id(), &Call<Method, T>);
     }
     template <auto Method, class T> bool Contains(T* target) const {
         const ObjectId id = static_cast<const Object*>(target)->Id();
+        const uint32_t* cell = ObjectRegistry::GenerationCell(id);
         for (const Entry& e : m_entries)
-            if (!e.removed && e.id == id && e.thunk == &Call<Method, T>)
+            if (!e.removed && e.Is(cell, id.generation) && e.thunk == &Call<Method, T>)
                 return true;
         return false;
     }
@@ -48,7 +50,7 @@ public:
             const Entry& e = m_entries[i];
             void* const self = e.self;
             const Thunk thunk = e.thunk;
-            if (ObjectRegistry::IsAlive(e.id))
+            if (*e.cell == e.generation)
                 thunk(self, args...);
         }
         --m_depth;
@@ -75,10 +77,15 @@ public:
 
 private:
     struct Entry {
-        ObjectId id;
+        const uint32_t* cell; // the target's generation cell: alive while it holds `generation`
         void* self;
         Thunk thunk;
+        uint32_t generation;
         bool removed; // removed during a call; kept so that call still reaches it
+
+        bool Is(const uint32_t* otherCell, uint32_t otherGeneration) const {
+            return cell == otherCell && generation == otherGeneration;
+        }
     };
 
     template <auto Method, class T> static void Call(void* self, Args... args) {
@@ -86,9 +93,10 @@ private:
     }
 
     void RemoveEntry(ObjectId id, Thunk thunk) {
+        const uint32_t* cell = ObjectRegistry::GenerationCell(id);
         for (size_t i = m_entries.size(); i-- > 0;) {
             Entry& e = m_entries[i];
-            if (e.removed || e.id != id || e.thunk != thunk)
+            if (e.removed || !e.Is(cell, id.generation) || e.thunk != thunk)
                 continue;
             if (m_depth == 0) {
                 m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
@@ -114,7 +122,7 @@ private:
                 snapshot.push_back(e);
         ++m_depth;
         for (const Entry& e : snapshot)
-            if (ObjectRegistry::IsAlive(e.id))
+            if (*e.cell == e.generation)
                 e.thunk(e.self, args...);
         --m_depth;
     }
