@@ -67,7 +67,10 @@ float AnimationClip::LocalTime(float time) const {
     return math::Clamp(time, 0.0f, length);
 }
 
-Vector3 AnimationClip::Sample(const std::vector<Keyframe<Vector3>>& keys, float t, const Vector3& fallback) {
+namespace {
+// The key pair around `t`, blended by `blend`; the first or last key outside them.
+template <class T, class Blend>
+T SampleKeys(const std::vector<Keyframe<T>>& keys, float t, const T& fallback, Blend blend) {
     if (keys.empty())
         return fallback;
     const size_t after = KeyAfter(keys, t);
@@ -78,22 +81,19 @@ Vector3 AnimationClip::Sample(const std::vector<Keyframe<Vector3>>& keys, float 
     const auto& a = keys[after - 1];
     const auto& b = keys[after];
     const float span = b.time - a.time;
-    return span > 0.0f ? math::Lerp(a.value, b.value, (t - a.time) / span) : b.value;
+    return span > 0.0f ? blend(a.value, b.value, (t - a.time) / span) : b.value;
+}
+} // namespace
+
+Vector3 AnimationClip::Sample(const std::vector<Keyframe<Vector3>>& keys, float t, const Vector3& fallback) {
+    return SampleKeys(keys, t, fallback,
+                      [](const Vector3& a, const Vector3& b, float k) { return math::Lerp(a, b, k); });
 }
 
 Quaternion AnimationClip::Sample(const std::vector<Keyframe<Quaternion>>& keys, float t,
                                  const Quaternion& fallback) {
-    if (keys.empty())
-        return fallback;
-    const size_t after = KeyAfter(keys, t);
-    if (after == 0)
-        return keys.front().value;
-    if (after == keys.size())
-        return keys.back().value;
-    const auto& a = keys[after - 1];
-    const auto& b = keys[after];
-    const float span = b.time - a.time;
-    return span > 0.0f ? math::Slerp(a.value, b.value, (t - a.time) / span) : b.value;
+    return SampleKeys(keys, t, fallback,
+                      [](const Quaternion& a, const Quaternion& b, float k) { return math::Slerp(a, b, k); });
 }
 
 void AnimationClip::RootMotion(float from, float to, Vector3& deltaPosition,

@@ -106,22 +106,9 @@ std::vector<float> ClampedCopy(std::vector<float> samples) {
 
 } // namespace
 
-AudioClip AudioClip::FromFloat(std::string name, std::vector<float> interleaved, int channels,
-                               int sampleRate) {
-    VEL_ASSERT(channels == 1 || channels == 2, "clips are mono or stereo");
-    VEL_ASSERT(sampleRate >= k_MinSampleRate && sampleRate <= k_MaxSampleRate, "sample rate out of range");
-    AudioClip clip;
-    clip.m_name = std::move(name);
-    clip.m_channels = channels;
-    clip.m_sampleRate = sampleRate;
-    clip.m_frames = interleaved.size() / static_cast<std::size_t>(channels);
-    interleaved.resize(clip.m_frames * static_cast<std::size_t>(channels));
-    clip.m_samples = ClampedCopy(std::move(interleaved));
-    return clip;
-}
-
-AudioClip AudioClip::FromInt16(std::string name, std::vector<int16_t> interleaved, int channels,
-                               int sampleRate) {
+template <class SampleType>
+AudioClip AudioClip::FromSamples(std::string name, std::vector<SampleType> interleaved, int channels,
+                                 int sampleRate) {
     VEL_ASSERT(channels == 1 || channels == 2, "clips are mono or stereo");
     VEL_ASSERT(sampleRate >= k_MinSampleRate && sampleRate <= k_MaxSampleRate, "sample rate out of range");
     AudioClip clip;
@@ -132,6 +119,16 @@ AudioClip AudioClip::FromInt16(std::string name, std::vector<int16_t> interleave
     interleaved.resize(clip.m_frames * static_cast<std::size_t>(channels));
     clip.m_samples = std::move(interleaved);
     return clip;
+}
+
+AudioClip AudioClip::FromFloat(std::string name, std::vector<float> interleaved, int channels,
+                               int sampleRate) {
+    return FromSamples(std::move(name), ClampedCopy(std::move(interleaved)), channels, sampleRate);
+}
+
+AudioClip AudioClip::FromInt16(std::string name, std::vector<int16_t> interleaved, int channels,
+                               int sampleRate) {
+    return FromSamples(std::move(name), std::move(interleaved), channels, sampleRate);
 }
 
 AudioClip AudioClip::FromStereo(std::string name, const std::vector<float>& left,

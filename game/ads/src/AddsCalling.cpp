@@ -1,9 +1,9 @@
 #include "game/ads/AddsCalling.h"
 
 #include "engine/io/OpenUrl.h"
-#include "engine/io/Settings.h"
 #include "engine/io/UrlEscape.h"
 #include "game/analytics/GoogleAnalytics.h"
+#include "game/core/GameSettings.h"
 #include "game/core/PrefKeys.h"
 
 #include <string>
@@ -31,18 +31,12 @@ bool AddsCalling::Show_Ads() {
 
 namespace game {
 
-namespace {
-std::string Setting(std::string_view name) {
-    const auto* settings = engine::io::Settings::Current();
-    return settings ? settings->GetString(name) : std::string();
-}
-} // namespace
-
 bool AddsCalling::Show_Rating() {
     // The package id comes from the settings; it is escaped before it enters the address.
-    const std::string package = engine::io::EscapeUrl(Setting("ids.Package"));
-    const std::string address = Prefs::GetInt(PrefKeys::AmazonAds) == 1 ? Setting("store.AmazonAppLink") + package
-                                                                         : Setting("store.PlayAppDetails") + package;
+    const std::string package = engine::io::EscapeUrl(GameSettings::String("ids.Package"));
+    const std::string address = Prefs::GetInt(PrefKeys::AmazonAds) == 1
+                                    ? GameSettings::String("store.AmazonAppLink") + package
+                                    : GameSettings::String("store.PlayAppDetails") + package;
     const bool opened = engine::io::OpenUrl(address).Ok();
     if (GoogleAnalytics* analytics = GoogleAnalytics::Instance())
         analytics->LogScreen("RU");
@@ -53,9 +47,12 @@ bool AddsCalling::More_Games() {
     if (Prefs::GetInt(PrefKeys::AmazonAds) != 0)
         return Show_Rating();
     switch (Prefs::GetInt(PrefKeys::IsFamily)) {
-    case 0: return engine::io::OpenUrl(Setting("ids.MoreGamesURL")).Ok();
-    case 1: return Show_Rating();
-    default: return true;
+    case 0:
+        return engine::io::OpenUrl(GameSettings::String("ids.MoreGamesURL")).Ok();
+    case 1:
+        return Show_Rating();
+    default:
+        return true;
     }
 }
 

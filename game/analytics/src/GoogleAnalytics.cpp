@@ -1,22 +1,12 @@
 #include "game/analytics/GoogleAnalytics.h"
 
-#include "engine/io/Settings.h"
+#include "engine/core/Screen.h"
 #include "engine/io/UrlEscape.h"
 #include "engine/io/WebRequest.h"
+#include "game/core/GameSettings.h"
 #include "game/core/PrefKeys.h"
 
 namespace game {
-
-namespace {
-std::string Setting(std::string_view name) {
-    const auto* settings = engine::io::Settings::Current();
-    return settings ? settings->GetString(name) : std::string();
-}
-int SettingInt(std::string_view name) {
-    const auto* settings = engine::io::Settings::Current();
-    return settings ? settings->GetInt(name) : 0;
-}
-} // namespace
 
 void GoogleAnalytics::Bind(engine::TypeBuilder<GoogleAnalytics>& t) {
     t.Field("propertyID", &GoogleAnalytics::propertyID)
@@ -31,27 +21,24 @@ void GoogleAnalytics::OnCreated() {
 }
 
 void GoogleAnalytics::OnFirstFrame() {
-    bundleID = Setting("ids.Package");
-    appName = Setting("ids.AppName");
+    bundleID = GameSettings::String("ids.Package");
+    appName = GameSettings::String("ids.AppName");
     if (Prefs::GetInt(PrefKeys::AmazonAds) == 1) {
-        propertyID = Setting("ids.AmazonPropertyID");
-        appVersion = std::to_string(SettingInt("ids.ABundle"));
+        propertyID = GameSettings::String("ids.AmazonPropertyID");
+        appVersion = std::to_string(GameSettings::Int("ids.ABundle"));
     } else {
-        propertyID = Setting("ids.propertyID");
-        appVersion = std::to_string(SettingInt("ids.Bundle"));
+        propertyID = GameSettings::String("ids.propertyID");
+        appVersion = std::to_string(GameSettings::Int("ids.Bundle"));
     }
-    const auto* settings = engine::io::Settings::Current();
-    const int width = settings ? settings->GetInt("screen.width", 1280) : 1280;
-    const int height = settings ? settings->GetInt("screen.height", 720) : 720;
-    screenRes = std::to_string(width) + "x" + std::to_string(height);
-    clientID = Setting("device.id");
+    screenRes = std::to_string(engine::Screen::Width()) + "x" + std::to_string(engine::Screen::Height());
+    clientID = GameSettings::String("device.id");
 }
 
 std::string GoogleAnalytics::Common(const char* hitType) const {
     using engine::io::EscapeUrl;
-    return Setting("analytics.endpoint") + "/collect?v=1&ul=en-us&t=" + hitType + "&sr=" + screenRes +
-           "&an=" + EscapeUrl(appName) + "&a=448166238&tid=" + propertyID + "&aid=" + bundleID +
-           "&cid=" + EscapeUrl(clientID) + "&_u=.sB&av=" + appVersion + "&_v=ma1b3";
+    return GameSettings::String("analytics.endpoint") + "/collect?v=1&ul=en-us&t=" + hitType +
+           "&sr=" + screenRes + "&an=" + EscapeUrl(appName) + "&a=448166238&tid=" + propertyID +
+           "&aid=" + bundleID + "&cid=" + EscapeUrl(clientID) + "&_u=.sB&av=" + appVersion + "&_v=ma1b3";
 }
 
 std::string GoogleAnalytics::ScreenHitUrl(const std::string& title) const {
@@ -59,11 +46,13 @@ std::string GoogleAnalytics::ScreenHitUrl(const std::string& title) const {
 }
 
 std::string GoogleAnalytics::EventHitUrl(const std::string& titleCat, const std::string& titleAction) const {
-    return Common("event") + "&ec=" + engine::io::EscapeUrl(titleCat) + "&ea=" + engine::io::EscapeUrl(titleAction) +
-           "&qt=2500&z=185";
+    return Common("event") + "&ec=" + engine::io::EscapeUrl(titleCat) +
+           "&ea=" + engine::io::EscapeUrl(titleAction) + "&qt=2500&z=185";
 }
 
-void GoogleAnalytics::LogScreen(const std::string& title) { Send(ScreenHitUrl(title)); }
+void GoogleAnalytics::LogScreen(const std::string& title) {
+    Send(ScreenHitUrl(title));
+}
 
 void GoogleAnalytics::LogEvent(const std::string& titleCat, const std::string& titleAction) {
     Send(EventHitUrl(titleCat, titleAction));

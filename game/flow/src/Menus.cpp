@@ -4,11 +4,11 @@
 #include "engine/core/Screen.h"
 #include "engine/io/Log.h"
 #include "engine/io/OpenUrl.h"
-#include "engine/io/Settings.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Widgets.h"
 #include "game/ads/AddsCalling.h"
 #include "game/analytics/GoogleAnalytics.h"
+#include "game/core/GameSettings.h"
 #include "game/core/PrefKeys.h"
 #include "game/flow/AudioManager.h"
 
@@ -114,15 +114,16 @@ void MainMenu::Rating() {
         engine::io::LogInfo("Rating");
 }
 
-void MainMenu::setPref(int num) { Prefs::SetInt(PrefKeys::Mode, num); }
+void MainMenu::setPref(int num) {
+    Prefs::SetInt(PrefKeys::Mode, num);
+}
 
 void MainMenu::Sound(bool status) {
     engine::audio::AudioSystem::SetMasterVolume(status ? 1.0f : 0.0f);
 }
 
 void MainMenu::PrivacyPolicy() {
-    const auto* settings = engine::io::Settings::Current();
-    engine::io::OpenUrl(settings ? settings->GetString("urls.PrivacyPolicy") : std::string());
+    engine::io::OpenUrl(GameSettings::String("urls.PrivacyPolicy"));
     ButtonClick();
 }
 

@@ -1,14 +1,14 @@
 #include "game/gameplay/IslandNavMesh.h"
 
 #include "engine/io/Log.h"
-#include "engine/io/Settings.h"
 #include "engine/runtime/Runtime.h"
+#include "game/core/GameSettings.h"
 
 namespace game {
 
 void IslandNavMesh::OnCreated() {
     // The bake tool reads the scene to make the mesh; it has none to load yet.
-    if (const auto* settings = engine::io::Settings::Current(); settings && !settings->GetBool("nav.load", true))
+    if (!GameSettings::Bool("nav.load", true))
         return;
     const engine::Runtime* runtime = engine::Runtime::CurrentOrNull();
     if (!runtime || runtime->Config().bakedDir.empty()) {

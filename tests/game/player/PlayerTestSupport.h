@@ -85,11 +85,18 @@ protected:
         anim.AddClip(RootClip("TestFall", 0.0f, 1.0f, true));
         anim.AddClip(RootClip("TestLand", 0.0f, 0.3f, false));
         anim.AddClip(RootClip("TestFly", 0.0f, 1.0f, true));
+        anim.AddController(ControllerFromJson(k_ControllerJson, "PlayerTest"));
+    }
+
+    /// A controller parsed from `json` over the clips registered so far; each problem fails the test.
+    std::shared_ptr<const engine::anim::AnimatorController> ControllerFromJson(const std::string& json,
+                                                                               const std::string& name) {
+        engine::anim::AnimationSystem& anim = rt->GetAnimation();
         std::vector<std::string> errors;
         auto built = engine::anim::AnimatorController::FromJson(
-            nlohmann::json::parse(k_ControllerJson), "PlayerTest", "PlayerTest.controller.json",
-            [&anim](const std::string& name, std::string& error) {
-                auto clip = anim.LoadClip(name);
+            nlohmann::json::parse(json), name, name + ".controller.json",
+            [&anim](const std::string& clipName, std::string& error) {
+                auto clip = anim.LoadClip(clipName);
                 if (!clip)
                     error = "missing";
                 return clip;
@@ -97,7 +104,7 @@ protected:
             errors);
         for (const std::string& e : errors)
             ADD_FAILURE() << e;
-        anim.AddController(built);
+        return built;
     }
 
     /// Flat ground at y = 0, 400 units across. A height field: rays against it are exact, where

@@ -24,19 +24,7 @@ protected:
     Behaviours() { engine::RegisterType<FireCounter, engine::Behaviour>("FireCounter"); }
 
     Animator& Make(const std::string& json) {
-        std::vector<std::string> errors;
-        auto& anim = rt->GetAnimation();
-        auto c = engine::anim::AnimatorController::FromJson(
-            nlohmann::json::parse(json), "Behaviours", "Behaviours.controller.json",
-            [&anim](const std::string& name, std::string& error) {
-                auto clip = anim.LoadClip(name);
-                if (!clip)
-                    error = "missing";
-                return clip;
-            },
-            errors);
-        for (const std::string& e : errors)
-            ADD_FAILURE() << e;
+        auto c = ControllerFromJson(json, "Behaviours");
         GameObject& go = rt.World().CreateGameObject("Actor");
         GameObject& model = rt.World().CreateGameObject("Model");
         model.GetTransform().SetParent(&go.GetTransform(), false);

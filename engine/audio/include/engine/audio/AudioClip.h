@@ -77,6 +77,11 @@ private:
 
     std::string m_name;
     std::variant<std::vector<int16_t>, std::vector<float>> m_samples;
+
+    /// The shared part of FromFloat and FromInt16: checks, whole frames only.
+    template <class SampleType>
+    static AudioClip FromSamples(std::string name, std::vector<SampleType> interleaved, int channels,
+                                 int sampleRate);
     int m_channels = 1;
     int m_sampleRate = 48000;
     std::size_t m_frames = 0;

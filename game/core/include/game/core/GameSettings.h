@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/io/Settings.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace game {
+
+/// The run's settings as game code reads them: the fallback when there are none or the name is
+/// absent (tests that build worlds by code run without settings).
+namespace GameSettings {
+inline std::string String(std::string_view name, std::string fallback = {}) {
+    const auto* settings = engine::io::Settings::Current();
+    return settings ? settings->GetString(name, std::move(fallback)) : fallback;
+}
+inline int Int(std::string_view name, int fallback = 0) {
+    const auto* settings = engine::io::Settings::Current();
+    return settings ? settings->GetInt(name, fallback) : fallback;
+}
+inline bool Bool(std::string_view name, bool fallback = false) {
+    const auto* settings = engine::io::Settings::Current();
+    return settings ? settings->GetBool(name, fallback) : fallback;
+}
+} // namespace GameSettings
+
+} // namespace game
