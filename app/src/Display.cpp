@@ -51,8 +51,10 @@ void Display::Attach(engine::Runtime& runtime) {
             runtime.RequestQuit();
         if (m_window->TakeResized())
             UpdateScreen();
-        if (engine::Screen::NeverSleep())
+        if (engine::Screen::NeverSleep() && !m_screenSaverOff) {
             SDL_DisableScreenSaver();
+            m_screenSaverOff = true;
+        }
     });
     runtime.SetPresenter([this, &runtime] { Present(runtime); });
 }

@@ -47,6 +47,7 @@ private:
     std::vector<std::pair<double, std::string>> m_shots;
     size_t m_nextShot = 0;
     int m_failedShots = 0;
+    bool m_screenSaverOff = false;
 };
 
 } // namespace app

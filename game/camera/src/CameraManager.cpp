@@ -15,9 +15,8 @@ void CameraManager::Bind(engine::TypeBuilder<CameraManager>& t) {
 }
 
 void CameraManager::OnCreated() {
-    // A second manager stays, but does not become the instance.
-    if (!s_instance.Get() || s_instance.Get() == this)
-        s_instance.Record(this);
+    // A second manager stays, but does not become the instance (Record keeps the first).
+    s_instance.Record(this);
     if (InitFromGameManager)
         game::JoinHubInit(this);
 }
