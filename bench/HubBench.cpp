@@ -4,7 +4,6 @@
 #include "game/core/UpdateOptimizer.h"
 
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <memory>
 #include <vector>

@@ -12,15 +12,13 @@
 #include "game/GameTypes.h"
 #include "game/player/Autopilot.h"
 
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
-
 #include <unistd.h>
 
 namespace {

@@ -4,7 +4,6 @@
 #include "engine/io/Log.h"
 
 #include <SDL.h>
-
 #include <algorithm>
 
 namespace app {

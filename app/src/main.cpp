@@ -1,6 +1,5 @@
 #include "CommandLine.h"
 #include "Display.h"
-
 #include "engine/core/Screen.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/Log.h"
@@ -11,19 +10,21 @@
 #include "game/player/Autopilot.h"
 #include "game/player/DragonModel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <algorithm>
 #include <memory>
 
 namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-void OnSignal(int) { g_interrupted = true; }
+void OnSignal(int) {
+    g_interrupted = true;
+}
 
 int CheckScenes(const std::filesystem::path& content) {
     game::RegisterGameTypes();
@@ -58,15 +59,16 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     if (cl.logFile) {
         std::string error;
         if (!engine::io::OpenLogFile(*cl.logFile, &error)) {
-            std::fprintf(stderr, "velmora: cannot write the log file %s: %s\n", cl.logFile->c_str(), error.c_str());
+            std::fprintf(stderr, "velmora: cannot write the log file %s: %s\n", cl.logFile->c_str(),
+                         error.c_str());
             return 2;
         }
     }
     game::RegisterGameTypes();
     engine::RuntimeConfig config;
     config.contentDir = content;
-    config.dataDir = engine::io::ResolveDataFolder(cl.dataDir ? std::optional<std::filesystem::path>(*cl.dataDir)
-                                                              : std::nullopt);
+    config.dataDir = engine::io::ResolveDataFolder(
+        cl.dataDir ? std::optional<std::filesystem::path>(*cl.dataDir) : std::nullopt);
     config.bakedDir = VELMORA_BAKED_DIR;
     config.prefs = cl.prefs;
     config.settings = cl.settings;
@@ -156,8 +158,8 @@ int main(int argc, char** argv) {
     if (cl->mode == app::CommandLine::Mode::Save)
         return game::RunSaveCommand(cl->saveArgs, std::cout, std::cerr);
 
-    const std::filesystem::path content = cl->contentDir ? std::filesystem::path(*cl->contentDir)
-                                                         : std::filesystem::path(VELMORA_CONTENT_DIR);
+    const std::filesystem::path content =
+        cl->contentDir ? std::filesystem::path(*cl->contentDir) : std::filesystem::path(VELMORA_CONTENT_DIR);
     if (cl->mode == app::CommandLine::Mode::CheckScenes)
         return CheckScenes(content);
 

@@ -1,7 +1,7 @@
 #include "game/GameTypes.h"
 
-#include "engine/reflect/TypeInfo.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/reflect/TypeInfo.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Widgets.h"

@@ -1,5 +1,4 @@
 #include "GameTestSupport.h"
-
 #include "game/core/PrefKeys.h"
 #include "game/flow/UIManager.h"
 #include "game/missions/ActivityManager.h"
@@ -66,7 +65,8 @@ TEST_F(Activities, FirstOfTwoEntriesWithTheSameLevelRunsAndNoMatchRunsNone) {
     Prefs::SetInt(game::PrefKeys::Activity, 7);
     manager->NextActivity();
     EXPECT_TRUE(ActiveNames().empty());
-    EXPECT_EQ(manager->currentActivity.Get(), manager->Activity[0].m_Activity.Get()) << "keeps its previous value";
+    EXPECT_EQ(manager->currentActivity.Get(), manager->Activity[0].m_Activity.Get())
+        << "keeps its previous value";
 }
 
 TEST_F(Activities, DelayedCompletionShowsPanelThenHitThenEventThenAdRequest) {

@@ -1,12 +1,10 @@
 // Analytics hits as the collection endpoint receives them: one GET per hit, escaped values, and
 // screen and event hits that differ only in their own parameters.
 #include "GameTestSupport.h"
-
 #include "game/analytics/GoogleAnalytics.h"
 
-#include <httplib.h>
-
 #include <chrono>
+#include <httplib.h>
 #include <mutex>
 #include <thread>
 

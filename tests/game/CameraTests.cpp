@@ -1,6 +1,5 @@
 // The camera manager's stick step and blend switches, and staged camera shots.
 #include "GameTestSupport.h"
-
 #include "engine/input/TouchControls.h"
 #include "game/camera/CameraFocus.h"
 #include "game/camera/CameraManager.h"
@@ -18,8 +17,9 @@ protected:
         manager = rt.World().CreateGameObject("CameraManager").AddComponent<AS::CameraManager>();
         manager->CameraBrain = brain;
         for (int i = 0; i < orbits; ++i)
-            manager->MainCamera.emplace_back(
-                rt.World().CreateGameObject("Orbit" + std::to_string(i)).AddComponent<engine::rig::FreeLookCamera>());
+            manager->MainCamera.emplace_back(rt.World()
+                                                 .CreateGameObject("Orbit" + std::to_string(i))
+                                                 .AddComponent<engine::rig::FreeLookCamera>());
         rt.Step(); // the hub's first frame initialises the manager
     }
     game::GameManager* hub = nullptr;

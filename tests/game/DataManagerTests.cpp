@@ -1,5 +1,4 @@
 #include "GameTestSupport.h"
-
 #include "game/core/DataManager.h"
 #include "game/core/SaveFile.h"
 
@@ -19,9 +18,7 @@ std::vector<char> Bytes(const std::filesystem::path& p) {
 class Saves : public test::GameTest {
 protected:
     std::filesystem::path File() const { return rt.DataDir() / "Tovarin.Data"; }
-    DataManager* Start() {
-        return rt.World().CreateGameObject("DataManager").AddComponent<DataManager>();
-    }
+    DataManager* Start() { return rt.World().CreateGameObject("DataManager").AddComponent<DataManager>(); }
 };
 
 } // namespace
@@ -57,7 +54,8 @@ TEST_F(Saves, UnlocksOfLevelsAndWeapons) {
     DataManager* dm = Start();
     dm->UnlockNextLevel();
     EXPECT_TRUE(dm->LevelIsUnlock(0, 1));
-    EXPECT_FALSE(game::ReadSaveFile(File())->m_EpisodeData->at(0)->m_LevelData->at(1)->Unlock) << "memory only";
+    EXPECT_FALSE(game::ReadSaveFile(File())->m_EpisodeData->at(0)->m_LevelData->at(1)->Unlock)
+        << "memory only";
     dm->Load();
     EXPECT_FALSE(dm->LevelIsUnlock(0, 1)) << "gone after a reload without a save";
 
@@ -90,9 +88,7 @@ TEST_F(Saves, ASecondManagerRemovesItselfAndLeavesTheFirstAlone) {
 
 TEST_F(Saves, AnUnreadableFileIsMovedAsideAndTheDefaultsWritten) {
     std::filesystem::create_directories(rt.DataDir());
-    {
-        std::ofstream(File(), std::ios::binary) << "not a save";
-    }
+    { std::ofstream(File(), std::ios::binary) << "not a save"; }
     DataManager* dm = Start();
     ASSERT_TRUE(dm->Data);
     EXPECT_EQ(*dm->Data, GameData());
@@ -102,7 +98,8 @@ TEST_F(Saves, AnUnreadableFileIsMovedAsideAndTheDefaultsWritten) {
     for (const auto& entry : std::filesystem::directory_iterator(rt.DataDir()))
         if (entry.path().filename().string().rfind("Tovarin.Data.corrupt-", 0) == 0) {
             ++kept;
-            EXPECT_EQ(Bytes(entry.path()), (std::vector<char>{'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'}));
+            EXPECT_EQ(Bytes(entry.path()),
+                      (std::vector<char>{'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'}));
         }
     EXPECT_EQ(kept, 1);
 }

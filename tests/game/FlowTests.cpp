@@ -1,7 +1,6 @@
 // Menus, level pages, loading bars, fades and the in-game UI manager, played on small worlds
 // built by code.
 #include "GameTestSupport.h"
-
 #include "game/core/PrefKeys.h"
 #include "game/flow/Fading.h"
 #include "game/flow/LevelSelection.h"
@@ -24,15 +23,16 @@ TEST(DeviceTypes, ClassesFollowTheDiagonalAndTheAspectRatio) {
         ENUM_Device_Type expected;
     };
     const Case cases[] = {
-        {2340, 1080, 10.0f, ENUM_Device_Type::Phone},  // 19.5:9 is a phone whatever its size
+        {2340, 1080, 10.0f, ENUM_Device_Type::Phone}, // 19.5:9 is a phone whatever its size
         {1080, 2340, 5.0f, ENUM_Device_Type::Phone},
         {1920, 1080, 7.0f, ENUM_Device_Type::Tablet},
         {1920, 1080, 6.0f, ENUM_Device_Type::Phone},
-        {1920, 1080, 6.5f, ENUM_Device_Type::Phone},   // 6.5 inches still counts as a phone
+        {1920, 1080, 6.5f, ENUM_Device_Type::Phone}, // 6.5 inches still counts as a phone
         {2048, 1536, 9.7f, ENUM_Device_Type::Tablet},
     };
     for (const Case& c : cases) {
-        const float dpi = std::hypot(static_cast<float>(c.width), static_cast<float>(c.height)) / c.diagonalInches;
+        const float dpi =
+            std::hypot(static_cast<float>(c.width), static_cast<float>(c.height)) / c.diagonalInches;
         EXPECT_EQ(game::DeviceTypeChecker::Classify(c.width, c.height, dpi * 1.0001f), c.expected)
             << c.width << "x" << c.height << " at " << c.diagonalInches << " in";
     }
@@ -162,7 +162,8 @@ protected:
 
 TEST_F(Levels, AFreshInstallOffersOnlyTheFirstLevelAndAllTenOnceCompleted) {
     Build(0);
-    EXPECT_EQ(Selectable(), (std::vector<bool>{true, false, false, false, false, false, false, false, false, false}));
+    EXPECT_EQ(Selectable(),
+              (std::vector<bool>{true, false, false, false, false, false, false, false, false, false}));
     EXPECT_EQ(ShownPage(), 0);
     EXPECT_TRUE(log.Contains("Level Selection"));
     EXPECT_TRUE(log.Contains("0"));

@@ -1,7 +1,6 @@
 // The real dragon on the real island, played with input scripts through the same input layer
 // as a player: walking follows the ground, running is faster, E flies, the companion follows.
 #include "GameTestSupport.h"
-
 #include "engine/anim/Animator.h"
 #include "engine/input/InputScript.h"
 #include "game/gameplay/IslandTerrain.h"
@@ -72,7 +71,8 @@ TEST_F(FreeRoam, ETakesOffFliesWithTheViewAndEAgainLands) {
 }
 
 TEST_F(FreeRoam, TheCompanionCatchesUpAndStopsNearThePlayer) {
-    Play(R"({"events": [{"t": 0.5, "axis": "Vertical", "value": 1}, {"t": 6.0, "axis": "Vertical", "value": 0}]})");
+    Play(
+        R"({"events": [{"t": 0.5, "axis": "Vertical", "value": 1}, {"t": 6.0, "axis": "Vertical", "value": 0}]})");
     rt.StepSeconds(6.0f);
     rt.StepSeconds(8.0f);
     const auto gap = At(player) - At(companion);

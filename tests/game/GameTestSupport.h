@@ -1,7 +1,6 @@
 #pragma once
 
 #include "TestRuntime.h"
-
 #include "engine/io/Log.h"
 #include "game/GameTypes.h"
 #include "game/core/GameManager.h"

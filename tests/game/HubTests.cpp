@@ -1,5 +1,4 @@
 #include "GameTestSupport.h"
-
 #include "game/core/UpdateOptimizer.h"
 
 using game::GameManager;

@@ -1,16 +1,15 @@
 // The start-up and menu scenes of the game's real content, played headless.
 #include "GameTestSupport.h"
-
 #include "engine/audio/AudioSystem.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
-
-#include <algorithm>
-#include <set>
 #include "game/core/PrefKeys.h"
 #include "game/flow/AudioManager.h"
 #include "game/flow/Menus.h"
+
+#include <algorithm>
+#include <set>
 
 namespace Prefs = game::Prefs;
 
@@ -74,7 +73,8 @@ TEST_F(MenuScenes, PickingALevelShowsTheBarFillingAndStartsItsActivity) {
     std::set<std::string> shown;
     for (int frame = 0; frame < 240 && !Visited("Gameplay"); ++frame) {
         rt.Step();
-        if (engine::GameObject* loading = rt.World().Find("Canvas/Loading"); loading && loading->ActiveInHierarchy())
+        if (engine::GameObject* loading = rt.World().Find("Canvas/Loading");
+            loading && loading->ActiveInHierarchy())
             shown.insert(TextAt("Canvas/Loading/Percent"));
     }
     EXPECT_TRUE(shown.contains("100%"));

@@ -1,5 +1,4 @@
 #include "GameTestSupport.h"
-
 #include "engine/scene/SceneManager.h"
 #include "game/core/PrefKeys.h"
 #include "game/flow/Fading.h"
@@ -44,7 +43,8 @@ TEST_F(Sandbox, LevelOneCountsTwoTasksThenCompletesAndPlacesThePlayer) {
     EXPECT_EQ(player->GetTransform().Position(), engine::math::Vector3(25, 2, -40));
     rt.StepSeconds(4.1f);
     EXPECT_TRUE(log.Contains("GatherTwo Activity Completed"));
-    EXPECT_EQ(rt.World().Find("Canvas/MissionComplete/Reward")->GetComponent<engine::ui::Text>()->text, "X250");
+    EXPECT_EQ(rt.World().Find("Canvas/MissionComplete/Reward")->GetComponent<engine::ui::Text>()->text,
+              "X250");
     EXPECT_EQ(Prefs::GetInt(UnlockLevel), 0) << "level 1 is not the highest unlocked one";
 }
 

@@ -46,12 +46,22 @@ public:
         m_runtime = std::make_unique<engine::Runtime>(std::move(config));
         m_runtime->Init();
     }
-    ~TestRuntime() { engine::io::SetLogToStderr(true); }
+    ~TestRuntime() {
+        engine::io::SetLogToStderr(true);
+    }
 
-    engine::Runtime& operator*() { return *m_runtime; }
-    engine::Runtime* operator->() { return m_runtime.get(); }
-    engine::World& World() { return m_runtime->GetWorld(); }
-    const std::filesystem::path& DataDir() const { return m_data.Path(); }
+    engine::Runtime& operator*() {
+        return *m_runtime;
+    }
+    engine::Runtime* operator->() {
+        return m_runtime.get();
+    }
+    engine::World& World() {
+        return m_runtime->GetWorld();
+    }
+    const std::filesystem::path& DataDir() const {
+        return m_data.Path();
+    }
 
     /// Runs `frames` frames of `dt` seconds each.
     void Step(int frames = 1, float dt = 1.0f / 60.0f) {

@@ -9,9 +9,9 @@
 #include "engine/io/Log.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshBuilder.h"
+#include "engine/physics/Collider.h"
 #include "engine/runtime/Runtime.h"
 #include "game/GameTypes.h"
-#include "engine/physics/Collider.h"
 #include "game/gameplay/IslandTerrain.h"
 #include "game/player/Layers.h"
 
@@ -33,8 +33,8 @@ size_t AddPropBoxes(std::vector<engine::math::Vector3>& vertices, std::vector<ui
         const engine::math::Vector3 c = box->Center();
         const auto base = static_cast<uint32_t>(vertices.size());
         for (int i = 0; i < 8; ++i)
-            vertices.push_back(t.TransformPoint(c + engine::math::Vector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y,
-                                                                          i & 4 ? h.z : -h.z)));
+            vertices.push_back(t.TransformPoint(
+                c + engine::math::Vector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z)));
         // Corners: bit 0 = +x, bit 1 = +y, bit 2 = +z. Each face is wound clockwise seen from
         // outside (the engine's front face); the bottom is left out, it stands on the ground.
         static constexpr uint32_t k_Faces[5][4] = {
@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    engine::io::LogInfo("Island navigation mesh: " + std::to_string(surface.indices.size() / 3) + " triangles, " +
-                        std::to_string(report.tiles) + " tiles, " + std::to_string(props) + " props, " + std::to_string(seconds) + " s -> " + out.string());
+    engine::io::LogInfo("Island navigation mesh: " + std::to_string(surface.indices.size() / 3) +
+                        " triangles, " + std::to_string(report.tiles) + " tiles, " + std::to_string(props) +
+                        " props, " + std::to_string(seconds) + " s -> " + out.string());
     return 0;
 }

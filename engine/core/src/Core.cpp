@@ -50,15 +50,21 @@ void ObjectRegistry::Unregister(ObjectId id) {
 
 Object::Object() : m_id(ObjectRegistry::Register(this)) {}
 
-Object::~Object() { ObjectRegistry::Unregister(m_id); }
+Object::~Object() {
+    ObjectRegistry::Unregister(m_id);
+}
 
 // --- Component ---------------------------------------------------------------------------------
 
 Component::~Component() = default;
 
-Transform& Component::GetTransform() const { return m_gameObject->GetTransform(); }
+Transform& Component::GetTransform() const {
+    return m_gameObject->GetTransform();
+}
 
-const std::string& Component::GetName() const { return m_gameObject->GetName(); }
+const std::string& Component::GetName() const {
+    return m_gameObject->GetName();
+}
 
 void Behaviour::SetEnabled(bool enabled) {
     if (m_enabled == enabled)

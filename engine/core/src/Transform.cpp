@@ -50,7 +50,9 @@ math::Matrix4 Transform::LocalToWorldMatrix() const {
     return m_parent ? m_parent->LocalToWorldMatrix() * local : local;
 }
 
-math::Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+math::Matrix4 Transform::WorldToLocalMatrix() const {
+    return glm::inverse(LocalToWorldMatrix());
+}
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
     return Vector3(LocalToWorldMatrix() * glm::vec4(local, 1.0f));

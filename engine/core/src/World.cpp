@@ -242,7 +242,8 @@ void World::Free(GameObject& go) {
     for (auto& c : go.m_components)
         LeaveLists(*c);
     const size_t index = go.m_worldIndex;
-    VEL_ASSERT(index < m_objects.size() && m_objects[index].get() == &go, "every game object is owned by its world");
+    VEL_ASSERT(index < m_objects.size() && m_objects[index].get() == &go,
+               "every game object is owned by its world");
     if (index + 1 != m_objects.size()) {
         std::swap(m_objects[index], m_objects.back());
         m_objects[index]->m_worldIndex = index;
@@ -399,9 +400,15 @@ void World::RunList(List list) {
         if (!c)
             continue;
         switch (list) {
-        case k_Frame: c->OnFrame(); break;
-        case k_Physics: c->OnPhysicsStep(); break;
-        case k_After: c->OnAfterAnimation(); break;
+        case k_Frame:
+            c->OnFrame();
+            break;
+        case k_Physics:
+            c->OnPhysicsStep();
+            break;
+        case k_After:
+            c->OnAfterAnimation();
+            break;
         }
         if (entries[i] == c && (c->m_skipCalls & skipBit)) {
             entries[i] = nullptr;
@@ -432,9 +439,15 @@ void World::RunFirstFrames() {
     }
 }
 
-void World::RunPhysicsStep() { RunList(k_Physics); }
-void World::RunFrame() { RunList(k_Frame); }
-void World::RunAfterAnimation() { RunList(k_After); }
+void World::RunPhysicsStep() {
+    RunList(k_Physics);
+}
+void World::RunFrame() {
+    RunList(k_Frame);
+}
+void World::RunAfterAnimation() {
+    RunList(k_After);
+}
 
 // --- Lookups -----------------------------------------------------------------------------------
 

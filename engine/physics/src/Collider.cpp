@@ -1,9 +1,7 @@
 #include "PhysicsInternal.h"
-
 #include "engine/io/Log.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -144,9 +142,11 @@ void MeshCollider::SetMesh(std::vector<math::Vector3> vertices, std::vector<int>
     kept.reserve(whole);
     size_t dropped = (triangles.size() - whole) ? 1 : 0;
     for (size_t i = 0; i < whole; i += 3) {
-        const bool inside = std::all_of(triangles.begin() + static_cast<std::ptrdiff_t>(i),
-                                        triangles.begin() + static_cast<std::ptrdiff_t>(i + 3),
-                                        [&](int index) { return index >= 0 && static_cast<size_t>(index) < vertices.size(); });
+        const bool inside =
+            std::all_of(triangles.begin() + static_cast<std::ptrdiff_t>(i),
+                        triangles.begin() + static_cast<std::ptrdiff_t>(i + 3), [&](int index) {
+                            return index >= 0 && static_cast<size_t>(index) < vertices.size();
+                        });
         if (inside)
             kept.insert(kept.end(), triangles.begin() + static_cast<std::ptrdiff_t>(i),
                         triangles.begin() + static_cast<std::ptrdiff_t>(i + 3));
@@ -186,8 +186,9 @@ void MeshCollider::Bind(TypeBuilder<MeshCollider>& t) {
 void TerrainCollider::SetHeights(int resolutionX, int resolutionZ, std::vector<float> heights) {
     if (resolutionX < 2 || resolutionZ < 2 ||
         heights.size() != static_cast<size_t>(resolutionX) * static_cast<size_t>(resolutionZ)) {
-        io::LogError("TerrainCollider on " + GetGameObject().GetName() + ": " + std::to_string(heights.size()) +
-                     " heights do not fill a " + std::to_string(resolutionX) + " x " + std::to_string(resolutionZ) +
+        io::LogError("TerrainCollider on " + GetGameObject().GetName() + ": " +
+                     std::to_string(heights.size()) + " heights do not fill a " +
+                     std::to_string(resolutionX) + " x " + std::to_string(resolutionZ) +
                      " grid of at least 2 x 2; the terrain is empty");
         m_resolutionX = m_resolutionZ = 0;
         m_heights.clear();
@@ -213,7 +214,8 @@ float TerrainCollider::SampleHeight(float x, float z) const {
         return 0.0f;
     const float gx = x / m_size.x * static_cast<float>(m_resolutionX - 1);
     const float gz = z / m_size.z * static_cast<float>(m_resolutionZ - 1);
-    if (gx < 0.0f || gz < 0.0f || gx > static_cast<float>(m_resolutionX - 1) || gz > static_cast<float>(m_resolutionZ - 1))
+    if (gx < 0.0f || gz < 0.0f || gx > static_cast<float>(m_resolutionX - 1) ||
+        gz > static_cast<float>(m_resolutionZ - 1))
         return 0.0f;
     const int x0 = std::min(static_cast<int>(gx), m_resolutionX - 2);
     const int z0 = std::min(static_cast<int>(gz), m_resolutionZ - 2);
@@ -229,14 +231,16 @@ float TerrainCollider::SampleHeight(float x, float z) const {
 void TerrainCollider::Bind(TypeBuilder<TerrainCollider>& t) {
     // As for meshes, the grid is checked when the shape is built: a mismatch leaves it empty.
     t.Property<math::Vector3>("size", [](TerrainCollider& c, const math::Vector3& v) { c.SetSize(v); })
-        .Property<int>("resolutionX", [](TerrainCollider& c, int v) {
-            c.m_resolutionX = v;
-            c.ShapeChanged();
-        })
-        .Property<int>("resolutionZ", [](TerrainCollider& c, int v) {
-            c.m_resolutionZ = v;
-            c.ShapeChanged();
-        })
+        .Property<int>("resolutionX",
+                       [](TerrainCollider& c, int v) {
+                           c.m_resolutionX = v;
+                           c.ShapeChanged();
+                       })
+        .Property<int>("resolutionZ",
+                       [](TerrainCollider& c, int v) {
+                           c.m_resolutionZ = v;
+                           c.ShapeChanged();
+                       })
         .Property<std::vector<float>>("heights", [](TerrainCollider& c, const std::vector<float>& v) {
             c.m_heights = v;
             c.ShapeChanged();
@@ -247,8 +251,8 @@ void TerrainCollider::Bind(TypeBuilder<TerrainCollider>& t) {
 
 namespace physics {
 
-std::unique_ptr<btCollisionShape> Internal::MakeShape(const Collider& c, const math::Vector3& scale, bool forDynamicBody,
-                                                      ColliderProxy& keep) {
+std::unique_ptr<btCollisionShape> Internal::MakeShape(const Collider& c, const math::Vector3& scale,
+                                                      bool forDynamicBody, ColliderProxy& keep) {
     keep.localOffset = c.Center();
     if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
         const math::Vector3 half = glm::max(glm::abs(box->Size() * scale) * 0.5f, math::Vector3(k_MinExtent));
@@ -262,8 +266,9 @@ std::unique_ptr<btCollisionShape> Internal::MakeShape(const Collider& c, const m
     }
     if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
         const int axis = capsule->Direction();
-        const float across = axis == 0 ? std::max(scale.y, scale.z) : axis == 1 ? std::max(scale.x, scale.z)
-                                                                                : std::max(scale.x, scale.y);
+        const float across = axis == 0   ? std::max(scale.y, scale.z)
+                             : axis == 1 ? std::max(scale.x, scale.z)
+                                         : std::max(scale.x, scale.y);
         const float r = std::max(std::abs(capsule->Radius()) * across, k_MinExtent);
         const float length = std::abs(capsule->Height()) * scale[axis];
         const float cylinder = std::max(0.0f, length - 2.0f * r);
@@ -309,19 +314,22 @@ std::unique_ptr<btCollisionShape> Internal::MakeShape(const Collider& c, const m
     if (auto* terrain = dynamic_cast<const TerrainCollider*>(&c)) {
         const int rx = terrain->ResolutionX();
         const int rz = terrain->ResolutionZ();
-        if (rx < 2 || rz < 2 || terrain->Heights().size() != static_cast<size_t>(rx) * static_cast<size_t>(rz))
+        if (rx < 2 || rz < 2 ||
+            terrain->Heights().size() != static_cast<size_t>(rx) * static_cast<size_t>(rz))
             return nullptr;
         keep.heights = terrain->Heights();
         const auto [lo, hi] = std::minmax_element(keep.heights.begin(), keep.heights.end());
         const float minHeight = *lo;
         const float maxHeight = std::max(*hi, *lo + k_MinExtent);
         const math::Vector3 size = terrain->Size();
-        auto shape = std::make_unique<btHeightfieldTerrainShape>(rx, rz, keep.heights.data(), minHeight, maxHeight, 1, false);
+        auto shape = std::make_unique<btHeightfieldTerrainShape>(rx, rz, keep.heights.data(), minHeight,
+                                                                 maxHeight, 1, false);
         const float dx = size.x / static_cast<float>(rx - 1);
         const float dz = size.z / static_cast<float>(rz - 1);
         shape->setLocalScaling(btVector3(dx * scale.x, size.y * scale.y, dz * scale.z));
         // Bullet centres a height field on the middle of its box; ours starts at the object origin.
-        keep.localOffset += math::Vector3(size.x * 0.5f, (minHeight + maxHeight) * 0.5f * size.y, size.z * 0.5f);
+        keep.localOffset +=
+            math::Vector3(size.x * 0.5f, (minHeight + maxHeight) * 0.5f * size.y, size.z * 0.5f);
         return shape;
     }
     return nullptr;

@@ -10,7 +10,6 @@
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -19,11 +18,21 @@
 
 namespace engine::physics {
 
-inline btVector3 ToBt(const math::Vector3& v) { return {v.x, v.y, v.z}; }
-inline math::Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(const math::Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-inline math::Quaternion FromBt(const btQuaternion& q) { return math::FromXYZW(q.x(), q.y(), q.z(), q.w()); }
-inline btTransform ToBt(const math::Vector3& p, const math::Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
+inline btVector3 ToBt(const math::Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+inline math::Vector3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const math::Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline math::Quaternion FromBt(const btQuaternion& q) {
+    return math::FromXYZW(q.x(), q.y(), q.z(), q.w());
+}
+inline btTransform ToBt(const math::Vector3& p, const math::Quaternion& q) {
+    return btTransform(ToBt(q), ToBt(p));
+}
 
 /// What a btCollisionObject's user index says it is.
 enum ObjectKind : int { k_ColliderObject = 1, k_BodyObject = 2 };
@@ -35,21 +44,21 @@ struct BodyProxy;
 struct ColliderProxy {
     PhysicsWorld* owner = nullptr;
     Collider* collider = nullptr;
-    std::unique_ptr<btCollisionShape> shape;           // null: no usable geometry
-    std::unique_ptr<btTriangleMesh> mesh;              // owned by the mesh shapes
-    std::vector<float> heights;                        // owned by the height field shape
-    std::unique_ptr<btCollisionObject> object;         // static solid or trigger
+    std::unique_ptr<btCollisionShape> shape;   // null: no usable geometry
+    std::unique_ptr<btTriangleMesh> mesh;      // owned by the mesh shapes
+    std::vector<float> heights;                // owned by the height field shape
+    std::unique_ptr<btCollisionObject> object; // static solid or trigger
     bool inWorld = false;
-    BodyProxy* body = nullptr;                         // the body it belongs to
-    int childIndex = -1;                               // in the body's compound (solids only)
-    math::Vector3 localOffset{0.0f};                    // shape centre in the object's local frame
+    BodyProxy* body = nullptr;       // the body it belongs to
+    int childIndex = -1;             // in the body's compound (solids only)
+    math::Vector3 localOffset{0.0f}; // shape centre in the object's local frame
     // What the world last saw, to notice changes made by code.
     math::Vector3 lastPosition{0.0f};
     math::Quaternion lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
     math::Vector3 lastScale{1.0f};
     btTransform lastLocal = btTransform::getIdentity(); // pose relative to its body
     int lastLayer = 0;
-    size_t index = 0;                                   // in Impl::colliders
+    size_t index = 0; // in Impl::colliders
 };
 
 struct BodyProxy {

@@ -12,20 +12,22 @@ bool Bounds::Intersects(const Bounds& other) const {
     return lo.x <= ohi.x && hi.x >= olo.x && lo.y <= ohi.y && hi.y >= olo.y && lo.z <= ohi.z && hi.z >= olo.z;
 }
 
-std::optional<RaycastHit> Raycast(const math::Vector3& origin, const math::Vector3& direction, float maxDistance,
-                                  uint32_t layerMask, QueryTriggerInteraction triggers) {
+std::optional<RaycastHit> Raycast(const math::Vector3& origin, const math::Vector3& direction,
+                                  float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
     const PhysicsWorld* pw = PhysicsWorld::Current();
     return pw ? pw->Raycast(origin, direction, maxDistance, layerMask, triggers) : std::nullopt;
 }
 
-std::vector<RaycastHit> RaycastAll(const math::Vector3& origin, const math::Vector3& direction, float maxDistance,
-                                   uint32_t layerMask, QueryTriggerInteraction triggers) {
+std::vector<RaycastHit> RaycastAll(const math::Vector3& origin, const math::Vector3& direction,
+                                   float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
     const PhysicsWorld* pw = PhysicsWorld::Current();
-    return pw ? pw->RaycastAll(origin, direction, maxDistance, layerMask, triggers) : std::vector<RaycastHit>{};
+    return pw ? pw->RaycastAll(origin, direction, maxDistance, layerMask, triggers)
+              : std::vector<RaycastHit>{};
 }
 
-std::optional<RaycastHit> SphereCast(const math::Vector3& origin, float radius, const math::Vector3& direction,
-                                     float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
+std::optional<RaycastHit> SphereCast(const math::Vector3& origin, float radius,
+                                     const math::Vector3& direction, float maxDistance, uint32_t layerMask,
+                                     QueryTriggerInteraction triggers) {
     const PhysicsWorld* pw = PhysicsWorld::Current();
     return pw ? pw->SphereCast(origin, radius, direction, maxDistance, layerMask, triggers) : std::nullopt;
 }
@@ -37,18 +39,17 @@ std::vector<Collider*> OverlapSphere(const math::Vector3& position, float radius
 }
 
 void RegisterPhysicsTypes() {
-    EnumNames<RigidbodyConstraints>::Set(
-        "RigidbodyConstraints",
-        {{"None", RigidbodyConstraints::None},
-         {"FreezePositionX", RigidbodyConstraints::FreezePositionX},
-         {"FreezePositionY", RigidbodyConstraints::FreezePositionY},
-         {"FreezePositionZ", RigidbodyConstraints::FreezePositionZ},
-         {"FreezeRotationX", RigidbodyConstraints::FreezeRotationX},
-         {"FreezeRotationY", RigidbodyConstraints::FreezeRotationY},
-         {"FreezeRotationZ", RigidbodyConstraints::FreezeRotationZ},
-         {"FreezePosition", RigidbodyConstraints::FreezePosition},
-         {"FreezeRotation", RigidbodyConstraints::FreezeRotation},
-         {"FreezeAll", RigidbodyConstraints::FreezeAll}});
+    EnumNames<RigidbodyConstraints>::Set("RigidbodyConstraints",
+                                         {{"None", RigidbodyConstraints::None},
+                                          {"FreezePositionX", RigidbodyConstraints::FreezePositionX},
+                                          {"FreezePositionY", RigidbodyConstraints::FreezePositionY},
+                                          {"FreezePositionZ", RigidbodyConstraints::FreezePositionZ},
+                                          {"FreezeRotationX", RigidbodyConstraints::FreezeRotationX},
+                                          {"FreezeRotationY", RigidbodyConstraints::FreezeRotationY},
+                                          {"FreezeRotationZ", RigidbodyConstraints::FreezeRotationZ},
+                                          {"FreezePosition", RigidbodyConstraints::FreezePosition},
+                                          {"FreezeRotation", RigidbodyConstraints::FreezeRotation},
+                                          {"FreezeAll", RigidbodyConstraints::FreezeAll}});
     RegisterType<Rigidbody, Behaviour>("Rigidbody");
     RegisterType<Collider, Behaviour>("Collider");
     RegisterType<BoxCollider, Collider>("BoxCollider");

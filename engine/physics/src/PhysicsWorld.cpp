@@ -1,10 +1,8 @@
 #include "PhysicsInternal.h"
-
 #include "engine/core/Assert.h"
 #include "engine/core/World.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -22,16 +20,27 @@ constexpr float k_SleepAngular = 0.05f;
 
 enum TriggerCall { k_Enter, k_Stay, k_Exit };
 
-uint64_t KeyOf(ObjectId id) { return (static_cast<uint64_t>(id.slot) << 32) | id.generation; }
+uint64_t KeyOf(ObjectId id) {
+    return (static_cast<uint64_t>(id.slot) << 32) | id.generation;
+}
 
-PhysicsWorld::Impl::PairKey KeyOf(const TriggerPair& p) { return {KeyOf(p.a.Id()), KeyOf(p.b.Id())}; }
+PhysicsWorld::Impl::PairKey KeyOf(const TriggerPair& p) {
+    return {KeyOf(p.a.Id()), KeyOf(p.b.Id())};
+}
 
-int LayerOf(const Component& c) { return c.GetGameObject().Layer(); }
-int GroupBit(int layer) { return static_cast<int>(1u << layer); }
+int LayerOf(const Component& c) {
+    return c.GetGameObject().Layer();
+}
+int GroupBit(int layer) {
+    return static_cast<int>(1u << layer);
+}
 
-math::Vector3 AbsScale(const Transform& t) { return glm::abs(t.LossyScale()); }
+math::Vector3 AbsScale(const Transform& t) {
+    return glm::abs(t.LossyScale());
+}
 
-bool SamePose(const math::Vector3& p, const math::Quaternion& q, const math::Vector3& lp, const math::Quaternion& lq) {
+bool SamePose(const math::Vector3& p, const math::Quaternion& q, const math::Vector3& lp,
+              const math::Quaternion& lq) {
     return p == lp && q.x == lq.x && q.y == lq.y && q.z == lq.z && q.w == lq.w;
 }
 
@@ -60,7 +69,9 @@ BodyProxy* FindBodyFor(PhysicsWorld::Impl& impl, const Collider& c) {
     return nullptr;
 }
 
-bool DetectsCollisions(const ColliderProxy& p) { return !p.body || p.body->rigidbody->DetectCollisions(); }
+bool DetectsCollisions(const ColliderProxy& p) {
+    return !p.body || p.body->rigidbody->DetectCollisions();
+}
 
 /// Whether a query with `mask` and the trigger choice sees this collider.
 bool QuerySees(const ColliderProxy& p, uint32_t mask, bool hitTriggers) {
@@ -172,9 +183,15 @@ void Deliver(Collider& receiver, Collider& other, TriggerCall call) {
             if (!c || !c->IsActiveAndEnabled() || !go->ActiveInHierarchy())
                 continue;
             switch (call) {
-            case k_Enter: c->OnTriggerEnter(*o); break;
-            case k_Stay: c->OnTriggerStay(*o); break;
-            case k_Exit: c->OnTriggerExit(*o); break;
+            case k_Enter:
+                c->OnTriggerEnter(*o);
+                break;
+            case k_Stay:
+                c->OnTriggerStay(*o);
+                break;
+            case k_Exit:
+                c->OnTriggerExit(*o);
+                break;
             }
         }
     }
@@ -254,8 +271,9 @@ btTransform LocalToBody(const BodyProxy& b, const ColliderProxy& p) {
 void ApplyBodySettings(const PhysicsWorld& pw, BodyProxy& b) {
     Rigidbody& rb = *b.rigidbody;
     btRigidBody& body = *b.body;
-    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
-                                             btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    int flags = body.getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (!rb.DetectCollisions())
         flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (rb.IsKinematic()) {
@@ -300,7 +318,8 @@ void RebuildBody(const PhysicsWorld& pw, PhysicsWorld::Impl& impl, BodyProxy& b)
         p->lastLocal = LocalToBody(b, *p);
         compound->addChildShape(p->lastLocal, p->shape.get());
     }
-    b.body->setCollisionShape(b.solids.empty() ? static_cast<btCollisionShape*>(b.placeholder.get()) : compound.get());
+    b.body->setCollisionShape(b.solids.empty() ? static_cast<btCollisionShape*>(b.placeholder.get())
+                                               : compound.get());
     b.compound = std::move(compound);
     ApplyBodySettings(pw, b);
     AddBodyToWorld(pw, impl, b);
@@ -370,7 +389,8 @@ void Reattach(PhysicsWorld& pw, PhysicsWorld::Impl& impl, ColliderProxy& p) {
 /// Ends every pair `c` is in, delivering the exits that the rule in PhysicsWorld.h promises.
 void EndPairsOf(PhysicsWorld::Impl& impl, Collider& c, bool notify) {
     const uint64_t key = KeyOf(c.Id());
-    std::erase_if(impl.found, [&](const TriggerPair& p) { return KeyOf(p.a.Id()) == key || KeyOf(p.b.Id()) == key; });
+    std::erase_if(impl.found,
+                  [&](const TriggerPair& p) { return KeyOf(p.a.Id()) == key || KeyOf(p.b.Id()) == key; });
     std::vector<TriggerPair> ended;
     for (const TriggerPair& p : impl.reported) {
         const auto pk = KeyOf(p);
@@ -447,7 +467,8 @@ void Internal::AddBody(PhysicsWorld& pw, Rigidbody& rb) {
 
     // Colliders below that were static (or parts of a body further up) now belong to this one.
     for (Collider* c : rb.GetGameObject().GetComponentsInChildren<Collider>())
-        if (ColliderProxy* p = c->m_proxy; p && p->owner == &pw && p->body != &b && FindBodyFor(impl, *c) == &b)
+        if (ColliderProxy* p = c->m_proxy;
+            p && p->owner == &pw && p->body != &b && FindBodyFor(impl, *c) == &b)
             Reattach(pw, impl, *p);
 
     const btVector3 linear = LinearFactor(rb.m_constraints);
@@ -542,10 +563,16 @@ PhysicsWorld::~PhysicsWorld() {
         g_current = m_previous;
 }
 
-PhysicsWorld* PhysicsWorld::Current() { return g_current; }
+PhysicsWorld* PhysicsWorld::Current() {
+    return g_current;
+}
 
-size_t PhysicsWorld::BodyCount() const { return m_impl->bodies.size(); }
-size_t PhysicsWorld::ColliderCount() const { return m_impl->colliders.size(); }
+size_t PhysicsWorld::BodyCount() const {
+    return m_impl->bodies.size();
+}
+size_t PhysicsWorld::ColliderCount() const {
+    return m_impl->colliders.size();
+}
 
 void PhysicsWorld::SetGravity(const math::Vector3& gravity) {
     m_gravity = gravity;
@@ -558,7 +585,8 @@ void PhysicsWorld::SetGravity(const math::Vector3& gravity) {
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
-    VEL_ASSERT(layerA >= 0 && layerA < k_LayerCount && layerB >= 0 && layerB < k_LayerCount, "layers are 0-31");
+    VEL_ASSERT(layerA >= 0 && layerA < k_LayerCount && layerB >= 0 && layerB < k_LayerCount,
+               "layers are 0-31");
     const uint32_t before = m_layerMatrix[layerA];
     if (ignore) {
         m_layerMatrix[layerA] &= ~(1u << layerB);
@@ -583,7 +611,8 @@ void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
 }
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
-    VEL_ASSERT(layerA >= 0 && layerA < k_LayerCount && layerB >= 0 && layerB < k_LayerCount, "layers are 0-31");
+    VEL_ASSERT(layerA >= 0 && layerA < k_LayerCount && layerB >= 0 && layerB < k_LayerCount,
+               "layers are 0-31");
     return !((m_layerMatrix[layerA] >> layerB) & 1u);
 }
 
@@ -754,7 +783,8 @@ void PhysicsWorld::Step(float dt) {
     std::set<Impl::PairKey> seen;
     for (size_t i = 0; i < impl.colliders.size(); ++i) {
         ColliderProxy& trigger = *impl.colliders[i];
-        if (!trigger.object || !trigger.inWorld || !trigger.collider->IsTrigger() || !DetectsCollisions(trigger))
+        if (!trigger.object || !trigger.inWorld || !trigger.collider->IsTrigger() ||
+            !DetectsCollisions(trigger))
             continue;
         const uint32_t collides = LayerCollisionMask(LayerOf(*trigger.collider));
         auto accept = [&](const ColliderProxy& other) {
@@ -767,7 +797,8 @@ void PhysicsWorld::Step(float dt) {
             if (!((collides >> LayerOf(*other.collider)) & 1u))
                 return false;
             // Two triggers find each other twice; the pair belongs to the lower id.
-            return !other.collider->IsTrigger() || KeyOf(trigger.collider->Id()) < KeyOf(other.collider->Id());
+            return !other.collider->IsTrigger() ||
+                   KeyOf(trigger.collider->Id()) < KeyOf(other.collider->Id());
         };
         OverlapCollector<decltype(accept)> collector(trigger.object.get(), accept);
         impl.world.contactTest(trigger.object.get(), collector);
@@ -826,11 +857,13 @@ void PhysicsWorld::DispatchTriggers() {
 namespace {
 
 bool HitsTriggers(const PhysicsWorld& pw, QueryTriggerInteraction q) {
-    return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && pw.queriesHitTriggers);
+    return q == QueryTriggerInteraction::Collide ||
+           (q == QueryTriggerInteraction::UseGlobal && pw.queriesHitTriggers);
 }
 
 /// The exact test of one collider (on its own object or as a part of a body), through `test`.
-template <class Test> void ForEachPart(const btCollisionObject* obj, uint32_t mask, bool hitTriggers, Test&& test) {
+template <class Test>
+void ForEachPart(const btCollisionObject* obj, uint32_t mask, bool hitTriggers, Test&& test) {
     if (obj->getUserIndex() == k_ColliderObject) {
         auto* p = static_cast<ColliderProxy*>(obj->getUserPointer());
         if (QuerySees(*p, mask, hitTriggers))
@@ -853,9 +886,9 @@ RaycastHit MakeHit(const ColliderProxy& p, const btVector3& point, const btVecto
     return hit;
 }
 
-std::vector<RaycastHit> RayHits(const PhysicsWorld& pw, const PhysicsWorld::Impl& impl, const math::Vector3& origin,
-                                const math::Vector3& direction, float maxDistance, uint32_t mask,
-                                QueryTriggerInteraction triggers) {
+std::vector<RaycastHit> RayHits(const PhysicsWorld& pw, const PhysicsWorld::Impl& impl,
+                                const math::Vector3& origin, const math::Vector3& direction,
+                                float maxDistance, uint32_t mask, QueryTriggerInteraction triggers) {
     std::vector<RaycastHit> hits;
     const math::Vector3 dir = math::Normalized(direction);
     const float length = std::min(maxDistance, k_MaxQueryDistance);
@@ -872,19 +905,24 @@ std::vector<RaycastHit> RayHits(const PhysicsWorld& pw, const PhysicsWorld::Impl
     for (const btCollisionObject* obj : candidates.objects)
         ForEachPart(obj, mask, hitTriggers, [&](const ColliderProxy& p, const btTransform& world) {
             btCollisionWorld::ClosestRayResultCallback exact(from, to);
-            btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(obj), p.shape.get(), world, exact);
+            btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(obj), p.shape.get(),
+                                            world, exact);
             if (exact.hasHit())
-                hits.push_back(MakeHit(p, exact.m_hitPointWorld, exact.m_hitNormalWorld, exact.m_closestHitFraction * length));
+                hits.push_back(MakeHit(p, exact.m_hitPointWorld, exact.m_hitNormalWorld,
+                                       exact.m_closestHitFraction * length));
         });
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return hits;
 }
 
 } // namespace
 
-std::optional<RaycastHit> PhysicsWorld::Raycast(const math::Vector3& origin, const math::Vector3& direction, float maxDistance,
-                                                uint32_t layerMask, QueryTriggerInteraction triggers) const {
-    std::vector<RaycastHit> hits = RayHits(*this, *m_impl, origin, direction, maxDistance, layerMask, triggers);
+std::optional<RaycastHit> PhysicsWorld::Raycast(const math::Vector3& origin, const math::Vector3& direction,
+                                                float maxDistance, uint32_t layerMask,
+                                                QueryTriggerInteraction triggers) const {
+    std::vector<RaycastHit> hits =
+        RayHits(*this, *m_impl, origin, direction, maxDistance, layerMask, triggers);
     if (hits.empty())
         return std::nullopt;
     return hits.front();
@@ -896,8 +934,9 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const math::Vector3& origin, co
     return RayHits(*this, *m_impl, origin, direction, maxDistance, layerMask, triggers);
 }
 
-std::optional<RaycastHit> PhysicsWorld::SphereCast(const math::Vector3& origin, float radius, const math::Vector3& direction,
-                                                   float maxDistance, uint32_t layerMask,
+std::optional<RaycastHit> PhysicsWorld::SphereCast(const math::Vector3& origin, float radius,
+                                                   const math::Vector3& direction, float maxDistance,
+                                                   uint32_t layerMask,
                                                    QueryTriggerInteraction triggers) const {
     const math::Vector3 dir = math::Normalized(direction);
     const float length = std::min(maxDistance, k_MaxQueryDistance);
@@ -914,8 +953,8 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const math::Vector3& origin, 
     for (const btCollisionObject* obj : candidates.objects)
         ForEachPart(obj, layerMask, hitTriggers, [&](const ColliderProxy& p, const btTransform& world) {
             btCollisionWorld::ClosestConvexResultCallback exact(from.getOrigin(), to.getOrigin());
-            btCollisionWorld::objectQuerySingle(&sphere, from, to, const_cast<btCollisionObject*>(obj), p.shape.get(), world,
-                                                exact, 0.0f);
+            btCollisionWorld::objectQuerySingle(&sphere, from, to, const_cast<btCollisionObject*>(obj),
+                                                p.shape.get(), world, exact, 0.0f);
             if (!exact.hasHit())
                 return;
             const float distance = exact.m_closestHitFraction * length;
@@ -925,7 +964,8 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const math::Vector3& origin, 
     return best;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const math::Vector3& position, float radius, uint32_t layerMask,
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const math::Vector3& position, float radius,
+                                                   uint32_t layerMask,
                                                    QueryTriggerInteraction triggers) const {
     const bool hitTriggers = HitsTriggers(*this, triggers);
     btSphereShape sphere(std::max(radius, 1e-4f));

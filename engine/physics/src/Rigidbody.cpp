@@ -12,7 +12,9 @@ using physics::ToBt;
 namespace {
 constexpr float k_MinMass = 1e-7f;
 
-math::Vector3 Masked(const math::Vector3& v, const btVector3& factor) { return v * FromBt(factor); }
+math::Vector3 Masked(const math::Vector3& v, const btVector3& factor) {
+    return v * FromBt(factor);
+}
 } // namespace
 
 Rigidbody::~Rigidbody() {
@@ -113,17 +115,29 @@ void Rigidbody::SetAngularVelocity(const math::Vector3& velocity) {
     }
 }
 
-math::Vector3 Rigidbody::Position() const { return GetTransform().Position(); }
-math::Quaternion Rigidbody::Rotation() const { return GetTransform().Rotation(); }
+math::Vector3 Rigidbody::Position() const {
+    return GetTransform().Position();
+}
+math::Quaternion Rigidbody::Rotation() const {
+    return GetTransform().Rotation();
+}
 
 void Rigidbody::AddForce(const math::Vector3& force, ForceMode mode) {
     if (m_isKinematic)
         return;
     switch (mode) {
-    case ForceMode::Force: m_force += force; break;
-    case ForceMode::Acceleration: m_force += force * m_mass; break;
-    case ForceMode::Impulse: SetVelocity(Velocity() + force / m_mass); break;
-    case ForceMode::VelocityChange: SetVelocity(Velocity() + force); break;
+    case ForceMode::Force:
+        m_force += force;
+        break;
+    case ForceMode::Acceleration:
+        m_force += force * m_mass;
+        break;
+    case ForceMode::Impulse:
+        SetVelocity(Velocity() + force / m_mass);
+        break;
+    case ForceMode::VelocityChange:
+        SetVelocity(Velocity() + force);
+        break;
     }
     if (m_proxy)
         m_proxy->body->activate(true);
@@ -133,7 +147,8 @@ void Rigidbody::AddRelativeForce(const math::Vector3& force, ForceMode mode) {
     AddForce(Rotation() * force, mode);
 }
 
-void Rigidbody::AddForceAtPosition(const math::Vector3& force, const math::Vector3& position, ForceMode mode) {
+void Rigidbody::AddForceAtPosition(const math::Vector3& force, const math::Vector3& position,
+                                   ForceMode mode) {
     AddForce(force, mode);
     AddTorque(math::Cross(position - Position(), force), mode);
 }
@@ -142,15 +157,22 @@ void Rigidbody::AddTorque(const math::Vector3& torque, ForceMode mode) {
     if (m_isKinematic)
         return;
     switch (mode) {
-    case ForceMode::Force: m_torque += torque; break;
-    case ForceMode::Acceleration: m_angularAcceleration += torque; break;
+    case ForceMode::Force:
+        m_torque += torque;
+        break;
+    case ForceMode::Acceleration:
+        m_angularAcceleration += torque;
+        break;
     case ForceMode::Impulse:
         if (m_proxy)
-            SetAngularVelocity(AngularVelocity() + FromBt(m_proxy->body->getInvInertiaTensorWorld() * ToBt(torque)));
+            SetAngularVelocity(AngularVelocity() +
+                               FromBt(m_proxy->body->getInvInertiaTensorWorld() * ToBt(torque)));
         else
             SetAngularVelocity(AngularVelocity() + torque / m_mass);
         break;
-    case ForceMode::VelocityChange: SetAngularVelocity(AngularVelocity() + torque); break;
+    case ForceMode::VelocityChange:
+        SetAngularVelocity(AngularVelocity() + torque);
+        break;
     }
     if (m_proxy)
         m_proxy->body->activate(true);
@@ -160,14 +182,15 @@ void Rigidbody::AddRelativeTorque(const math::Vector3& torque, ForceMode mode) {
     AddTorque(Rotation() * torque, mode);
 }
 
-void Rigidbody::AddExplosionForce(float force, const math::Vector3& position, float radius, float upwardsModifier,
-                                  ForceMode mode) {
+void Rigidbody::AddExplosionForce(float force, const math::Vector3& position, float radius,
+                                  float upwardsModifier, ForceMode mode) {
     const math::Vector3 here = Position();
     const float distance = math::Distance(here, position);
     if (radius > 0.0f && distance > radius)
         return;
     const float falloff = radius > 0.0f ? 1.0f - distance / radius : 1.0f;
-    math::Vector3 direction = math::Normalized(here - (position - math::Vector3(0.0f, upwardsModifier, 0.0f)));
+    math::Vector3 direction =
+        math::Normalized(here - (position - math::Vector3(0.0f, upwardsModifier, 0.0f)));
     if (direction == math::Vector3(0.0f))
         direction = math::k_Up;
     AddForce(direction * (force * falloff), mode);
@@ -213,10 +236,12 @@ void Rigidbody::Bind(TypeBuilder<Rigidbody>& t) {
         .Property<bool>("isKinematic", [](Rigidbody& r, bool v) { r.SetIsKinematic(v); })
         .Property<float>("drag", [](Rigidbody& r, float v) { r.SetDrag(v); })
         .Property<float>("angularDrag", [](Rigidbody& r, float v) { r.SetAngularDrag(v); })
-        .Property<RigidbodyConstraints>("constraints", [](Rigidbody& r, RigidbodyConstraints v) { r.SetConstraints(v); })
+        .Property<RigidbodyConstraints>("constraints",
+                                        [](Rigidbody& r, RigidbodyConstraints v) { r.SetConstraints(v); })
         .Property<bool>("detectCollisions", [](Rigidbody& r, bool v) { r.SetDetectCollisions(v); })
         .Property<math::Vector3>("velocity", [](Rigidbody& r, const math::Vector3& v) { r.SetVelocity(v); })
-        .Property<math::Vector3>("angularVelocity", [](Rigidbody& r, const math::Vector3& v) { r.SetAngularVelocity(v); })
+        .Property<math::Vector3>("angularVelocity",
+                                 [](Rigidbody& r, const math::Vector3& v) { r.SetAngularVelocity(v); })
         .Operation("Sleep", &Rigidbody::Sleep)
         .Operation("WakeUp", &Rigidbody::WakeUp)
         .Operation("SetIsKinematic", &Rigidbody::SetIsKinematic)

@@ -1,5 +1,6 @@
-#include "engine/reflect/TypeBuilder.h"
 #include "engine/reflect/TypeInfo.h"
+
+#include "engine/reflect/TypeBuilder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,12 +8,18 @@ namespace engine {
 
 const char* ArgKindName(ArgKind kind) {
     switch (kind) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::Bool: return "bool";
-    case ArgKind::Int: return "int";
-    case ArgKind::Float: return "float";
-    case ArgKind::String: return "string";
-    case ArgKind::Object: return "object";
+    case ArgKind::None:
+        return "no argument";
+    case ArgKind::Bool:
+        return "bool";
+    case ArgKind::Int:
+        return "int";
+    case ArgKind::Float:
+        return "float";
+    case ArgKind::String:
+        return "string";
+    case ArgKind::Object:
+        return "object";
     }
     return "?";
 }
@@ -53,7 +60,9 @@ const TypeInfo* TypeRegistry::Of(std::type_index type) {
     return it == t.byType.end() ? nullptr : it->second;
 }
 
-const TypeInfo* TypeRegistry::OfObject(const Object& object) { return Of(typeid(object)); }
+const TypeInfo* TypeRegistry::OfObject(const Object& object) {
+    return Of(typeid(object));
+}
 
 std::vector<const TypeInfo*> TypeRegistry::All() {
     std::vector<const TypeInfo*> all;
@@ -128,15 +137,23 @@ void RegisterEngineTypes() {
 
 std::string JsonTypeName(const nlohmann::json& v) {
     switch (v.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "a boolean";
+    case nlohmann::json::value_t::null:
+        return "null";
+    case nlohmann::json::value_t::boolean:
+        return "a boolean";
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return "an integer";
-    case nlohmann::json::value_t::number_float: return "a number";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::array: return "an array";
-    case nlohmann::json::value_t::object: return "an object";
-    default: return "an unsupported value";
+    case nlohmann::json::value_t::number_unsigned:
+        return "an integer";
+    case nlohmann::json::value_t::number_float:
+        return "a number";
+    case nlohmann::json::value_t::string:
+        return "a string";
+    case nlohmann::json::value_t::array:
+        return "an array";
+    case nlohmann::json::value_t::object:
+        return "an object";
+    default:
+        return "an unsupported value";
     }
 }
 
@@ -155,7 +172,8 @@ bool ReadFloats(float* out, size_t count, const nlohmann::json& v, std::string& 
     return true;
 }
 
-bool FieldCodec<math::Color>::Read(math::Color& out, const nlohmann::json& v, LoadContext&, std::string& error) {
+bool FieldCodec<math::Color>::Read(math::Color& out, const nlohmann::json& v, LoadContext&,
+                                   std::string& error) {
     if (v.is_string()) {
         if (auto c = math::Color::FromHex(v.get<std::string>())) {
             out = *c;
@@ -205,8 +223,10 @@ bool ReadComponentRef(Object*& out, const nlohmann::json& v, LoadContext& contex
     } else if (v.is_object() && v.contains("object") && v["object"].is_string()) {
         path = v["object"].get<std::string>();
         if (v.contains("component")) {
-            if (!v["component"].is_string() || !(type = TypeRegistry::Find(v["component"].get<std::string>()))) {
-                error = "unknown type '" + (v["component"].is_string() ? v["component"].get<std::string>() : "") + "'";
+            if (!v["component"].is_string() ||
+                !(type = TypeRegistry::Find(v["component"].get<std::string>()))) {
+                error = "unknown type '" +
+                        (v["component"].is_string() ? v["component"].get<std::string>() : "") + "'";
                 return false;
             }
         }
@@ -285,11 +305,13 @@ bool ReadPersistentCalls(std::vector<PersistentCall>& out, const nlohmann::json&
             return false;
         }
         for (auto it = entry.begin(); it != entry.end(); ++it)
-            if (it.key() != "object" && it.key() != "component" && it.key() != "operation" && it.key() != "argument") {
+            if (it.key() != "object" && it.key() != "component" && it.key() != "operation" &&
+                it.key() != "argument") {
                 error = at + "unknown key '" + it.key() + "'";
                 return false;
             }
-        const std::string typeName = entry.contains("component") ? entry["component"].get<std::string>() : "GameObject";
+        const std::string typeName =
+            entry.contains("component") ? entry["component"].get<std::string>() : "GameObject";
         const TypeInfo* type = TypeRegistry::Find(typeName);
         if (!type) {
             error = at + "unknown type '" + typeName + "'";
@@ -327,8 +349,11 @@ bool ReadPersistentCalls(std::vector<PersistentCall>& out, const nlohmann::json&
         call.dynamic = dynamic;
         if (arg && !dynamic) {
             switch (op->arg) {
-            case ArgKind::None: break;
-            case ArgKind::Bool: call.argument = arg->get<bool>(); break;
+            case ArgKind::None:
+                break;
+            case ArgKind::Bool:
+                call.argument = arg->get<bool>();
+                break;
             case ArgKind::Int: {
                 const auto value = arg->get<int64_t>();
                 if (value < INT32_MIN || value > INT32_MAX) {
@@ -338,14 +363,18 @@ bool ReadPersistentCalls(std::vector<PersistentCall>& out, const nlohmann::json&
                 call.argument = static_cast<int32_t>(value);
                 break;
             }
-            case ArgKind::Float: call.argument = arg->get<float>(); break;
-            case ArgKind::String: call.argument = arg->get<std::string>(); break;
+            case ArgKind::Float:
+                call.argument = arg->get<float>();
+                break;
+            case ArgKind::String:
+                call.argument = arg->get<std::string>();
+                break;
             case ArgKind::Object: {
                 Object* argObject = nullptr;
                 if (!arg->is_null()) {
                     GameObject* argGo = nullptr;
-                    std::string argPath = arg->is_string() ? arg->get<std::string>()
-                                                           : arg->value("object", std::string());
+                    std::string argPath =
+                        arg->is_string() ? arg->get<std::string>() : arg->value("object", std::string());
                     argGo = context.ResolvePath(argPath, error);
                     if (!argGo) {
                         error = at + "argument: " + error;

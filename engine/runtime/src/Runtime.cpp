@@ -21,7 +21,9 @@ RunStats& RunStats::Current() {
     return g_stats ? *g_stats : fallback;
 }
 
-Runtime* Runtime::CurrentOrNull() { return g_runtime; }
+Runtime* Runtime::CurrentOrNull() {
+    return g_runtime;
+}
 
 Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous(g_runtime) {
     g_runtime = this;
@@ -43,8 +45,8 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     m_ui = std::make_unique<ui::UiSystem>();
     m_anim = std::make_unique<anim::AnimationSystem>(m_config.contentDir);
     m_audio = std::make_unique<audio::AudioSystem>(m_config.sound ? audio::AudioSystem::Mode::Device
-                                                                   : audio::AudioSystem::Mode::Silent,
-                                                    m_config.contentDir);
+                                                                  : audio::AudioSystem::Mode::Silent,
+                                                   m_config.contentDir);
     input::Input::SetCurrent(&m_input);
     input::TouchControls::SetCurrent(&m_controls);
 }
@@ -92,7 +94,8 @@ bool Runtime::Init() {
     io::Settings::SetCurrent(&m_settings);
 
     io::WebLimits limits;
-    limits.connectTimeoutMs = m_settings.GetInt("web.connectTimeoutMs", static_cast<int>(limits.connectTimeoutMs));
+    limits.connectTimeoutMs =
+        m_settings.GetInt("web.connectTimeoutMs", static_cast<int>(limits.connectTimeoutMs));
     limits.totalTimeoutMs = m_settings.GetInt("web.totalTimeoutMs", static_cast<int>(limits.totalTimeoutMs));
     limits.maxBodyBytes = static_cast<size_t>(
         m_settings.GetFloat("web.maxBodyBytes", static_cast<double>(limits.maxBodyBytes)));
@@ -112,7 +115,8 @@ bool Runtime::Init() {
 }
 
 bool Runtime::Start(const std::string& scene) {
-    const std::string first = scene.empty() && !m_scenes->BuildScenes().empty() ? m_scenes->BuildScenes().front() : scene;
+    const std::string first =
+        scene.empty() && !m_scenes->BuildScenes().empty() ? m_scenes->BuildScenes().front() : scene;
     if (first.empty()) {
         io::LogError("No scene to start: the build's scene list is empty");
         return false;
@@ -202,7 +206,8 @@ std::string Runtime::SummaryLine() const {
     for (const std::string& s : m_scenes->Visited())
         scenes += (scenes.empty() ? "" : ",") + s;
     char buffer[256];
-    std::snprintf(buffer, sizeof buffer, " missions_completed=%d missions_failed=%d frames=%lld game_time=%.2f",
+    std::snprintf(buffer, sizeof buffer,
+                  " missions_completed=%d missions_failed=%d frames=%lld game_time=%.2f",
                   m_stats.Get("missions completed"), m_stats.Get("missions failed"),
                   static_cast<long long>(m_clock.FrameCount()), m_clock.Time());
     return "Run summary: scenes=" + (scenes.empty() ? std::string("-") : scenes) + buffer;

@@ -45,14 +45,18 @@ struct PendingFields {
 
 const char* const k_ObjectKeys[] = {"name", "tag", "layer", "active", "transform", "components", "children"};
 
-GameObject* Build(World& world, Scene& scene, const nlohmann::json& spec, Transform* parent, const std::string& file,
-                  const std::string& parentPath, std::vector<PendingFields>& pending, std::vector<std::string>& errors) {
-    auto fail = [&](const std::string& where, const std::string& what) { errors.push_back(file + ": " + where + ": " + what); };
+GameObject* Build(World& world, Scene& scene, const nlohmann::json& spec, Transform* parent,
+                  const std::string& file, const std::string& parentPath, std::vector<PendingFields>& pending,
+                  std::vector<std::string>& errors) {
+    auto fail = [&](const std::string& where, const std::string& what) {
+        errors.push_back(file + ": " + where + ": " + what);
+    };
     if (!spec.is_object()) {
         fail(parentPath.empty() ? "(root)" : parentPath, "an object must be a JSON object");
         return nullptr;
     }
-    const std::string name = spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>() : "";
+    const std::string name =
+        spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>() : "";
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     if (name.empty())
         fail(path.empty() ? "(unnamed)" : path, "an object needs a \"name\" string");
@@ -162,20 +166,22 @@ void SetFields(const std::vector<PendingFields>& pending, LoadContext& context, 
         for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
             const FieldInfo* field = p.type->FindField(it.key());
             if (!field) {
-                errors.push_back(file + ": " + p.where + ": unknown field '" + it.key() + "' on " + p.type->Name());
+                errors.push_back(file + ": " + p.where + ": unknown field '" + it.key() + "' on " +
+                                 p.type->Name());
                 continue;
             }
             std::string error;
             if (!field->read(static_cast<Object*>(p.component), it.value(), context, error))
-                errors.push_back(file + ": " + p.where + ": " + p.type->Name() + "." + it.key() + ": " + error);
+                errors.push_back(file + ": " + p.where + ": " + p.type->Name() + "." + it.key() + ": " +
+                                 error);
         }
     }
 }
 
 } // namespace
 
-void SceneLoader::BuildScene(World& world, Scene& scene, const nlohmann::json& document, const std::string& file,
-                             std::vector<std::string>& errors) {
+void SceneLoader::BuildScene(World& world, Scene& scene, const nlohmann::json& document,
+                             const std::string& file, std::vector<std::string>& errors) {
     if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array()) {
         errors.push_back(file + ": a scene file is an object with an \"objects\" list");
         return;
@@ -192,8 +198,9 @@ void SceneLoader::BuildScene(World& world, Scene& scene, const nlohmann::json& d
     SetFields(pending, context, file, errors);
 }
 
-GameObject* SceneLoader::BuildObject(World& world, Scene& scene, const nlohmann::json& spec, const std::string& file,
-                                     std::vector<std::string>& errors, Transform* parent) {
+GameObject* SceneLoader::BuildObject(World& world, Scene& scene, const nlohmann::json& spec,
+                                     const std::string& file, std::vector<std::string>& errors,
+                                     Transform* parent) {
     std::vector<PendingFields> pending;
     GameObject* root = Build(world, scene, spec, parent, file, "", pending, errors);
     if (!root)

@@ -4,9 +4,8 @@
 #include "engine/io/Log.h"
 #include "engine/scene/SceneLoader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -62,7 +61,9 @@ bool SceneManager::Exists(const std::string& name) const {
            std::filesystem::is_regular_file(ScenePath(name));
 }
 
-Scene* SceneManager::ActiveScene() const { return &m_world.ActiveScene(); }
+Scene* SceneManager::ActiveScene() const {
+    return &m_world.ActiveScene();
+}
 
 void SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     if (!Exists(name)) {
@@ -194,7 +195,8 @@ std::string Display(const std::filesystem::path& contentDir, const std::filesyst
 }
 } // namespace
 
-Resources::Resources(std::filesystem::path contentDir) : m_previous(g_resources), m_dir(contentDir / "resources") {
+Resources::Resources(std::filesystem::path contentDir)
+    : m_previous(g_resources), m_dir(contentDir / "resources") {
     g_resources = this;
 }
 
@@ -251,8 +253,8 @@ GameObject* Resources::Instantiate(const std::string& name, Transform* parent) {
     World& world = World::Current();
     Scene& scene = parent ? *parent->GetGameObject().GetScene() : world.ActiveScene();
     std::vector<std::string> errors;
-    GameObject* root =
-        SceneLoader::BuildObject(world, scene, *document, Display(m_dir.parent_path(), m_dir / (name + ".json")), errors, parent);
+    GameObject* root = SceneLoader::BuildObject(
+        world, scene, *document, Display(m_dir.parent_path(), m_dir / (name + ".json")), errors, parent);
     LogErrors(errors);
     if (!root)
         return nullptr;

@@ -8,7 +8,9 @@ namespace {
 Clock* g_clock = nullptr;
 }
 
-Clock::Clock() : m_previous(g_clock) { g_clock = this; }
+Clock::Clock() : m_previous(g_clock) {
+    g_clock = this;
+}
 
 Clock::~Clock() {
     if (g_clock == this)
@@ -46,6 +48,8 @@ void Clock::BeginPhysicsStep() {
     m_fixedTime += m_fixedDelta;
 }
 
-void Clock::EndPhysicsStep() { m_inPhysicsStep = false; }
+void Clock::EndPhysicsStep() {
+    m_inPhysicsStep = false;
+}
 
 } // namespace engine

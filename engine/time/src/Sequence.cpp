@@ -23,7 +23,9 @@ void SetWait(std::coroutine_handle<Sequence::promise_type> h, Wait::Kind kind, d
 }
 } // namespace
 
-bool SequenceHandle::Running() const { return id != 0 && Scheduler::Current().IsRunning(*this); }
+bool SequenceHandle::Running() const {
+    return id != 0 && Scheduler::Current().IsRunning(*this);
+}
 
 void Sequence::promise_type::unhandled_exception() {
     io::LogError("A timed sequence of '" + (owner ? owner->GetName() : std::string("?")) +
@@ -62,7 +64,9 @@ std::function<bool()>& PendingPredicate() {
 }
 } // namespace
 
-void Until::Stash(std::function<bool()> predicate) { PendingPredicate() = std::move(predicate); }
+void Until::Stash(std::function<bool()> predicate) {
+    PendingPredicate() = std::move(predicate);
+}
 
 void Until::await_suspend(std::coroutine_handle<Sequence::promise_type> h) const {
     SetWait(h, Wait::Kind::Until);
@@ -77,7 +81,9 @@ void Await::await_suspend(std::coroutine_handle<Sequence::promise_type> h) const
 
 // --- Scheduler ---------------------------------------------------------------------------------
 
-Scheduler::Scheduler() : m_previous(g_scheduler) { g_scheduler = this; }
+Scheduler::Scheduler() : m_previous(g_scheduler) {
+    g_scheduler = this;
+}
 
 Scheduler::~Scheduler() {
     for (auto& r : m_records)
@@ -192,8 +198,8 @@ bool Scheduler::Schedule(Component& owner, std::string_view operation, float del
         return false;
     }
     const Clock& clock = Clock::Current();
-    m_calls.push_back(Call{Ref<Component>(&owner), op, std::string(operation), clock.Time() + delay,
-                           clock.FrameCount()});
+    m_calls.push_back(
+        Call{Ref<Component>(&owner), op, std::string(operation), clock.Time() + delay, clock.FrameCount()});
     return true;
 }
 
@@ -216,11 +222,16 @@ void Scheduler::Forget(const Component& owner) {
 
 bool Scheduler::Ready(const Wait& wait, const Clock& clock) const {
     switch (wait.kind) {
-    case Wait::Kind::NextFrame: return clock.FrameCount() > wait.frame;
-    case Wait::Kind::Seconds: return clock.FrameCount() > wait.frame && clock.Time() >= wait.until;
-    case Wait::Kind::RealSeconds: return clock.FrameCount() > wait.frame && clock.UnscaledTime() >= wait.until;
-    case Wait::Kind::Until: return clock.FrameCount() > wait.frame && (!wait.predicate || wait.predicate());
-    case Wait::Kind::Sequence: return !IsRunning(SequenceHandle{wait.awaited});
+    case Wait::Kind::NextFrame:
+        return clock.FrameCount() > wait.frame;
+    case Wait::Kind::Seconds:
+        return clock.FrameCount() > wait.frame && clock.Time() >= wait.until;
+    case Wait::Kind::RealSeconds:
+        return clock.FrameCount() > wait.frame && clock.UnscaledTime() >= wait.until;
+    case Wait::Kind::Until:
+        return clock.FrameCount() > wait.frame && (!wait.predicate || wait.predicate());
+    case Wait::Kind::Sequence:
+        return !IsRunning(SequenceHandle{wait.awaited});
     }
     return false;
 }

@@ -45,10 +45,14 @@ void TweenAnimation::Bind(TypeBuilder<TweenAnimation>& t) {
 float TweenAnimation::Evaluate(Ease ease, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return t * (2.0f - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2.0f * t * t : -1.0f + (4.0f - 2.0f * t) * t;
+    case Ease::Linear:
+        return t;
+    case Ease::InQuad:
+        return t * t;
+    case Ease::OutQuad:
+        return t * (2.0f - t);
+    case Ease::InOutQuad:
+        return t < 0.5f ? 2.0f * t * t : -1.0f + (4.0f - 2.0f * t) * t;
     case Ease::OutBack: {
         constexpr float c1 = 1.70158f;
         constexpr float c3 = c1 + 1.0f;
@@ -101,8 +105,12 @@ void TweenAnimation::Apply(float t) {
     const math::Vector3 value = from + (to - from) * k;
     Transform& transform = GetTransform();
     switch (kind) {
-    case TweenKind::Scale: transform.SetLocalScale(value); break;
-    case TweenKind::Move: transform.SetLocalPosition(value); break;
+    case TweenKind::Scale:
+        transform.SetLocalScale(value);
+        break;
+    case TweenKind::Move:
+        transform.SetLocalPosition(value);
+        break;
     case TweenKind::Fade:
         if (auto* group = GetComponent<ui::CanvasGroup>())
             group->alpha = std::clamp(value.x, 0.0f, 1.0f);
@@ -119,7 +127,8 @@ int TweenAnimation::CompleteById(GameObject& root, std::string_view id) {
 }
 
 void RegisterTweenTypes() {
-    EnumNames<TweenKind>::Set("TweenKind", {{"Scale", TweenKind::Scale}, {"Move", TweenKind::Move}, {"Fade", TweenKind::Fade}});
+    EnumNames<TweenKind>::Set(
+        "TweenKind", {{"Scale", TweenKind::Scale}, {"Move", TweenKind::Move}, {"Fade", TweenKind::Fade}});
     EnumNames<Ease>::Set("Ease", {{"Linear", Ease::Linear},
                                   {"InQuad", Ease::InQuad},
                                   {"OutQuad", Ease::OutQuad},

@@ -1,7 +1,6 @@
 #include "engine/ui/Layout.h"
 
 #include "LayoutTree.h"
-
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -30,7 +29,9 @@ float Canvas::ScaleFor(math::Vector2 screen) const {
     return scale > 1e-4f ? scale : 1e-4f;
 }
 
-float Canvas::CurrentScale() const { return ScaleFor(ScreenSize()); }
+float Canvas::CurrentScale() const {
+    return ScaleFor(ScreenSize());
+}
 
 void Canvas::Bind(TypeBuilder<Canvas>& t) {
     t.Field("sortingOrder", &Canvas::sortingOrder)
@@ -200,6 +201,8 @@ Rect ScreenRectOf(const GameObject& object) {
     return node.screen;
 }
 
-Rect RectTransform::ScreenRect() const { return ScreenRectOf(GetGameObject()); }
+Rect RectTransform::ScreenRect() const {
+    return ScreenRectOf(GetGameObject());
+}
 
 } // namespace engine::ui

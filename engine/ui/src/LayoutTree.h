@@ -15,14 +15,14 @@ class Canvas;
 
 struct LayoutNode {
     GameObject* object = nullptr;
-    int parent = -1;           ///< index of the parent node, -1 for a canvas root
-    Rect local;                ///< canvas units, in the space of the parent's rectangle
+    int parent = -1;            ///< index of the parent node, -1 for a canvas root
+    Rect local;                 ///< canvas units, in the space of the parent's rectangle
     math::Vector2 origin{0.0f}; ///< local -> screen: origin + scale * local
     math::Vector2 scale{1.0f};
-    Rect screen;               ///< pixels, bottom-left origin
-    float alpha = 1.0f;        ///< product of the enclosing canvas groups' alpha
+    Rect screen;        ///< pixels, bottom-left origin
+    float alpha = 1.0f; ///< product of the enclosing canvas groups' alpha
     bool blocksRaycasts = true;
-    bool interactable = true;  ///< every enclosing canvas group interactable
+    bool interactable = true; ///< every enclosing canvas group interactable
 };
 
 /// Canvases in drawing order (rising sortingOrder, then scene order), each followed by its

@@ -2,9 +2,8 @@
 
 #include "engine/io/Log.h"
 
-#include <stb_image.h>
-
 #include <fstream>
+#include <stb_image.h>
 #include <string>
 
 namespace engine::ui {

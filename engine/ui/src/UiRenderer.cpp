@@ -1,9 +1,6 @@
 #include "engine/ui/UiRenderer.h"
 
-#include <epoxy/gl.h>
-
 #include "LayoutTree.h"
-
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -14,13 +11,13 @@
 #include "engine/ui/TouchWidgets.h"
 #include "engine/ui/Widgets.h"
 
-#include <imgui.h>
-#include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -116,8 +113,8 @@ struct UiRenderer::State {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         picture->rgba.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, picture->rgba.data());
             glBindTexture(GL_TEXTURE_2D, 0);
             texture.width = picture->width;
             texture.height = picture->height;
@@ -167,10 +164,12 @@ struct UiRenderer::State {
         list.PopClipRect();
     }
 
-    void DrawText(ImDrawList& list, const Text& text, const LayoutNode& node, ImVec2 a, ImVec2 b, ImU32 color) {
+    void DrawText(ImDrawList& list, const Text& text, const LayoutNode& node, ImVec2 a, ImVec2 b,
+                  ImU32 color) {
         if (text.text.empty())
             return;
-        const float size = static_cast<float>(std::max(text.fontSize, 1)) * std::abs(node.scale.y) * g_pixelToGui.y;
+        const float size =
+            static_cast<float>(std::max(text.fontSize, 1)) * std::abs(node.scale.y) * g_pixelToGui.y;
         ImFont* font = PickFont(text.bold, size);
         const float scale = size / font->FontSize;
         const float width = std::max(b.x - a.x, 1.0f);
@@ -206,7 +205,9 @@ struct UiRenderer::State {
         float y = row == 0 ? a.y : row == 1 ? (a.y + b.y - height) * 0.5f : b.y - height;
         for (const auto& [from, to] : lines) {
             const float lineWidth = font->CalcTextSizeA(size, FLT_MAX, 0.0f, from, to).x;
-            const float x = column == 0 ? a.x : column == 1 ? (a.x + b.x - lineWidth) * 0.5f : b.x - lineWidth;
+            const float x = column == 0   ? a.x
+                            : column == 1 ? (a.x + b.x - lineWidth) * 0.5f
+                                          : b.x - lineWidth;
             list.AddText(font, size, ImVec2(std::round(x), std::round(y)), color, from, to);
             y += size;
         }
@@ -261,8 +262,8 @@ struct UiRenderer::State {
                 const float radius = std::min(b.x - a.x, b.y - a.y) * 0.5f;
                 list.AddCircleFilled(centre, radius, ToColor(color, node.alpha), 0);
                 const math::Vector2 knob = stick->Knob();
-                list.AddCircleFilled(ImVec2(centre.x + knob.x * radius, centre.y - knob.y * radius), radius * 0.45f,
-                                     ToColor(stick->knobColor, node.alpha), 0);
+                list.AddCircleFilled(ImVec2(centre.x + knob.x * radius, centre.y - knob.y * radius),
+                                     radius * 0.45f, ToColor(stick->knobColor, node.alpha), 0);
             } else if (auto* touchButton = dynamic_cast<TouchButton*>(graphic)) {
                 if (!rigOn)
                     continue;
@@ -283,9 +284,13 @@ struct UiRenderer::State {
 
 UiRenderer::UiRenderer() : m_state(std::make_unique<State>()) {}
 
-UiRenderer::~UiRenderer() { Shutdown(); }
+UiRenderer::~UiRenderer() {
+    Shutdown();
+}
 
-bool UiRenderer::IsReady() const { return m_state->ready; }
+bool UiRenderer::IsReady() const {
+    return m_state->ready;
+}
 
 bool UiRenderer::Init(SDL_Window* window, void* glContext, std::filesystem::path contentDir) {
     if (m_state->ready)
@@ -379,9 +384,9 @@ void UiRenderer::Draw() {
     if (!screens.empty()) {
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
         ImGui::SetNextWindowSize(io.DisplaySize);
-        constexpr ImGuiWindowFlags k_Overlay = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                                               ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
-                                               ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav;
+        constexpr ImGuiWindowFlags k_Overlay =
+            ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+            ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav;
         ImGui::Begin("##ImmediateScreens", nullptr, k_Overlay);
         g_guiOpen = true;
         for (const Ref<ImmediateScreen>& screen : screens)
@@ -397,7 +402,9 @@ void UiRenderer::Draw() {
 
 namespace gui {
 
-bool IsDrawing() { return g_guiOpen; }
+bool IsDrawing() {
+    return g_guiOpen;
+}
 
 bool Button(float x, float y, float width, float height, std::string_view label) {
     if (!g_guiOpen)

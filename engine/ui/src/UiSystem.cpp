@@ -1,7 +1,6 @@
 #include "engine/ui/UiSystem.h"
 
 #include "LayoutTree.h"
-
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
@@ -24,7 +23,9 @@ struct Handler {
     Kind kind = Kind::None;
 };
 
-input::TouchControls* Controls() { return input::TouchControls::Current(); }
+input::TouchControls* Controls() {
+    return input::TouchControls::Current();
+}
 
 bool RigOn() {
     const input::TouchControls* controls = Controls();
@@ -129,14 +130,18 @@ struct UiSystem::Capture {
     bool ended = false; ///< came up this frame; forgotten at the next update
 };
 
-UiSystem::UiSystem() : m_previous(g_current) { g_current = this; }
+UiSystem::UiSystem() : m_previous(g_current) {
+    g_current = this;
+}
 
 UiSystem::~UiSystem() {
     if (g_current == this)
         g_current = m_previous;
 }
 
-UiSystem* UiSystem::Current() { return g_current; }
+UiSystem* UiSystem::Current() {
+    return g_current;
+}
 
 void UiSystem::Update(const input::Input& input) {
     std::vector<input::Touch> touches;
@@ -172,12 +177,14 @@ void UiSystem::Release(Capture& capture) {
         WriteButton(capture.first, false);
         break;
     case Kind::Slider:
-    case Kind::None: break;
+    case Kind::None:
+        break;
     }
     capture.kind = Kind::None;
 }
 
-void UiSystem::UpdatePointers(std::span<const input::Touch> touches, std::optional<math::Vector2> hoverPoint) {
+void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
+                              std::optional<math::Vector2> hoverPoint) {
     // Pointers that came up last frame stay taken through that frame, so game code reading the
     // ended touch still sees it as the UI's; now they are let go.
     std::erase_if(m_captures, [](const Capture& c) { return c.ended; });
@@ -254,7 +261,8 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches, std::option
                 WriteButton(capture.first, true);
                 break;
             }
-            case Kind::None: break;
+            case Kind::None:
+                break;
             }
             m_captures.push_back(std::move(capture));
             continue;
@@ -316,7 +324,8 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches, std::option
             break;
         }
         case Kind::TouchButton:
-        case Kind::None: break;
+        case Kind::None:
+            break;
         }
         capture.last = p;
     }
@@ -348,7 +357,8 @@ GameObject* UiSystem::Raycast(math::Vector2 screenPoint) const {
 }
 
 bool UiSystem::IsPointerTaken(int fingerId) const {
-    return std::any_of(m_captures.begin(), m_captures.end(), [&](const Capture& c) { return c.fingerId == fingerId; });
+    return std::any_of(m_captures.begin(), m_captures.end(),
+                       [&](const Capture& c) { return c.fingerId == fingerId; });
 }
 
 bool UiSystem::Click(Button& button) {

@@ -18,7 +18,8 @@ void Image::Bind(TypeBuilder<Image>& t) {
         .Field("type", &Image::type)
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillOrigin", &Image::fillOrigin)
-        .Property<float>("fillAmount", [](Image& image, float v) { image.fillAmount = std::clamp(v, 0.0f, 1.0f); });
+        .Property<float>("fillAmount",
+                         [](Image& image, float v) { image.fillAmount = std::clamp(v, 0.0f, 1.0f); });
 }
 
 void Text::Bind(TypeBuilder<Text>& t) {
@@ -102,7 +103,9 @@ void Slider::SetValue(float v) {
         onValueChanged.Invoke(m_value);
 }
 
-void Slider::SetValueWithoutNotify(float v) { Assign(v); }
+void Slider::SetValueWithoutNotify(float v) {
+    Assign(v);
+}
 
 void Slider::SetNormalizedValue(float n) {
     SetValue(m_min + (m_max - m_min) * std::clamp(n, 0.0f, 1.0f));
@@ -110,8 +113,10 @@ void Slider::SetNormalizedValue(float n) {
 
 void Slider::UpdateVisuals() {
     const float n = NormalizedValue();
-    const bool vertical = direction == SliderDirection::BottomToTop || direction == SliderDirection::TopToBottom;
-    const bool reversed = direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom;
+    const bool vertical =
+        direction == SliderDirection::BottomToTop || direction == SliderDirection::TopToBottom;
+    const bool reversed =
+        direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom;
     const int axis = vertical ? 1 : 0;
     if (RectTransform* fill = fillRect.Get()) {
         fill->anchorMin = {0.0f, 0.0f};
@@ -151,7 +156,8 @@ void TouchJoystick::Place(math::Vector2 offset) {
     const float reach = std::min(length, 1.0f);
     const float dead = std::clamp(deadZone, 0.0f, 0.99f);
     // Rescaled so the value grows from 0 at the edge of the dead zone to 1 at the rim.
-    m_value = reach <= dead || reach <= 0.0f ? math::Vector2{0.0f} : offset * ((reach - dead) / (1.0f - dead) / reach);
+    m_value = reach <= dead || reach <= 0.0f ? math::Vector2{0.0f}
+                                             : offset * ((reach - dead) / (1.0f - dead) / reach);
 }
 
 void TouchJoystick::Bind(TypeBuilder<TouchJoystick>& t) {

@@ -1,9 +1,10 @@
 #include "game/GameTypes.h"
-
 #include "game/analytics/GoogleAnalytics.h"
 
 namespace game {
 
-void RegisterAnalyticsTypes() { engine::RegisterType<GoogleAnalytics, engine::Behaviour>("GoogleAnalytics"); }
+void RegisterAnalyticsTypes() {
+    engine::RegisterType<GoogleAnalytics, engine::Behaviour>("GoogleAnalytics");
+}
 
 } // namespace game

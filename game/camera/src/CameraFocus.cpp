@@ -61,9 +61,13 @@ void CameraFocus::OnFirstFrame() {
         engine::io::LogError("'" + GetName() + "' has no VirtualCameraFocus");
 }
 
-void CameraFocus::Focus() { engine::StartSequence(this, Shot()); }
+void CameraFocus::Focus() {
+    engine::StartSequence(this, Shot());
+}
 
-void CameraFocus::FocusEnd() { engine::StartSequence(this, ManualEnd()); }
+void CameraFocus::FocusEnd() {
+    engine::StartSequence(this, ManualEnd());
+}
 
 void CameraFocus::DropCamera() {
     if (!VirtualCameraFocus)

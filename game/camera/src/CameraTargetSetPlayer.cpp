@@ -8,7 +8,9 @@
 
 namespace AS {
 
-void CameraTargetSetPlayer::OnEnabled() { engine::StartSequence(this, Point()); }
+void CameraTargetSetPlayer::OnEnabled() {
+    engine::StartSequence(this, Point());
+}
 
 engine::Sequence CameraTargetSetPlayer::Point() {
     while (!game::GameManager::Instance())
@@ -19,7 +21,8 @@ engine::Sequence CameraTargetSetPlayer::Point() {
         hub->Player ? hub->Player->GetGameObject().GetComponent<CharacterController>() : nullptr;
     engine::Transform* model = character ? character->m_Character.Get() : nullptr;
     if (!camera || !model) {
-        engine::io::LogError("'" + GetName() + "' needs a virtual camera here and a player with a CharacterController model");
+        engine::io::LogError("'" + GetName() +
+                             "' needs a virtual camera here and a player with a CharacterController model");
         co_return;
     }
     if (SetFollow)

@@ -1,6 +1,5 @@
-#include "game/GameTypes.h"
-
 #include "engine/rig/CameraRigSystem.h"
+#include "game/GameTypes.h"
 #include "game/camera/CameraFocus.h"
 #include "game/camera/CameraManager.h"
 #include "game/camera/CameraTargetSetPlayer.h"

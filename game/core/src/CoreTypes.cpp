@@ -1,5 +1,4 @@
 #include "game/GameTypes.h"
-
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 

@@ -36,8 +36,9 @@ std::optional<GameData> SaveLoadData::LoadData() {
         return std::move(*read);
     // The player's file is kept for support, never overwritten.
     const SaveResult<std::filesystem::path> moved = MoveAside(FilePath());
-    engine::io::LogError("The save file cannot be read (" + read.error() + "); " +
-                         (moved ? "moved it to " + moved->string() : "it could not be moved aside: " + moved.error()));
+    engine::io::LogError(
+        "The save file cannot be read (" + read.error() + "); " +
+        (moved ? "moved it to " + moved->string() : "it could not be moved aside: " + moved.error()));
     return std::nullopt;
 }
 
@@ -77,14 +78,18 @@ void DataManager::SetCoins(int coins, engine::ui::Text* widget) {
     SaveAndLoad();
 }
 
-int DataManager::GetCoins() const { return Data && Data->m_PlayerData ? Data->m_PlayerData->PlayerCoins : 0; }
+int DataManager::GetCoins() const {
+    return Data && Data->m_PlayerData ? Data->m_PlayerData->PlayerCoins : 0;
+}
 
 void DataManager::Save() {
     if (Data)
         SaveLoadData::SaveData(*Data);
 }
 
-void DataManager::Load() { Data = SaveLoadData::LoadData(); }
+void DataManager::Load() {
+    Data = SaveLoadData::LoadData();
+}
 
 void DataManager::SaveAndLoad() {
     if (!Data)
@@ -99,7 +104,8 @@ LevelData* DataManager::Level(int episode, int level) {
 }
 
 const LevelData* DataManager::Level(int episode, int level) const {
-    if (!Data || !Data->m_EpisodeData || episode < 0 || static_cast<size_t>(episode) >= Data->m_EpisodeData->size())
+    if (!Data || !Data->m_EpisodeData || episode < 0 ||
+        static_cast<size_t>(episode) >= Data->m_EpisodeData->size())
         return nullptr;
     const auto& e = (*Data->m_EpisodeData)[static_cast<size_t>(episode)];
     if (!e || !e->m_LevelData || level < 0 || static_cast<size_t>(level) >= e->m_LevelData->size())
@@ -128,7 +134,8 @@ void DataManager::UnlockNextLevel() {
 }
 
 void DataManager::UnlockAllLevels(int episode) {
-    if (!Data || !Data->m_EpisodeData || episode < 0 || static_cast<size_t>(episode) >= Data->m_EpisodeData->size())
+    if (!Data || !Data->m_EpisodeData || episode < 0 ||
+        static_cast<size_t>(episode) >= Data->m_EpisodeData->size())
         return;
     auto& e = (*Data->m_EpisodeData)[static_cast<size_t>(episode)];
     if (!e || !e->m_LevelData)

@@ -19,13 +19,21 @@ void GameManager::Bind(engine::TypeBuilder<GameManager>& t) {
         .Operation("Ads", &GameManager::Ads);
 }
 
-void GameManager::OnCreated() { s_instance.Record(this); }
+void GameManager::OnCreated() {
+    s_instance.Record(this);
+}
 
-void GameManager::OnFirstFrame() { InitAllBehavior(); }
+void GameManager::OnFirstFrame() {
+    InitAllBehavior();
+}
 
-void GameManager::OnFrame() { m_TickUpdate.Invoke(); }
+void GameManager::OnFrame() {
+    m_TickUpdate.Invoke();
+}
 
-void GameManager::OnPhysicsStep() { m_FixedTickUpdate.Invoke(); }
+void GameManager::OnPhysicsStep() {
+    m_FixedTickUpdate.Invoke();
+}
 
 void GameManager::InitAllBehavior() {
     Controller = Player ? Player->GetGameObject().GetComponent<AS::ControllerInputManager>() : nullptr;
@@ -36,7 +44,8 @@ void GameManager::SetControlls(bool value) {
     if (AS::ControllerInputManager* controller = Controller.Get())
         controller->CanControl = value;
     else
-        engine::io::LogError("SetControlls before the hub's first frame, or the player has no ControllerInputManager");
+        engine::io::LogError(
+            "SetControlls before the hub's first frame, or the player has no ControllerInputManager");
 }
 
 void GameManager::SetPlayerPosition(engine::Transform* t) {
@@ -45,7 +54,9 @@ void GameManager::SetPlayerPosition(engine::Transform* t) {
     AS::ASMethods::Align(Player.Get(), t);
 }
 
-void GameManager::TimeScale(float time) { engine::Time::SetTimeScale(time); }
+void GameManager::TimeScale(float time) {
+    engine::Time::SetTimeScale(time);
+}
 
 void GameManager::GoogleAnalytic(const std::string& str) {
     // Analytics may be absent (no component in the loaded scenes) or failing; neither reaches the

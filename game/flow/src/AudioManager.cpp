@@ -30,10 +30,18 @@ void AudioManager::PlayMain(const engine::audio::ClipPtr& clip) {
     aud_Source->Play();
 }
 
-void AudioManager::buttonClick() { OneShot(buttonclick); }
-void AudioManager::WhoshEffect() { OneShot(Whosh); }
-void AudioManager::activityWin() { PlayMain(win); }
-void AudioManager::Failed() { PlayMain(lose); }
+void AudioManager::buttonClick() {
+    OneShot(buttonclick);
+}
+void AudioManager::WhoshEffect() {
+    OneShot(Whosh);
+}
+void AudioManager::activityWin() {
+    PlayMain(win);
+}
+void AudioManager::Failed() {
+    PlayMain(lose);
+}
 
 void AudioScript::OnFirstFrame() {
     source = GetComponent<engine::audio::AudioSource>();

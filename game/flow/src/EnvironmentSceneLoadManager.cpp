@@ -18,7 +18,9 @@ void EnvironmentSceneLoadManager::OnFirstFrame() {
     LoadScene(SceneName);
 }
 
-void EnvironmentSceneLoadManager::LoadScene(const std::string& str) { engine::StartSequence(this, LoadEnvironment(str)); }
+void EnvironmentSceneLoadManager::LoadScene(const std::string& str) {
+    engine::StartSequence(this, LoadEnvironment(str));
+}
 
 void EnvironmentSceneLoadManager::InitActivityManager() {
     if (activityManager)

@@ -1,5 +1,4 @@
 #include "game/GameTypes.h"
-
 #include "game/flow/AudioManager.h"
 #include "game/flow/CityActivator.h"
 #include "game/flow/EnvironmentSceneLoadManager.h"
@@ -12,7 +11,8 @@
 namespace game {
 
 void RegisterFlowTypes() {
-    engine::EnumNames<FadingMode>::Set("FadingMode", {{"FadeOut", FadingMode::FadeOut}, {"FadeIn", FadingMode::FadeIn}});
+    engine::EnumNames<FadingMode>::Set("FadingMode",
+                                       {{"FadeOut", FadingMode::FadeOut}, {"FadeIn", FadingMode::FadeIn}});
     engine::RegisterType<UIManager, engine::Behaviour>("UIManager");
     engine::RegisterType<Fading, engine::Behaviour>("Fading");
     engine::RegisterType<FadeCall, engine::Behaviour>("FadeCall");

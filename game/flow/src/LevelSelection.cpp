@@ -89,7 +89,9 @@ void LevelSelection::Page(int step) {
         audio->WhoshEffect();
 }
 
-void LevelSelection::Right() { Page(+1); }
+void LevelSelection::Right() {
+    Page(+1);
+}
 
 void LevelSelection::Left() {
     engine::io::LogInfo(std::to_string(currentlvl));

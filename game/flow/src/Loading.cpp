@@ -23,15 +23,16 @@ void ShowLoadingProgress(engine::ui::Slider* slider, engine::ui::Text* text, flo
         text->text = LoadingPercent(progress);
 }
 
-std::shared_ptr<engine::AsyncOperation> StartLoadingScreen(const std::string& scene, engine::GameObject* overlay) {
+std::shared_ptr<engine::AsyncOperation> StartLoadingScreen(const std::string& scene,
+                                                           engine::GameObject* overlay) {
     engine::Time::SetTimeScale(1.0f);
     if (overlay)
         overlay->SetActive(true);
     return engine::SceneManager::Current().LoadSceneAsync(scene);
 }
 
-engine::Sequence FollowLoading(std::shared_ptr<engine::AsyncOperation> operation, engine::Ref<engine::ui::Slider> slider,
-                               engine::Ref<engine::ui::Text> text) {
+engine::Sequence FollowLoading(std::shared_ptr<engine::AsyncOperation> operation,
+                               engine::Ref<engine::ui::Slider> slider, engine::Ref<engine::ui::Text> text) {
     while (operation && !operation->IsDone()) {
         ShowLoadingProgress(slider.Get(), text.Get(), LoadingProgress(*operation));
         co_await engine::NextFrame();

@@ -124,9 +124,13 @@ void UIManager::Next() {
         engine::StartSequence(this, LoadingSequence(scene));
 }
 
-void UIManager::ResetGame() { Prefs::SetInt(PrefKeys::Activity, 0); }
+void UIManager::ResetGame() {
+    Prefs::SetInt(PrefKeys::Activity, 0);
+}
 
-void UIManager::LoadScene(const std::string& str) { engine::StartSequence(this, LoadingSequence(str)); }
+void UIManager::LoadScene(const std::string& str) {
+    engine::StartSequence(this, LoadingSequence(str));
+}
 
 engine::Sequence UIManager::LoadingSequence(std::string scene) {
     operation = StartLoadingScreen(scene, Loading.Get());

@@ -1,13 +1,12 @@
 #include "game/gameplay/GameplayTypes.h"
 
+#include "engine/reflect/TypeInfo.h"
 #include "game/gameplay/AIController.h"
 #include "game/gameplay/AccessibleVolumes.h"
 #include "game/gameplay/IslandDecor.h"
 #include "game/gameplay/IslandNavMesh.h"
 #include "game/gameplay/IslandTerrain.h"
 #include "game/gameplay/IslandWater.h"
-
-#include "engine/reflect/TypeInfo.h"
 
 namespace game {
 

@@ -19,7 +19,9 @@ constexpr float k_VillageAboveSea = 4.0f; // the village ground stands this high
 constexpr float k_HarbourDepth = 6.5f;    // water depth off the quay
 constexpr float k_LakeDepth = 9.0f;
 
-float Length(Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float Length(Vector2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 /// Heights of the island before the lake and the village are carved into it.
 struct NaturalTerrain {
@@ -40,8 +42,9 @@ struct NaturalTerrain {
         const float bump = dp < 1.0f ? (1.0f - dp * dp) * (1.0f - dp * dp) * (1.0f - dp * dp) : 0.0f;
         const float ridge = Ridged(n.x * 3.8f, n.y * 3.8f, seed * 31u + 4u, 4);
         const float downs = Ridged(n.x * 2.4f + 7.7f, n.y * 2.4f - 3.3f, seed * 31u + 5u, 3);
-        const float t = land * (0.035f + 0.20f * hills + 0.10f * downs * hills + bump * (0.50f + 0.45f * ridge)) -
-                        (1.0f - land) * 0.16f;
+        const float t =
+            land * (0.035f + 0.20f * hills + 0.10f * downs * hills + bump * (0.50f + 0.45f * ridge)) -
+            (1.0f - land) * 0.16f;
         return s.seaLevel + s.heightScale * t;
     }
 };
@@ -83,9 +86,11 @@ IslandField::IslandField(const IslandSettings& settings) : m_settings(settings) 
     // --- Lake: the flattest inland hollow whose rim stands well above the sea. -----------------
     auto forSamplesWithin = [&](Vector2 center, float radius, auto&& visit) {
         const int x0 = std::max(0, static_cast<int>((center.x - radius - m_origin.x) / m_cell.x));
-        const int x1 = std::min(m_columns - 1, static_cast<int>((center.x + radius - m_origin.x) / m_cell.x) + 1);
+        const int x1 =
+            std::min(m_columns - 1, static_cast<int>((center.x + radius - m_origin.x) / m_cell.x) + 1);
         const int z0 = std::max(0, static_cast<int>((center.y - radius - m_origin.y) / m_cell.y));
-        const int z1 = std::min(m_rows - 1, static_cast<int>((center.y + radius - m_origin.y) / m_cell.y) + 1);
+        const int z1 =
+            std::min(m_rows - 1, static_cast<int>((center.y + radius - m_origin.y) / m_cell.y) + 1);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) {
                 const Vector3 p = SamplePosition(x, z);
@@ -142,7 +147,8 @@ IslandField::IslandField(const IslandSettings& settings) : m_settings(settings) 
         const float c15 = 0.96592583f, s15 = 0.25881905f; // cos and sin of 360 / 24 degrees
         Vector2 dir = RandomDirection(rng);
         float bestScore = std::numeric_limits<float>::max();
-        for (int k = 0; k < k_Directions; ++k, dir = Vector2(dir.x * c15 - dir.y * s15, dir.x * s15 + dir.y * c15)) {
+        for (int k = 0; k < k_Directions;
+             ++k, dir = Vector2(dir.x * c15 - dir.y * s15, dir.x * s15 + dir.y * c15)) {
             // The coast is the first dry ground met coming in from the open sea.
             float coast = -1.0f;
             for (float r = half; r > 0.0f; r -= 4.0f)
@@ -270,7 +276,8 @@ Vector3 IslandField::QuayPoint() const {
 
 bool IslandField::InVillage(float x, float z, float margin) const {
     const Vector2 d = Vector2(x, z) - m_villageCenter;
-    return Length(d) < m_villageRadius + margin && d.x * m_harbourDir.x + d.y * m_harbourDir.y < m_quayDistance + margin;
+    return Length(d) < m_villageRadius + margin &&
+           d.x * m_harbourDir.x + d.y * m_harbourDir.y < m_quayDistance + margin;
 }
 
 Vector3 IslandField::PlayerStart() const {

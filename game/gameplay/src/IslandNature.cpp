@@ -1,12 +1,10 @@
-#include "game/gameplay/IslandDecor.h"
-
 #include "IslandLayers.h"
 #include "IslandNoise.h"
 #include "Props.h"
-
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
+#include "game/gameplay/IslandDecor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +72,8 @@ void IslandForest::OnCreated() {
             return false;
         if (f.Normal(p.x, p.y).y < 0.82f)
             return false;
-        elevation = (h - s.seaLevel) / s.heightScale + 0.05f * Fbm(p.x * 0.004f, p.y * 0.004f, s.seed * 7u + 11u, 3);
+        elevation =
+            (h - s.seaLevel) / s.heightScale + 0.05f * Fbm(p.x * 0.004f, p.y * 0.004f, s.seed * 7u + 11u, 3);
         return elevation < 0.46f;
     };
 
@@ -90,14 +89,17 @@ void IslandForest::OnCreated() {
         for (int t = 0; t < tiers; ++t) {
             const float k = 1.0f - 0.28f * static_cast<float>(t);
             conifer[i].Append(*ConeSides(2.6f * k, 4.2f * k, 7, needles),
-                              Place(Vector3(0.0f, 1.6f + 2.3f * static_cast<float>(t), 0.0f), 25.0f * static_cast<float>(t)));
+                              Place(Vector3(0.0f, 1.6f + 2.3f * static_cast<float>(t), 0.0f),
+                                    25.0f * static_cast<float>(t)));
         }
         broadleaf[i].Append(*Tube(0.3f, 3.0f, 5, bark));
-        broadleaf[i].Append(*Boulder(s.seed + static_cast<uint32_t>(i) * 13u, i == 0 ? leaf : leafLight),
-                            engine::math::TRS(Vector3(0.0f, 4.3f, 0.0f), Yaw(0.0f), Vector3(4.4f, 3.6f, 4.4f)));
+        broadleaf[i].Append(
+            *Boulder(s.seed + static_cast<uint32_t>(i) * 13u, i == 0 ? leaf : leafLight),
+            engine::math::TRS(Vector3(0.0f, 4.3f, 0.0f), Yaw(0.0f), Vector3(4.4f, 3.6f, 4.4f)));
         if (i == 1)
-            broadleaf[i].Append(*Boulder(s.seed + 99u, leaf),
-                                engine::math::TRS(Vector3(1.2f, 3.6f, 0.6f), Yaw(30.0f), Vector3(2.6f, 2.2f, 2.6f)));
+            broadleaf[i].Append(
+                *Boulder(s.seed + 99u, leaf),
+                engine::math::TRS(Vector3(1.2f, 3.6f, 0.6f), Yaw(30.0f), Vector3(2.6f, 2.2f, 2.6f)));
     }
     const MeshPtr conifers[2] = {conifer[0].Build(), conifer[1].Build()};
     const MeshPtr broadleaves[2] = {broadleaf[0].Build(), broadleaf[1].Build()};
@@ -117,16 +119,20 @@ void IslandForest::OnCreated() {
         const bool needles = rng.Value() < SmoothStep(0.06f, 0.22f, elevation) * 0.9f + 0.1f;
         const float scale = rng.Range(0.75f, 1.35f) * (needles ? 1.0f : 0.95f);
         const float shade = rng.Range(0.85f, 1.12f);
-        const Matrix4 at = toLocal * engine::math::TRS(ground - Vector3(0.0f, 0.3f, 0.0f), Yaw(rng.Range(0.0f, 360.0f)),
-                                                       Vector3(scale, scale * rng.Range(0.9f, 1.15f), scale));
+        const Matrix4 at =
+            toLocal * engine::math::TRS(ground - Vector3(0.0f, 0.3f, 0.0f), Yaw(rng.Range(0.0f, 360.0f)),
+                                        Vector3(scale, scale * rng.Range(0.9f, 1.15f), scale));
         const int variant = rng.Range(0, 2);
-        baker.Append(needles ? *conifers[variant] : *broadleaves[variant], at, Color{shade, shade, shade * 0.95f, 1.0f});
+        baker.Append(needles ? *conifers[variant] : *broadleaves[variant], at,
+                     Color{shade, shade, shade * 0.95f, 1.0f});
     };
 
     // Groves follow the island's woodland patches; a few trees stand alone in the open.
-    const int alone = static_cast<int>(static_cast<float>(treeCount) * std::clamp(openGroundShare, 0.0f, 1.0f));
+    const int alone =
+        static_cast<int>(static_cast<float>(treeCount) * std::clamp(openGroundShare, 0.0f, 1.0f));
     int standingAlone = 0;
-    for (int attempt = 0; attempt < treeCount * 40 && static_cast<int>(m_trees.size()) < treeCount; ++attempt) {
+    for (int attempt = 0; attempt < treeCount * 40 && static_cast<int>(m_trees.size()) < treeCount;
+         ++attempt) {
         const Vector2 p = AnywhereDry(f, rng, 0.0f);
         const float woods = f.Woodland(p.x, p.y);
         const bool inGrove = rng.Value() < SmoothStep(0.35f, 0.75f, woods);
@@ -163,13 +169,15 @@ void IslandRocks::OnCreated() {
     MeshPtr shapes[6];
     for (int i = 0; i < 6; ++i)
         shapes[i] = Boulder(s.seed * 17u + static_cast<uint32_t>(i), Color::k_White);
-    const Color greys[] = {{0.56f, 0.54f, 0.51f}, {0.48f, 0.47f, 0.46f}, {0.62f, 0.58f, 0.52f}, {0.42f, 0.41f, 0.42f}};
+    const Color greys[] = {
+        {0.56f, 0.54f, 0.51f}, {0.48f, 0.47f, 0.46f}, {0.62f, 0.58f, 0.52f}, {0.42f, 0.41f, 0.42f}};
 
     ChunkBaker baker(1000.0f);
     Spacing spacing(4.0f);
     m_rocks.clear();
     int blockers = 0;
-    for (int attempt = 0; attempt < rockCount * 30 && static_cast<int>(m_rocks.size()) < rockCount; ++attempt) {
+    for (int attempt = 0; attempt < rockCount * 30 && static_cast<int>(m_rocks.size()) < rockCount;
+         ++attempt) {
         const Vector2 p = AnywhereDry(f, rng, 20.0f);
         if (f.InVillage(p.x, p.y, 12.0f))
             continue;
@@ -186,7 +194,8 @@ void IslandRocks::OnCreated() {
             continue;
         const bool big = rng.Chance(shore ? 0.25f : 0.18f);
         const float size = big ? rng.Range(3.0f, 7.0f) : rng.Range(0.8f, 2.2f);
-        const Vector3 scale(size * rng.Range(0.8f, 1.3f), size * rng.Range(0.55f, 0.9f), size * rng.Range(0.8f, 1.3f));
+        const Vector3 scale(size * rng.Range(0.8f, 1.3f), size * rng.Range(0.55f, 0.9f),
+                            size * rng.Range(0.8f, 1.3f));
         const Vector3 ground = terrain->ToWorld(p, h);
         if (!spacing.Free(ground))
             continue;
@@ -195,7 +204,8 @@ void IslandRocks::OnCreated() {
         // Sunk by a quarter of its height so it sits in the slope instead of on it.
         const Vector3 center = ground + Vector3(0.0f, 0.25f * scale.y, 0.0f);
         const Color grey = greys[static_cast<size_t>(rng.Range(0, 4))];
-        baker.Append(*shapes[static_cast<size_t>(rng.Range(0, 6))], toLocal * engine::math::TRS(center, Yaw(yaw), scale), grey);
+        baker.Append(*shapes[static_cast<size_t>(rng.Range(0, 6))],
+                     toLocal * engine::math::TRS(center, Yaw(yaw), scale), grey);
         m_rocks.push_back(IslandFootprint{ground, scale, yaw});
         if (scale.y >= colliderSize) {
             engine::GameObject& go = CreateChild(self, "Rock" + std::to_string(blockers++), k_PropsLayer);

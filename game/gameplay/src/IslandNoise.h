@@ -27,7 +27,9 @@ public:
     float Value() { return static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f); }
     float Range(float lo, float hi) { return lo + (hi - lo) * Value(); }
     /// Uniform in [lo, hi).
-    int Range(int lo, int hi) { return hi <= lo ? lo : lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo)); }
+    int Range(int lo, int hi) {
+        return hi <= lo ? lo : lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo));
+    }
     bool Chance(float p) { return Value() < p; }
 
 private:
@@ -53,7 +55,9 @@ inline float HashValue(int32_t x, int32_t y, uint32_t seed) {
     return static_cast<float>(Hash(x, y, seed) >> 8) * (1.0f / 16777216.0f);
 }
 
-inline float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+inline float Fade(float t) {
+    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
 
 /// Gradient noise in about [-1, 1], one lattice cell per unit.
 inline float Noise(float x, float y, uint32_t seed) {
@@ -63,14 +67,22 @@ inline float Noise(float x, float y, uint32_t seed) {
     auto grad = [&](int32_t cx, int32_t cy, float px, float py) {
         constexpr float d = 0.70710678f;
         switch (Hash(cx, cy, seed) & 7u) {
-        case 0: return px;
-        case 1: return -px;
-        case 2: return py;
-        case 3: return -py;
-        case 4: return d * (px + py);
-        case 5: return d * (px - py);
-        case 6: return d * (-px + py);
-        default: return d * (-px - py);
+        case 0:
+            return px;
+        case 1:
+            return -px;
+        case 2:
+            return py;
+        case 3:
+            return -py;
+        case 4:
+            return d * (px + py);
+        case 5:
+            return d * (px - py);
+        case 6:
+            return d * (-px + py);
+        default:
+            return d * (-px - py);
         }
     };
     const float n00 = grad(ix, iy, dx, dy);

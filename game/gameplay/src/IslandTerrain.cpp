@@ -3,7 +3,6 @@
 #include "IslandLayers.h"
 #include "IslandNoise.h"
 #include "Props.h"
-
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 
@@ -19,7 +18,9 @@ namespace {
 
 constexpr int k_ChunksPerSide = 4;
 
-Color Mix(const Color& a, const Color& b, float t) { return engine::math::LerpUnclamped(a, b, std::clamp(t, 0.0f, 1.0f)); }
+Color Mix(const Color& a, const Color& b, float t) {
+    return engine::math::LerpUnclamped(a, b, std::clamp(t, 0.0f, 1.0f));
+}
 
 /// The colour of one ground face: by what lies there (water, beach, village), then by slope and
 /// height, with a per-face shade so neighbouring facets read apart.
@@ -96,7 +97,9 @@ IslandSettings IslandTerrain::Settings() const {
     return s;
 }
 
-Vector3 IslandTerrain::ToWorld(const Vector3& local) const { return GetTransform().Position() + local; }
+Vector3 IslandTerrain::ToWorld(const Vector3& local) const {
+    return GetTransform().Position() + local;
+}
 
 float IslandTerrain::SampleHeight(float x, float z) const {
     const Vector3 o = GetTransform().Position();
@@ -179,7 +182,8 @@ void IslandTerrain::OnCreated() {
                 }
             if (b.TriangleCount() == 0)
                 continue;
-            engine::GameObject& go = CreateChild(GetTransform(), "Surface" + std::to_string(chunk++), k_GroundLayer);
+            engine::GameObject& go =
+                CreateChild(GetTransform(), "Surface" + std::to_string(chunk++), k_GroundLayer);
             AddRenderer(go, b.Build());
             m_renderedTriangles += b.TriangleCount();
         }

@@ -1,12 +1,10 @@
-#include "game/gameplay/IslandDecor.h"
-
 #include "IslandLayers.h"
 #include "IslandNoise.h"
 #include "Props.h"
-
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
+#include "game/gameplay/IslandDecor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +17,16 @@ namespace {
 
 constexpr Color k_Walls[] = {{0.94f, 0.91f, 0.83f}, {0.96f, 0.87f, 0.67f}, {0.91f, 0.75f, 0.53f},
                              {0.93f, 0.78f, 0.72f}, {0.80f, 0.64f, 0.46f}, {0.86f, 0.88f, 0.84f}};
-constexpr Color k_Roofs[] = {{0.74f, 0.34f, 0.22f}, {0.60f, 0.25f, 0.20f}, {0.38f, 0.42f, 0.50f},
-                             {0.80f, 0.65f, 0.36f}, {0.68f, 0.40f, 0.25f}};
-constexpr Color k_Hulls[] = {{0.85f, 0.30f, 0.22f}, {0.22f, 0.42f, 0.70f}, {0.95f, 0.93f, 0.88f},
-                             {0.25f, 0.55f, 0.40f}, {0.90f, 0.70f, 0.25f}};
+constexpr Color k_Roofs[] = {{0.74f, 0.34f, 0.22f},
+                             {0.60f, 0.25f, 0.20f},
+                             {0.38f, 0.42f, 0.50f},
+                             {0.80f, 0.65f, 0.36f},
+                             {0.68f, 0.40f, 0.25f}};
+constexpr Color k_Hulls[] = {{0.85f, 0.30f, 0.22f},
+                             {0.22f, 0.42f, 0.70f},
+                             {0.95f, 0.93f, 0.88f},
+                             {0.25f, 0.55f, 0.40f},
+                             {0.90f, 0.70f, 0.25f}};
 constexpr Color k_Door{0.36f, 0.23f, 0.15f};
 constexpr Color k_Glass{0.24f, 0.31f, 0.42f};
 constexpr Color k_Brick{0.56f, 0.33f, 0.27f};
@@ -36,11 +40,13 @@ template <size_t N> const Color& Pick(const Color (&palette)[N], Rng& rng) {
 }
 
 /// Degrees about Y that turn +Z onto the direction (x, z).
-float YawOf(float x, float z) { return std::atan2(x, z) * engine::math::k_Rad2Deg; }
+float YawOf(float x, float z) {
+    return std::atan2(x, z) * engine::math::k_Rad2Deg;
+}
 
 /// Adds a static BoxCollider child that covers `size` (base centred on `base`), turned by `yaw`.
-void AddBlocker(engine::Transform& parent, const std::string& name, int layer, const Vector3& base, const Vector3& size,
-                float yaw) {
+void AddBlocker(engine::Transform& parent, const std::string& name, int layer, const Vector3& base,
+                const Vector3& size, float yaw) {
     engine::GameObject& go = CreateChild(parent, name, layer);
     go.GetTransform().SetPosition(base);
     go.GetTransform().SetRotation(Yaw(yaw));
@@ -63,8 +69,8 @@ void IslandVillage::OnCreated() {
     Rng rng(f.Settings().seed, 0x7111A6Eu);
 
     const Vector2 dir2 = f.HarbourDirection();
-    const Vector3 forward(dir2.x, 0.0f, dir2.y);   // toward the sea
-    const Vector3 right(dir2.y, 0.0f, -dir2.x);    // along the quay
+    const Vector3 forward(dir2.x, 0.0f, dir2.y); // toward the sea
+    const Vector3 right(dir2.y, 0.0f, -dir2.x);  // along the quay
     const Vector3 square = terrain->ToWorld(f.VillageCenter(), f.VillageHeight());
     const float ground = square.y; // world heights from here on
     const float sea = terrain->ToWorld(Vector3(0.0f, f.Settings().seaLevel, 0.0f)).y;
@@ -91,7 +97,8 @@ void IslandVillage::OnCreated() {
         const float start = rng.Range(0.0f, 360.0f);
         for (int slot = 0; slot < slots && houseIndex < houseCount; ++slot) {
             const float angle = (start + 360.0f * static_cast<float>(slot) / static_cast<float>(slots) +
-                                 rng.Range(-7.0f, 7.0f)) * engine::math::k_Deg2Rad;
+                                 rng.Range(-7.0f, 7.0f)) *
+                                engine::math::k_Deg2Rad;
             const float radius = ring + rng.Range(-5.0f, 5.0f);
             const float along = std::cos(angle) * radius, across = std::sin(angle) * radius;
             if (std::fabs(across) < 11.0f && along > 0.0f)
@@ -99,13 +106,15 @@ void IslandVillage::OnCreated() {
             if (along > quay - 16.0f)
                 continue; // the quay side stays open
             const Vector3 base = square + forward * along + right * across;
-            const float width = rng.Range(6.0f, 9.0f), depth = rng.Range(5.0f, 7.0f), height = rng.Range(3.2f, 4.6f);
+            const float width = rng.Range(6.0f, 9.0f), depth = rng.Range(5.0f, 7.0f),
+                        height = rng.Range(3.2f, 4.6f);
             const float yaw = YawOf(square.x - base.x, square.z - base.z) + rng.Range(-6.0f, 6.0f);
             const Matrix4 frame = Place(base, yaw);
             bool fits = true;
             for (float sx : {-0.6f, 0.6f})
                 for (float sz : {-0.6f, 0.6f}) {
-                    const Vector3 corner = engine::math::MultiplyPoint3x4(frame, Vector3(sx * width, 0.0f, sz * depth));
+                    const Vector3 corner =
+                        engine::math::MultiplyPoint3x4(frame, Vector3(sx * width, 0.0f, sz * depth));
                     const Vector3 local = corner - terrain->ToWorld(Vector3(0.0f));
                     fits = fits && f.InVillage(local.x, local.z, -4.0f) &&
                            std::fabs(terrain->SampleHeight(corner.x, corner.z) - ground) < 0.05f;
@@ -118,10 +127,13 @@ void IslandVillage::OnCreated() {
             box(frame, Vector3(0.0f, -0.4f, 0.0f), Vector3(width + 0.3f, 0.6f, depth + 0.3f), k_Stone);
             box(frame, Vector3(0.0f), Vector3(width, height, depth), walls);
             if (rng.Chance(0.7f))
-                put(GableRoof(width + 0.9f, depth + 0.9f, roofHeight, roof), frame * Place(Vector3(0.0f, height, 0.0f), 0.0f));
+                put(GableRoof(width + 0.9f, depth + 0.9f, roofHeight, roof),
+                    frame * Place(Vector3(0.0f, height, 0.0f), 0.0f));
             else
-                put(pyramid, frame * engine::math::TRS(Vector3(0.0f, height, 0.0f), Yaw(0.0f),
-                                                       Vector3(width + 0.9f, roofHeight, depth + 0.9f)), roof);
+                put(pyramid,
+                    frame * engine::math::TRS(Vector3(0.0f, height, 0.0f), Yaw(0.0f),
+                                              Vector3(width + 0.9f, roofHeight, depth + 0.9f)),
+                    roof);
             const float doorX = rng.Range(-0.25f, 0.25f) * width;
             box(frame, Vector3(doorX, 0.0f, 0.5f * depth), Vector3(1.2f, 2.2f, 0.16f), k_Door);
             for (float side : {-1.0f, 1.0f}) {
@@ -141,15 +153,17 @@ void IslandVillage::OnCreated() {
         }
     }
     if (houseIndex < houseCount)
-        engine::io::LogInfo("IslandVillage: room for " + std::to_string(houseIndex) + " of " + std::to_string(houseCount) +
-                        " houses");
+        engine::io::LogInfo("IslandVillage: room for " + std::to_string(houseIndex) + " of " +
+                            std::to_string(houseCount) + " houses");
 
     // --- The square: a well under a little roof, market stalls with striped awnings. ----------
     const Matrix4 squareFrame = Place(square, harbourYaw);
     put(Tube(1.3f, 0.9f, 8, k_Stone), squareFrame);
     box(squareFrame, Vector3(0.0f, 0.0f, 0.0f), Vector3(1.9f, 0.05f, 1.9f), k_Glass);
     for (float side : {-1.0f, 1.0f})
-        put(post, squareFrame * engine::math::TRS(Vector3(side * 1.1f, 0.9f, 0.0f), Yaw(0.0f), Vector3(0.09f, 1.9f, 0.09f)),
+        put(post,
+            squareFrame *
+                engine::math::TRS(Vector3(side * 1.1f, 0.9f, 0.0f), Yaw(0.0f), Vector3(0.09f, 1.9f, 0.09f)),
             k_DarkWood);
     put(GableRoof(3.0f, 2.4f, 1.0f, k_Roofs[0]), squareFrame * Place(Vector3(0.0f, 2.8f, 0.0f), 90.0f));
     AddBlocker(self, "Well", k_PropsLayer, square, Vector3(2.6f, 3.8f, 2.6f), harbourYaw);
@@ -160,7 +174,8 @@ void IslandVillage::OnCreated() {
         box(stall, Vector3(0.0f), Vector3(3.2f, 0.9f, 1.4f), k_Wood);
         for (float sx : {-1.5f, 1.5f})
             for (float sz : {-0.6f, 0.6f})
-                put(post, stall * engine::math::TRS(Vector3(sx, 0.0f, sz), Yaw(0.0f), Vector3(0.07f, 2.3f, 0.07f)),
+                put(post,
+                    stall * engine::math::TRS(Vector3(sx, 0.0f, sz), Yaw(0.0f), Vector3(0.07f, 2.3f, 0.07f)),
                     k_DarkWood);
         put(GableRoof(3.6f, 2.0f, 0.6f, Pick(k_Hulls, rng)), stall * Place(Vector3(0.0f, 2.3f, 0.0f), 90.0f));
         box(stall, Vector3(-0.6f, 0.9f, 0.0f), Vector3(0.5f, 0.35f, 0.5f), Color{0.90f, 0.55f, 0.20f});
@@ -177,16 +192,21 @@ void IslandVillage::OnCreated() {
     const Matrix4 harbour = Place(quayFace, harbourYaw);
     const Vector3 wallSize(chord, ground - wallBottom + 0.1f, k_QuayDepth);
     box(harbour, Vector3(0.0f, wallBottom - ground, -0.5f * k_QuayDepth), wallSize, k_Stone);
-    AddBlocker(self, "Quay", k_GroundLayer, quayFace - forward * (0.5f * k_QuayDepth) + Vector3(0.0f, wallBottom - ground, 0.0f),
-               wallSize, harbourYaw);
+    AddBlocker(self, "Quay", k_GroundLayer,
+               quayFace - forward * (0.5f * k_QuayDepth) + Vector3(0.0f, wallBottom - ground, 0.0f), wallSize,
+               harbourYaw);
     const float pierLength = 56.0f, pierWidth = 4.0f, deck = ground - 0.6f;
-    box(harbour, Vector3(0.0f, deck - ground - 0.4f, 0.5f * pierLength), Vector3(pierWidth, 0.4f, pierLength), k_Wood);
+    box(harbour, Vector3(0.0f, deck - ground - 0.4f, 0.5f * pierLength), Vector3(pierWidth, 0.4f, pierLength),
+        k_Wood);
     for (float z = 3.0f; z <= pierLength; z += 6.0f)
         for (float side : {-1.0f, 1.0f})
-            put(post, harbour * engine::math::TRS(Vector3(side * (0.5f * pierWidth - 0.15f), wallBottom - ground, z),
-                                                  Yaw(0.0f), Vector3(0.25f, deck - wallBottom + 0.6f, 0.25f)),
+            put(post,
+                harbour *
+                    engine::math::TRS(Vector3(side * (0.5f * pierWidth - 0.15f), wallBottom - ground, z),
+                                      Yaw(0.0f), Vector3(0.25f, deck - wallBottom + 0.6f, 0.25f)),
                 k_DarkWood);
-    AddBlocker(self, "Pier", k_GroundLayer, quayFace + forward * (0.5f * pierLength) + Vector3(0.0f, deck - ground - 0.4f, 0.0f),
+    AddBlocker(self, "Pier", k_GroundLayer,
+               quayFace + forward * (0.5f * pierLength) + Vector3(0.0f, deck - ground - 0.4f, 0.0f),
                Vector3(pierWidth, 0.4f, pierLength), harbourYaw);
     // Crates and barrels waiting on the quay.
     for (int i = 0; i < 10; ++i) {
@@ -206,13 +226,17 @@ void IslandVillage::OnCreated() {
         const Matrix4 boat = harbour * Place(at, rng.Range(-6.0f, 6.0f));
         put(Hull(width, length, 1.3f, Pick(k_Hulls, rng), k_Wood), boat);
         if (rng.Chance(0.5f)) {
-            box(boat, Vector3(0.0f, 1.3f, -0.2f * length), Vector3(width * 0.6f, 1.2f, length * 0.3f), k_Walls[0]);
+            box(boat, Vector3(0.0f, 1.3f, -0.2f * length), Vector3(width * 0.6f, 1.2f, length * 0.3f),
+                k_Walls[0]);
         } else {
             const float mast = rng.Range(5.0f, 7.0f);
-            put(post, boat * engine::math::TRS(Vector3(0.0f, 1.3f, 0.1f * length), Yaw(0.0f), Vector3(0.1f, mast, 0.1f)),
+            put(post,
+                boat * engine::math::TRS(Vector3(0.0f, 1.3f, 0.1f * length), Yaw(0.0f),
+                                         Vector3(0.1f, mast, 0.1f)),
                 k_DarkWood);
             MeshBuilder sail;
-            AddTwoSided(sail, Vector3(0.0f, 1.9f, 0.1f * length + 0.1f), Vector3(0.0f, 1.3f + mast, 0.1f * length + 0.1f),
+            AddTwoSided(sail, Vector3(0.0f, 1.9f, 0.1f * length + 0.1f),
+                        Vector3(0.0f, 1.3f + mast, 0.1f * length + 0.1f),
                         Vector3(0.0f, 1.9f, 0.1f * length + 0.42f * length), k_Sail);
             put(sail.Build(), boat);
         }

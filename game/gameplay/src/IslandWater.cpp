@@ -2,7 +2,6 @@
 
 #include "IslandLayers.h"
 #include "Props.h"
-
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"

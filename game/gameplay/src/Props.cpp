@@ -1,7 +1,6 @@
 #include "Props.h"
 
 #include "IslandNoise.h"
-
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Material.h"
@@ -27,13 +26,16 @@ void AddRenderer(engine::GameObject& go, MeshPtr mesh, bool transparent, const C
     renderer->SetSharedMaterial(engine::render::SharedMaterialFor(color, Color::k_Black, transparent));
 }
 
-Quaternion Yaw(float degrees) { return engine::math::AngleAxis(degrees, engine::math::k_Up); }
+Quaternion Yaw(float degrees) {
+    return engine::math::AngleAxis(degrees, engine::math::k_Up);
+}
 
 Matrix4 Place(const Vector3& position, float yawDegrees, const Vector3& scale) {
     return engine::math::TRS(position, Yaw(yawDegrees), scale);
 }
 
-void AddOutward(MeshBuilder& b, Vector3 p0, Vector3 p1, Vector3 p2, const Vector3& inside, const Color& color) {
+void AddOutward(MeshBuilder& b, Vector3 p0, Vector3 p1, Vector3 p2, const Vector3& inside,
+                const Color& color) {
     Vector3 n = engine::math::Cross(p1 - p0, p2 - p0);
     if (engine::math::Dot(n, (p0 + p1 + p2) / 3.0f - inside) < 0.0f) {
         std::swap(p1, p2);
@@ -115,7 +117,8 @@ std::shared_ptr<Mesh> Pyramid(const Color& color) {
     const Vector3 c[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
     for (int i = 0; i < 4; ++i) {
         const float shade = (i % 2 == 0) ? 1.0f : 0.88f;
-        AddOutward(b, c[i], c[(i + 1) % 4], apex, inside, Color{color.r * shade, color.g * shade, color.b * shade, 1.0f});
+        AddOutward(b, c[i], c[(i + 1) % 4], apex, inside,
+                   Color{color.r * shade, color.g * shade, color.b * shade, 1.0f});
     }
     return b.Build();
 }
@@ -124,7 +127,8 @@ std::shared_ptr<Mesh> Hull(float width, float length, float height, const Color&
     MeshBuilder b;
     const float w = width * 0.5f, l = length * 0.5f;
     // Deck outline and the narrower keel outline below it, stern to bow and back.
-    const Vector3 top[5] = {{-w, height, -l}, {w, height, -l}, {w, height, l * 0.35f}, {0, height, l}, {-w, height, l * 0.35f}};
+    const Vector3 top[5] = {
+        {-w, height, -l}, {w, height, -l}, {w, height, l * 0.35f}, {0, height, l}, {-w, height, l * 0.35f}};
     Vector3 bottom[5];
     for (int i = 0; i < 5; ++i)
         bottom[i] = Vector3(top[i].x * 0.55f, 0.0f, top[i].z * 0.85f);
@@ -140,7 +144,8 @@ std::shared_ptr<Mesh> Hull(float width, float length, float height, const Color&
     return b.Build();
 }
 
-void AddTwoSided(MeshBuilder& b, const Vector3& p0, const Vector3& p1, const Vector3& p2, const Color& color) {
+void AddTwoSided(MeshBuilder& b, const Vector3& p0, const Vector3& p1, const Vector3& p2,
+                 const Color& color) {
     const Vector3 n = engine::math::Normalized(engine::math::Cross(p1 - p0, p2 - p0));
     const Vector3 mid = (p0 + p1 + p2) / 3.0f;
     AddOutward(b, p0, p1, p2, mid - n, color);

@@ -27,14 +27,16 @@ engine::GameObject& CreateChild(engine::Transform& parent, std::string name, int
 
 /// A MeshRenderer drawing `mesh` with the shared opaque white material (the vertex colours carry
 /// the colour), or with a blended one of `color` when `transparent`.
-void AddRenderer(engine::GameObject& go, MeshPtr mesh, bool transparent = false, const Color& color = Color::k_White);
+void AddRenderer(engine::GameObject& go, MeshPtr mesh, bool transparent = false,
+                 const Color& color = Color::k_White);
 
 /// Rotation about Y by `degrees` (+Z turns toward +X).
 Quaternion Yaw(float degrees);
 Matrix4 Place(const Vector3& position, float yawDegrees, const Vector3& scale = Vector3(1.0f));
 
 /// A flat triangle of `color` whose front faces away from `inside`.
-void AddOutward(MeshBuilder& b, Vector3 p0, Vector3 p1, Vector3 p2, const Vector3& inside, const Color& color);
+void AddOutward(MeshBuilder& b, Vector3 p0, Vector3 p1, Vector3 p2, const Vector3& inside,
+                const Color& color);
 
 /// Gable roof: a prism of `width` (X) by `length` (Z) rising `height` to a ridge along Z, its
 /// base at y = 0, centred on the origin. Eaves overhang is up to the caller's sizes.

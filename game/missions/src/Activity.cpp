@@ -39,14 +39,18 @@ void Activity::Init() {
         hub->GoogleAnalytic(GetName() + " Activity Start");
 }
 
-void Activity::OnActivityInit() { engine::StartSequence(this, StartDelay()); }
+void Activity::OnActivityInit() {
+    engine::StartSequence(this, StartDelay());
+}
 
 engine::Sequence Activity::StartDelay() {
     co_await engine::Seconds(OnInitDelayTimer);
     OnInit.Invoke();
 }
 
-void Activity::ActivityComplete(float delay) { engine::StartSequence(this, DelayedComplete(delay)); }
+void Activity::ActivityComplete(float delay) {
+    engine::StartSequence(this, DelayedComplete(delay));
+}
 
 engine::Sequence Activity::DelayedComplete(float delay) {
     co_await engine::Seconds(delay);

@@ -26,7 +26,9 @@ void ActivityManager::OnCreated() {
         JoinHubInit(this);
 }
 
-void ActivityManager::Init() { NextActivity(); }
+void ActivityManager::Init() {
+    NextActivity();
+}
 
 void ActivityManager::NextActivity() {
     for (const ActivityData& entry : Activity)

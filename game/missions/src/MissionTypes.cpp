@@ -1,5 +1,4 @@
 #include "game/GameTypes.h"
-
 #include "game/missions/ActivityManager.h"
 
 namespace game {

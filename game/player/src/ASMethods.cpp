@@ -1,15 +1,16 @@
 #include "game/player/ASMethods.h"
 
-#include "game/player/MinMax.h"
-
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/time/Clock.h"
+#include "game/player/MinMax.h"
 
 #include <cmath>
 #include <limits>
 
-float MinMax::RandomValue() const { return engine::math::Random::Range(m_min, m_max); }
+float MinMax::RandomValue() const {
+    return engine::math::Random::Range(m_min, m_max);
+}
 
 float MinMax::Clamp(float value) const {
     // Written out rather than std::clamp, which requires min <= max.
@@ -24,7 +25,9 @@ namespace AS {
 
 namespace {
 
-float DampFactor(float speed, float dt) { return engine::math::Clamp01(1.0f - std::exp(-speed * dt)); }
+float DampFactor(float speed, float dt) {
+    return engine::math::Clamp01(1.0f - std::exp(-speed * dt));
+}
 
 Quaternion YawTowards(const Vector3& target, const engine::Transform& t) {
     const Quaternion q = engine::math::LookRotation(target - t.Position(), engine::math::k_Up);
@@ -81,7 +84,8 @@ engine::Transform* ASMethods::GetClosestTranfrom(const std::vector<engine::Trans
     return GetClosestTranfrom(obj, from->Position());
 }
 
-engine::Transform* ASMethods::GetClosestTranfrom(const std::vector<engine::Transform*>& obj, const Vector3& from) {
+engine::Transform* ASMethods::GetClosestTranfrom(const std::vector<engine::Transform*>& obj,
+                                                 const Vector3& from) {
     return Closest(obj, from, [](engine::Transform& t) -> engine::Transform& { return t; });
 }
 
@@ -89,7 +93,8 @@ engine::Transform* ASMethods::GetClosestTranfrom(const std::vector<engine::Colli
                                                  const engine::Transform* from) {
     if (!from)
         return nullptr;
-    return Closest(obj, from->Position(), [](engine::Collider& c) -> engine::Transform& { return c.GetTransform(); });
+    return Closest(obj, from->Position(),
+                   [](engine::Collider& c) -> engine::Transform& { return c.GetTransform(); });
 }
 
 } // namespace AS

@@ -40,7 +40,8 @@ void Autopilot::Feed(engine::input::Input&, engine::input::TouchControls& contro
     }
     const AutopilotRoute* route = m_route.Get();
     GameManager* hub = GameManager::Instance();
-    auto* dragon = hub && hub->Player ? hub->Player->GetGameObject().GetComponent<AS::CharacterController>() : nullptr;
+    auto* dragon =
+        hub && hub->Player ? hub->Player->GetGameObject().GetComponent<AS::CharacterController>() : nullptr;
     const engine::render::Camera* camera = engine::render::Camera::Main();
     if (!route || !dragon || !camera) {
         if (!m_announcedMissing && route) {
@@ -97,7 +98,8 @@ void Autopilot::Feed(engine::input::Input&, engine::input::TouchControls& contro
     const float yawError = WrapDegrees(wantedYaw - cameraYaw);
     const float horizontal = std::hypot(toGo.x, toGo.z);
     const float cameraPitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f)) * k_Degrees;
-    const float wantedPitch = std::clamp(std::atan2(toGo.y, std::max(horizontal, 1.0f)) * k_Degrees, -25.0f, 25.0f);
+    const float wantedPitch =
+        std::clamp(std::atan2(toGo.y, std::max(horizontal, 1.0f)) * k_Degrees, -25.0f, 25.0f);
     controls.SetAxis(TouchControls::k_MouseX, std::clamp(yawError / 45.0f, -1.0f, 1.0f));
     controls.SetAxis(TouchControls::k_MouseY, std::clamp((cameraPitch - wantedPitch) / 20.0f, -1.0f, 1.0f));
     // Slow down while the view swings round, so turns stay tight.

@@ -1,7 +1,5 @@
 #include "game/player/CharacterController.h"
 
-#include "game/player/ControllerInputManager.h"
-
 #include "engine/anim/FootGrounder.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/Log.h"
@@ -9,6 +7,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/time/Clock.h"
+#include "game/player/ControllerInputManager.h"
 
 #include <cmath>
 #include <numbers>
@@ -20,8 +19,8 @@ using engine::RigidbodyConstraints;
 
 namespace {
 
-constexpr float k_DampTime = 0.1f;     // seconds, every damped parameter write
-constexpr float k_CrossFade = 0.1f;    // seconds of fixed time, every cross-fade
+constexpr float k_DampTime = 0.1f;      // seconds, every damped parameter write
+constexpr float k_CrossFade = 0.1f;     // seconds of fixed time, every cross-fade
 constexpr float k_LandThreshold = 0.1f; // forward amount above which a landing is a running one
 
 Vector3 Gravity() {
@@ -29,7 +28,9 @@ Vector3 Gravity() {
     return world ? world->Gravity() : Vector3(0.0f, -9.81f, 0.0f);
 }
 
-float HeadingDegrees(const Vector3& v) { return std::atan2(v.x, v.z) * 180.0f / std::numbers::pi_v<float>; }
+float HeadingDegrees(const Vector3& v) {
+    return std::atan2(v.x, v.z) * 180.0f / std::numbers::pi_v<float>;
+}
 
 /// Whether the layer already plays `state` or is fading into it.
 bool PlaysOrEnters(const engine::anim::Animator& animator, std::string_view state) {
@@ -68,7 +69,9 @@ void CharacterController::Bind(engine::TypeBuilder<CharacterController>& t) {
         .Operation("Driving", &CharacterController::SetDriving);
 }
 
-void CharacterController::OnFirstFrame() { Start(); }
+void CharacterController::OnFirstFrame() {
+    Start();
+}
 
 void CharacterController::Start() {
     if (m_Started)
@@ -94,8 +97,9 @@ void CharacterController::Start() {
         const uint32_t mask = GroundMask;
         feet->groundHeight = [mask](Vector3 point) -> std::optional<float> {
             constexpr float k_Above = 1.0f; // start above the foot so raised ground is found too
-            auto hit = engine::physics::Raycast(point + Vector3(0.0f, k_Above, 0.0f), -math::k_Up, 2.0f * k_Above,
-                                                mask, engine::physics::QueryTriggerInteraction::Ignore);
+            auto hit =
+                engine::physics::Raycast(point + Vector3(0.0f, k_Above, 0.0f), -math::k_Up, 2.0f * k_Above,
+                                         mask, engine::physics::QueryTriggerInteraction::Ignore);
             if (!hit)
                 return std::nullopt;
             return hit->point.y;
@@ -128,7 +132,8 @@ void CharacterController::Move(Vector3 move, bool jump) {
     move = self->InverseTransformDirection(move);
 
     if (!m_Fly)
-        m_IsGrounded = m_Grounder->Grounded(*self, m_GroundCheckDistance, m_GroundCheckDistanceOffset, GroundMask, this);
+        m_IsGrounded =
+            m_Grounder->Grounded(*self, m_GroundCheckDistance, m_GroundCheckDistanceOffset, GroundMask, this);
     if (inControl && rb)
         rb->SetUseGravity(!m_Fly);
 
@@ -215,7 +220,8 @@ bool CharacterController::CanMove(const Vector3& moveDir) const {
 }
 
 float CharacterController::TurnRate() const {
-    return m_StationaryTurnSpeed + (m_MovingTurnSpeed - m_StationaryTurnSpeed) * math::Clamp01(m_ForwardAmount);
+    return m_StationaryTurnSpeed +
+           (m_MovingTurnSpeed - m_StationaryTurnSpeed) * math::Clamp01(m_ForwardAmount);
 }
 
 void CharacterController::ApplyExtraTurnRotation(float dt) {
@@ -233,8 +239,7 @@ void CharacterController::Lean(const Vector3& localMove, float dt) {
     if (!m_IsGrounded || !model)
         return;
     const float w = math::Clamp01(m_RunAmount);
-    const Quaternion target =
-        math::Euler(localMove.z * m_LeanAngle * w, 0.0f, -localMove.x * m_LeanAngle);
+    const Quaternion target = math::Euler(localMove.z * m_LeanAngle * w, 0.0f, -localMove.x * m_LeanAngle);
     model->SetLocalRotation(math::Slerp(model->LocalRotation(), target, math::Clamp01(dt * 5.0f)));
 }
 
@@ -315,7 +320,8 @@ void CharacterController::OnRootMoved() {
         const float speed =
             m_ForwardAmount < 0.75f
                 ? m_WalkMovementSpeed
-                : m_RunMovementSpeed.Min() + (m_RunMovementSpeed.Max() - m_RunMovementSpeed.Min()) * math::Clamp01(m_RunAmount);
+                : m_RunMovementSpeed.Min() +
+                      (m_RunMovementSpeed.Max() - m_RunMovementSpeed.Min()) * math::Clamp01(m_RunAmount);
         Vector3 flat = m_Strafing ? forward * m_MoveSpeedMultiplier * m_ForwardAmount +
                                         self->Right() * m_MoveSpeedMultiplier * m_TurnAmount
                                   : forward * speed * m_ForwardAmount;

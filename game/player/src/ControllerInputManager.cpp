@@ -1,10 +1,9 @@
 #include "game/player/ControllerInputManager.h"
 
-#include "game/player/CharacterController.h"
-
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
 #include "engine/render/Camera.h"
+#include "game/player/CharacterController.h"
 
 namespace AS {
 

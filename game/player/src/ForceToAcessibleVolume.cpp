@@ -45,7 +45,8 @@ void ForceToAcessibleVolume::OnPhysicsStep() {
     if (outsideVolume) {
         float d = math::Distance(position, lastContanctPosition);
         // Refine the target: the boundary point straight back along the way out.
-        const uint32_t mask = accesibleVolumeLayer >= 0 && accesibleVolumeLayer < 32 ? 1u << accesibleVolumeLayer : 0u;
+        const uint32_t mask =
+            accesibleVolumeLayer >= 0 && accesibleVolumeLayer < 32 ? 1u << accesibleVolumeLayer : 0u;
         if (auto hit = engine::physics::Raycast(position, -lastContactNormal, d, mask)) {
             lastContanctPosition = hit->point;
             lastContactNormal = hit->normal;
@@ -53,7 +54,8 @@ void ForceToAcessibleVolume::OnPhysicsStep() {
         }
         const float strength = std::clamp(std::pow(d, distanceExponent), 0.0f, std::max(maxForce, 0.0f));
         if (engine::Rigidbody* rb = rigidbody.Get())
-            rb->AddForce(-math::Normalized(position - lastContanctPosition) * strength, engine::ForceMode::Force);
+            rb->AddForce(-math::Normalized(position - lastContanctPosition) * strength,
+                         engine::ForceMode::Force);
     }
     previousPosition = position;
 }

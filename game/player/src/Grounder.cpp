@@ -1,11 +1,10 @@
 #include "game/player/Grounder.h"
 
-#include "game/player/ASMethods.h"
-
 #include "engine/io/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
+#include "game/player/ASMethods.h"
 
 #include <map>
 
@@ -32,8 +31,9 @@ void Grounder::Bind(engine::FieldsBuilder<Grounder>& t) {
         .Field("Debuging", &Grounder::Debuging);
 }
 
-bool Grounder::Grounded(engine::Transform& m_Transform, float m_GroundCheckDistance, float m_GroundCheckDistanceOffset,
-                        uint32_t GroundMask, const CharacterController*) const {
+bool Grounder::Grounded(engine::Transform& m_Transform, float m_GroundCheckDistance,
+                        float m_GroundCheckDistanceOffset, uint32_t GroundMask,
+                        const CharacterController*) const {
     namespace math = engine::math;
     const Vector3 p = m_Transform.Position();
     const Quaternion R = m_Transform.Rotation();
@@ -89,7 +89,9 @@ std::shared_ptr<const Grounder> Grounder::Load(const std::string& name) {
     const auto fields = document->find("fields");
     if (!document->is_object() || document->value("asset", std::string()) != "Grounder" ||
         (fields != document->end() && !fields->is_object())) {
-        engine::io::LogError("Resource '" + name + "' is not a Grounder asset (expected {\"asset\": \"Grounder\", \"fields\": {...}})");
+        engine::io::LogError(
+            "Resource '" + name +
+            "' is not a Grounder asset (expected {\"asset\": \"Grounder\", \"fields\": {...}})");
         return nullptr;
     }
     auto asset = std::make_shared<Grounder>();
@@ -109,8 +111,8 @@ std::shared_ptr<const Grounder> Grounder::Load(const std::string& name) {
 
 namespace engine {
 
-bool FieldCodec<AS::GrounderAsset>::Read(AS::GrounderAsset& out, const nlohmann::json& v, LoadContext& context,
-                                         std::string& error) {
+bool FieldCodec<AS::GrounderAsset>::Read(AS::GrounderAsset& out, const nlohmann::json& v,
+                                         LoadContext& context, std::string& error) {
     if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) {
         out.reset();
         return true;

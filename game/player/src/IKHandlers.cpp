@@ -1,7 +1,6 @@
 #include "game/player/IKHandlers.h"
 
 #include "Operations.h"
-
 #include "engine/anim/Animator.h"
 #include "engine/anim/BipedIK.h"
 #include "engine/anim/HandPoser.h"
@@ -118,9 +117,13 @@ void StateIK::ResetPosition() {
 
 // --- RagDoll -----------------------------------------------------------------------------------
 
-void RagDoll::Bind(engine::TypeBuilder<RagDoll>& t) { t.Field("time", &RagDoll::time).Field("counter", &RagDoll::counter); }
+void RagDoll::Bind(engine::TypeBuilder<RagDoll>& t) {
+    t.Field("time", &RagDoll::time).Field("counter", &RagDoll::counter);
+}
 
-void RagDoll::OnFirstFrame() { time = math::Random::Range(1.0f, 4.0f); }
+void RagDoll::OnFirstFrame() {
+    time = math::Random::Range(1.0f, 4.0f);
+}
 
 void RagDoll::OnFrame() {
     counter += engine::Time::DeltaTime();

@@ -1,5 +1,5 @@
+#include "engine/anim/StateMachineBehaviour.h"
 #include "game/GameTypes.h"
-
 #include "game/player/ASMethods.h"
 #include "game/player/Autopilot.h"
 #include "game/player/CharacterController.h"
@@ -11,18 +11,17 @@
 #include "game/player/StateBehaviours.h"
 #include "game/player/Swipe.h"
 
-#include "engine/anim/StateMachineBehaviour.h"
-
 namespace game {
 
 void RegisterPlayerTypes() {
     // Layer names first: scene files write the player's masks by name.
     RegisterLayers();
     if (engine::EnumNames<engine::ForceMode>::values.empty())
-        engine::EnumNames<engine::ForceMode>::Set("ForceMode", {{"Force", engine::ForceMode::Force},
-                                                               {"Impulse", engine::ForceMode::Impulse},
-                                                               {"VelocityChange", engine::ForceMode::VelocityChange},
-                                                               {"Acceleration", engine::ForceMode::Acceleration}});
+        engine::EnumNames<engine::ForceMode>::Set("ForceMode",
+                                                  {{"Force", engine::ForceMode::Force},
+                                                   {"Impulse", engine::ForceMode::Impulse},
+                                                   {"VelocityChange", engine::ForceMode::VelocityChange},
+                                                   {"Acceleration", engine::ForceMode::Acceleration}});
 
     engine::RegisterType<AS::ControllerInputManager, engine::Behaviour>("ControllerInputManager");
     engine::RegisterType<AutopilotRoute, engine::Behaviour>("AutopilotRoute");

@@ -1,7 +1,6 @@
 #include "game/player/StateBehaviours.h"
 
 #include "Operations.h"
-
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/Log.h"
@@ -38,7 +37,9 @@ void m_AnimatorExitBool::OnStateExit(Animator& animator, const AnimatorStateInfo
 }
 
 void m_AddForce::Bind(engine::TypeBuilder<m_AddForce>& t) {
-    t.Field("Range", &m_AddForce::Range).Field("m_ForceMode", &m_AddForce::m_ForceMode).Field("Direction", &m_AddForce::Direction);
+    t.Field("Range", &m_AddForce::Range)
+        .Field("m_ForceMode", &m_AddForce::m_ForceMode)
+        .Field("Direction", &m_AddForce::Direction);
 }
 
 void m_AddForce::OnStateEnter(Animator& animator, const AnimatorStateInfo&, int) {

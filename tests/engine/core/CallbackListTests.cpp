@@ -1,12 +1,10 @@
 #include "Probes.h"
 #include "TestRuntime.h"
-
 #include "engine/events/CallbackList.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <new>
 
 namespace {
@@ -20,8 +18,12 @@ void* operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -68,7 +70,7 @@ TEST_F(CallbackLists, AddAppendsAndRemoveTakesTheLastEqualPair) {
     list.Invoke();
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "a", "a!"}));
     calls.clear();
-    list.Remove<&Sub::Tick>(a);      // the last (a, Tick), not the first
+    list.Remove<&Sub::Tick>(a);             // the last (a, Tick), not the first
     list.Remove<&Sub::Tick>(Make("never")); // never added: unchanged
     list.Invoke();
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "a!"}));
@@ -125,4 +127,3 @@ TEST_F(CallbackLists, SteadyStateCallAllocatesNothing) {
     }
     EXPECT_EQ(g_allocations.load() - before, 0);
 }
-

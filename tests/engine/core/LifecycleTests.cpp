@@ -46,8 +46,8 @@ TEST_F(Lifecycle, ComponentGoesThroughEveryCallInOrder) {
     rt.Step();
     engine::Destroy(go);
     rt.Step();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"probe:created", "probe:enabled", "p:first", "p:frame", "p:frame",
-                                                   "p:disabled", "p:destroyed"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"probe:created", "probe:enabled", "p:first", "p:frame",
+                                                   "p:frame", "p:disabled", "p:destroyed"}));
 }
 
 TEST_F(Lifecycle, InactiveObjectIsCreatedOnlyWhenFirstActivated) {

@@ -62,7 +62,9 @@ enum class Pace { Slow, Fast };
 struct Row {
     int Index = 0;
     std::string Name;
-    static void Bind(engine::FieldsBuilder<Row>& b) { b.Field("Index", &Row::Index).Field("Name", &Row::Name); }
+    static void Bind(engine::FieldsBuilder<Row>& b) {
+        b.Field("Index", &Row::Index).Field("Name", &Row::Name);
+    }
 };
 
 class Wired : public engine::Behaviour {

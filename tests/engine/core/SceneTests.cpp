@@ -1,6 +1,5 @@
 #include "Probes.h"
 #include "TestRuntime.h"
-
 #include "engine/scene/SceneManager.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +82,8 @@ TEST_F(Scenes, BrokenFileGivesOneErrorLinePerProblemNamingFileAndObject) {
     Scenes_().LoadSceneNow("Broken");
     const auto errors = log.Texts();
     const char* expected[] = {"unknown component type 'NoSuchType'", "unknown field 'NoSuchField' on Wired",
-                              "Wired.Count: expected an integer", "Wired.Target: no object at path 'Root/Missing'",
+                              "Wired.Count: expected an integer",
+                              "Wired.Target: no object at path 'Root/Missing'",
                               "Wired.OnFire: [0]: unknown operation 'Nope' on Wired"};
     ASSERT_EQ(errors.size(), std::size(expected));
     for (const std::string& e : errors)

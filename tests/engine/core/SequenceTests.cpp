@@ -1,10 +1,8 @@
 #include "Probes.h"
 #include "TestRuntime.h"
-
 #include "engine/time/Sequence.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using engine::Await;
@@ -102,7 +100,8 @@ TEST_F(Sequences, ScaledWaitsFollowTimeScaleAndZeroResumesNextFrame) {
             rt.Step(1, 0.1f);
             ++frames;
         }
-        EXPECT_EQ(runner->steps.size() < 2 ? -1 : frames, c.framesToEnd) << "wait " << c.wait << " scale " << c.scale;
+        EXPECT_EQ(runner->steps.size() < 2 ? -1 : frames, c.framesToEnd)
+            << "wait " << c.wait << " scale " << c.scale;
         engine::StopAllSequences(runner);
     }
 }

@@ -23,7 +23,8 @@ TEST_F(PhysicsTest, FallingBodyFollowsVEqualsGT) {
     const float t = k_Steps * k_Dt;
     EXPECT_NEAR(rb->Velocity().y, -k_G * t, 1e-3f);
     // Semi-implicit integration: the drop is g dt^2 N (N + 1) / 2, within g t dt / 2 of g t^2 / 2.
-    EXPECT_NEAR(ball.GetTransform().Position().y, 100.0f - k_G * k_Dt * k_Dt * k_Steps * (k_Steps + 1) / 2.0f, 1e-3f);
+    EXPECT_NEAR(ball.GetTransform().Position().y, 100.0f - k_G * k_Dt * k_Dt * k_Steps * (k_Steps + 1) / 2.0f,
+                1e-3f);
     EXPECT_FLOAT_EQ(ball.GetTransform().Position().x, 0.0f);
 }
 
@@ -156,7 +157,8 @@ TEST_F(PhysicsTest, KinematicBodyMovedByCodePushesADynamicOne) {
         kinematic->MovePosition(pusher.GetTransform().Position() + Vector3(0.05f, 0.0f, 0.0f));
         StepFrames();
     }
-    EXPECT_NEAR(pusher.GetTransform().Position().x, 2.0f, 1e-3f) << "the kinematic body goes exactly where it is sent";
+    EXPECT_NEAR(pusher.GetTransform().Position().x, 2.0f, 1e-3f)
+        << "the kinematic body goes exactly where it is sent";
     EXPECT_GT(crate.GetTransform().Position().x, pusher.GetTransform().Position().x + 0.9f)
         << "the crate was pushed ahead of it";
     EXPECT_NEAR(crate.GetTransform().Position().y, 0.5f, 0.05f);
@@ -194,7 +196,8 @@ TEST_F(PhysicsTest, ColliderOnAChildObjectIsPartOfTheBody) {
     auto* box = Box(foot, {1.0f, 1.0f, 1.0f});
     EXPECT_EQ(box->AttachedRigidbody(), rb);
     StepFrames(150);
-    EXPECT_NEAR(body.GetTransform().Position().y, 1.5f, 0.02f) << "rests on the child's box, one metre below it";
+    EXPECT_NEAR(body.GetTransform().Position().y, 1.5f, 0.02f)
+        << "rests on the child's box, one metre below it";
 
     rb->SetEnabled(false);
     EXPECT_EQ(box->AttachedRigidbody(), nullptr) << "without its body the collider is static";
@@ -273,7 +276,8 @@ std::vector<Vector3> RunPile() {
     std::vector<GameObject*> boxes;
     for (int i = 0; i < 5; ++i) {
         auto& go = world.CreateGameObject("Box");
-        go.GetTransform().SetPosition({0.1f * static_cast<float>(i), 1.0f + 1.1f * static_cast<float>(i), 0.05f * static_cast<float>(i)});
+        go.GetTransform().SetPosition({0.1f * static_cast<float>(i), 1.0f + 1.1f * static_cast<float>(i),
+                                       0.05f * static_cast<float>(i)});
         go.GetTransform().SetEulerAngles({0.0f, 10.0f * static_cast<float>(i), 0.0f});
         go.AddComponent<engine::BoxCollider>();
         go.AddComponent<Rigidbody>();

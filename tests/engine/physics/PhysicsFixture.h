@@ -4,7 +4,6 @@
 #include "engine/physics/Physics.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

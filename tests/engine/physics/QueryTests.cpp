@@ -1,13 +1,12 @@
 #include "PhysicsFixture.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-
 using engine::GameObject;
+using engine::math::Vector3;
 using engine::physics::LayerMask;
 using engine::physics::QueryTriggerInteraction;
-using engine::math::Vector3;
 using test::PhysicsTest;
 
 namespace {
@@ -65,7 +64,8 @@ class RaycastMasks : public PhysicsTest, public ::testing::WithParamInterface<Ma
 
 TEST_P(RaycastMasks, HitOnlyLayersInTheMask) {
     Ground(GetParam().layer);
-    EXPECT_EQ(physics.Raycast({0.0f, 5.0f, 0.0f}, k_Down, 100.0f, GetParam().mask).has_value(), GetParam().hits);
+    EXPECT_EQ(physics.Raycast({0.0f, 5.0f, 0.0f}, k_Down, 100.0f, GetParam().mask).has_value(),
+              GetParam().hits);
     EXPECT_EQ(engine::physics::RaycastAll({0.0f, 5.0f, 0.0f}, k_Down, 100.0f, GetParam().mask).size(),
               GetParam().hits ? 1u : 0u);
 }
@@ -74,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     Layers, RaycastMasks,
     ::testing::Values(MaskCase{"AllLayers", 8, engine::physics::k_AllLayers, true},
                       MaskCase{"OwnLayer", 8, 1u << 8, true},
-                      MaskCase{"EveryOtherLayer", 8, ~(1u << 8), false},
-                      MaskCase{"NoLayer", 0, 0u, false},
+                      MaskCase{"EveryOtherLayer", 8, ~(1u << 8), false}, MaskCase{"NoLayer", 0, 0u, false},
                       MaskCase{"DefaultSkipsIgnoreRaycast", engine::physics::k_IgnoreRaycastLayer,
                                engine::physics::k_DefaultRaycastLayers, false},
                       MaskCase{"DefaultSeesDefault", 0, engine::physics::k_DefaultRaycastLayers, true}),
@@ -95,19 +94,22 @@ TEST_P(RaycastTriggers, FollowTheQueryOrTheGlobalSwitch) {
     GameObject& zone = Make("Zone", {0.0f, 2.0f, 0.0f});
     Box(zone, {2.0f, 2.0f, 2.0f}, true);
     physics.queriesHitTriggers = GetParam().global;
-    auto hit = physics.Raycast({0.0f, 10.0f, 0.0f}, k_Down, 100.0f, engine::physics::k_AllLayers, GetParam().interaction);
+    auto hit = physics.Raycast({0.0f, 10.0f, 0.0f}, k_Down, 100.0f, engine::physics::k_AllLayers,
+                               GetParam().interaction);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider->GetGameObject().GetName(), GetParam().hitsTrigger ? "Zone" : "Ground");
-    const auto inside = physics.OverlapSphere({0.0f, 2.0f, 0.0f}, 0.1f, engine::physics::k_AllLayers, GetParam().interaction);
+    const auto inside =
+        physics.OverlapSphere({0.0f, 2.0f, 0.0f}, 0.1f, engine::physics::k_AllLayers, GetParam().interaction);
     EXPECT_EQ(inside.size(), GetParam().hitsTrigger ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Interactions, RaycastTriggers,
-    ::testing::Values(TriggerQueryCase{"GlobalOn", QueryTriggerInteraction::UseGlobal, true, true},
-                      TriggerQueryCase{"GlobalOff", QueryTriggerInteraction::UseGlobal, false, false},
-                      TriggerQueryCase{"IgnoreOverridesGlobalOn", QueryTriggerInteraction::Ignore, true, false},
-                      TriggerQueryCase{"CollideOverridesGlobalOff", QueryTriggerInteraction::Collide, false, true}),
+    ::testing::Values(
+        TriggerQueryCase{"GlobalOn", QueryTriggerInteraction::UseGlobal, true, true},
+        TriggerQueryCase{"GlobalOff", QueryTriggerInteraction::UseGlobal, false, false},
+        TriggerQueryCase{"IgnoreOverridesGlobalOn", QueryTriggerInteraction::Ignore, true, false},
+        TriggerQueryCase{"CollideOverridesGlobalOff", QueryTriggerInteraction::Collide, false, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PhysicsTest, QueriesPickTheRightPartOfABodyWithSeveralColliders) {
@@ -127,7 +129,8 @@ TEST_F(PhysicsTest, QueriesPickTheRightPartOfABodyWithSeveralColliders) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(&hit->collider->GetGameObject(), &right);
     EXPECT_NEAR(hit->distance, 4.5f, 1e-4f);
-    EXPECT_FALSE(physics.Raycast({2.0f, 5.0f, 0.0f}, k_Down, 100.0f, 1u << 0)) << "the right part's own layer counts";
+    EXPECT_FALSE(physics.Raycast({2.0f, 5.0f, 0.0f}, k_Down, 100.0f, 1u << 0))
+        << "the right part's own layer counts";
     EXPECT_FALSE(physics.Raycast({0.0f, 5.0f, 0.0f}, k_Down)) << "nothing between the parts";
 
     auto touching = physics.OverlapSphere({-2.0f, 1.0f, 0.0f}, 0.6f);
@@ -189,11 +192,12 @@ TEST_F(PhysicsTest, CapsuleMeshAndTerrainAnswerRays) {
     terrain->SetSize({4.0f, 3.0f, 4.0f});
     terrain->SetHeights(3, 3, {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f});
     // On grid lines the surface is exactly linear between samples, whatever the triangulation.
-    for (const Vector3& local : {Vector3(2.0f, 0.0f, 2.0f), Vector3(2.0f, 0.0f, 3.9f), Vector3(1.0f, 0.0f, 2.0f),
-                                Vector3(3.0f, 0.0f, 2.0f)}) {
+    for (const Vector3& local : {Vector3(2.0f, 0.0f, 2.0f), Vector3(2.0f, 0.0f, 3.9f),
+                                 Vector3(1.0f, 0.0f, 2.0f), Vector3(3.0f, 0.0f, 2.0f)}) {
         auto ground = physics.Raycast(Vector3(20.0f, 10.0f, 0.0f) + local, k_Down);
         ASSERT_TRUE(ground) << local.x << "," << local.z;
-        EXPECT_NEAR(ground->point.y, terrain->SampleHeight(local.x, local.z), 1e-3f) << local.x << "," << local.z;
+        EXPECT_NEAR(ground->point.y, terrain->SampleHeight(local.x, local.z), 1e-3f)
+            << local.x << "," << local.z;
     }
     auto peak = physics.Raycast({22.0f, 10.0f, 2.0f}, k_Down);
     ASSERT_TRUE(peak);
@@ -231,9 +235,12 @@ TEST(LayerNames, BuiltInNamesGameNamesAndMasks) {
         bool ok;
         uint32_t bits;
     };
-    const Case cases[] = {{12, true, 12u}, {-1, true, 0xffffffffu}, {"Ground", true, 1u << 9},
+    const Case cases[] = {{12, true, 12u},
+                          {-1, true, 0xffffffffu},
+                          {"Ground", true, 1u << 9},
                           {nlohmann::json::array({"Default", "Player"}), true, 1u | (1u << 10)},
-                          {nlohmann::json::array({"Default", "Nowhere"}), false, 0u}, {true, false, 0u}};
+                          {nlohmann::json::array({"Default", "Nowhere"}), false, 0u},
+                          {true, false, 0u}};
     struct NoPaths : engine::LoadContext {
         GameObject* ResolvePath(std::string_view, std::string& error) override {
             error = "no paths here";
@@ -256,12 +263,14 @@ TEST(LayerNames, BuiltInNamesGameNamesAndMasks) {
 TEST(PhysicsTypes, RegisteredForSceneFiles) {
     engine::RegisterEngineTypes();
     engine::physics::RegisterPhysicsTypes();
-    for (const char* name : {"Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider", "TerrainCollider"}) {
+    for (const char* name : {"Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider",
+                             "TerrainCollider"}) {
         const engine::TypeInfo* type = engine::TypeRegistry::Find(name);
         ASSERT_NE(type, nullptr) << name;
         EXPECT_NE(type->Create(), nullptr) << name;
     }
-    EXPECT_NE(engine::TypeRegistry::Find("BoxCollider")->FindField("isTrigger"), nullptr) << "base fields are inherited";
+    EXPECT_NE(engine::TypeRegistry::Find("BoxCollider")->FindField("isTrigger"), nullptr)
+        << "base fields are inherited";
     EXPECT_NE(engine::TypeRegistry::Find("Rigidbody")->FindField("constraints"), nullptr);
     EXPECT_EQ(engine::TypeRegistry::Find("Collider")->Create(), nullptr) << "the base cannot be added";
 }

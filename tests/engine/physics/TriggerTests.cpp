@@ -60,7 +60,8 @@ TEST_F(Triggers, BothObjectsHearEnterStayAndExitInOrder) {
     StepFrames(1);
     EXPECT_EQ(Take(), (std::vector<std::string>{"Zone:enter:Ball", "Ball:enter:Zone"}));
     StepFrames(2);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"Zone:stay:Ball", "Ball:stay:Zone", "Zone:stay:Ball", "Ball:stay:Zone"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Zone:stay:Ball", "Ball:stay:Zone", "Zone:stay:Ball",
+                                                "Ball:stay:Zone"}));
     // Inside from x = -1.25 to 1.25: 25 steps of 0.1 m in all.
     StepFrames(22);
     auto lines = Take();
@@ -192,7 +193,9 @@ TEST_F(Triggers, IgnoredLayersNeverMeet) {
 TEST_F(Triggers, HandlerThatDestroysTheOtherSideStopsFurtherCalls) {
     class Crusher : public engine::Behaviour {
     public:
-        void OnTriggerEnter(Collider& other) override { engine::World::Current().DestroyImmediate(other.GetGameObject()); }
+        void OnTriggerEnter(Collider& other) override {
+            engine::World::Current().DestroyImmediate(other.GetGameObject());
+        }
     };
     GameObject& zone = Zone();
     zone.AddComponent<Crusher>();

@@ -18,14 +18,10 @@ struct ScreenCase {
 // 1280x720 is the reference. The phone is 1.875x wider and 1.5x higher than it, the tablet
 // 1.6x wider and 2.133x higher: matching the width, the height, or halfway in log space.
 const ScreenCase k_Screens[] = {
-    {"reference", 1280, 720, 0.5f, 1.0f},
-    {"phone by width", 2400, 1080, 0.0f, 1.875f},
-    {"phone by height", 2400, 1080, 1.0f, 1.5f},
-    {"phone halfway", 2400, 1080, 0.5f, 1.6770510f},
-    {"tablet by width", 2048, 1536, 0.0f, 1.6f},
-    {"tablet halfway", 2048, 1536, 0.5f, 1.8475209f},
+    {"reference", 1280, 720, 0.5f, 1.0f},        {"phone by width", 2400, 1080, 0.0f, 1.875f},
+    {"phone by height", 2400, 1080, 1.0f, 1.5f}, {"phone halfway", 2400, 1080, 0.5f, 1.6770510f},
+    {"tablet by width", 2048, 1536, 0.0f, 1.6f}, {"tablet halfway", 2048, 1536, 0.5f, 1.8475209f},
 };
-
 
 void ExpectNear(const Rect& actual, engine::math::Vector2 min, engine::math::Vector2 max, const char* what) {
     EXPECT_NEAR(actual.min.x, min.x, 0.01f) << what;
@@ -58,14 +54,15 @@ TEST_F(Layout, AnchoredWidgetsKeepTheirPlacesOnEveryScreen) {
 
         ExpectNear(topRight.GetComponent<RectTransform>()->ScreenRect(), {w - 120 * s, h - 80 * s},
                    {w - 20 * s, h - 30 * s}, "top-right corner");
-        ExpectNear(bottomLeft.GetComponent<RectTransform>()->ScreenRect(), {20 * s, 30 * s}, {120 * s, 80 * s},
-                   "bottom-left corner");
+        ExpectNear(bottomLeft.GetComponent<RectTransform>()->ScreenRect(), {20 * s, 30 * s},
+                   {120 * s, 80 * s}, "bottom-left corner");
         ExpectNear(centred.GetComponent<RectTransform>()->ScreenRect(), {w / 2 - 150 * s, h / 2 + 60 * s},
                    {w / 2 + 150 * s, h / 2 + 140 * s}, "centred");
-        ExpectNear(inset.GetComponent<RectTransform>()->ScreenRect(), {20 * s, 20 * s}, {w - 20 * s, h - 20 * s},
-                   "stretched with an inset");
-        ExpectNear(badge.GetComponent<RectTransform>()->ScreenRect(), {w - 120 * s + 10 * s, h - 80 * s + 5 * s},
-                   {w - 120 * s + 30 * s, h - 80 * s + 15 * s}, "nested in the corner panel");
+        ExpectNear(inset.GetComponent<RectTransform>()->ScreenRect(), {20 * s, 20 * s},
+                   {w - 20 * s, h - 20 * s}, "stretched with an inset");
+        ExpectNear(badge.GetComponent<RectTransform>()->ScreenRect(),
+                   {w - 120 * s + 10 * s, h - 80 * s + 5 * s}, {w - 120 * s + 30 * s, h - 80 * s + 15 * s},
+                   "nested in the corner panel");
     }
 }
 
@@ -81,7 +78,8 @@ TEST_F(Layout, PivotSizeAndScaleFollowTheUsualRules) {
     panel.GetTransform().SetLocalScale({2, 2, 1});
     // Local scale doubles the panel and what it holds about its pivot (the screen centre).
     ExpectNear(rect->ScreenRect(), {240, 160}, {1040, 560}, "scaled panel");
-    ExpectNear(child.GetComponent<RectTransform>()->ScreenRect(), {960, 320}, {1040, 400}, "child of a scaled panel");
+    ExpectNear(child.GetComponent<RectTransform>()->ScreenRect(), {960, 320}, {1040, 400},
+               "child of a scaled panel");
 
     // An object without a RectTransform fills its parent.
     engine::GameObject& plain = rt.World().CreateGameObject("Plain");
@@ -96,5 +94,6 @@ TEST_F(Layout, ConstantPixelSizeIgnoresTheScreen) {
     c->scaleFactor = 2.0f;
     engine::Screen::Set(2400, 1080, 0.0f);
     auto& corner = MakeRect(canvas, "Corner", {1, 1}, {-10, -10}, {50, 50});
-    ExpectNear(corner.GetComponent<RectTransform>()->ScreenRect(), {2400 - 120, 1080 - 120}, {2380, 1060}, "corner");
+    ExpectNear(corner.GetComponent<RectTransform>()->ScreenRect(), {2400 - 120, 1080 - 120}, {2380, 1060},
+               "corner");
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "TestRuntime.h"
-
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
@@ -11,7 +10,6 @@
 #include "engine/ui/Widgets.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace test {
@@ -56,8 +54,8 @@ protected:
     }
 
     /// A child with a RectTransform: anchors both at `anchor`, pivot there too.
-    engine::GameObject& MakeRect(engine::GameObject& parent, const std::string& name, Vec anchor, Vec position,
-                                 Vec size) {
+    engine::GameObject& MakeRect(engine::GameObject& parent, const std::string& name, Vec anchor,
+                                 Vec position, Vec size) {
         engine::GameObject& go = rt.World().CreateGameObject(name);
         go.GetTransform().SetParent(&parent.GetTransform(), false);
         auto* rect = go.AddComponent<engine::ui::RectTransform>();

@@ -1,12 +1,10 @@
 #include "UiTestWorld.h"
-
 #include "engine/io/Log.h"
 #include "engine/ui/Picture.h"
 
-#include <stb_image_write.h>
-
 #include <cmath>
 #include <fstream>
+#include <stb_image_write.h>
 
 using engine::ui::RectTransform;
 using engine::ui::Slider;
@@ -36,7 +34,7 @@ TEST_F(Sliders, ValuesAreClampedIntoTheRange) {
         float set, expected;
     };
     const Case cases[] = {
-        {0, 1, false, 0.25f, 0.25f}, {0, 1, false, -3, 0},  {0, 1, false, 7, 1},   {0, 10, true, 3.6f, 4},
+        {0, 1, false, 0.25f, 0.25f}, {0, 1, false, -3, 0},  {0, 1, false, 7, 1},    {0, 10, true, 3.6f, 4},
         {0, 10, true, 3.4f, 3},      {0, 10, true, 12, 10}, {-5, 5, false, -9, -5}, {0, 1, false, NAN, 0},
     };
     Slider* slider = MakeSlider(0, 1, false);
@@ -69,7 +67,7 @@ TEST_F(Sliders, DraggingSetsTheValueAlongTheBar) {
     Slider* slider = MakeSlider(0, 4, true);
     Pointer(0, {540, 360}, Phase::Began); // a quarter of the way
     Pointer(0, {540, 360}, Phase::Stationary);
-    Pointer(0, {560, 400}, Phase::Moved); // 0.3 of the way: still rounds to 1
+    Pointer(0, {560, 400}, Phase::Moved);  // 0.3 of the way: still rounds to 1
     Pointer(0, {1200, 100}, Phase::Moved); // beyond the end, outside the bar
     Pointer(0, {1200, 100}, Phase::Ended);
     EXPECT_EQ(changes, (std::vector<float>{1, 4}));
@@ -226,7 +224,8 @@ TEST(Pictures, PngsLoadWithinTheFolderAndTheCaps) {
     engine::io::LogCapture log;
     for (const char* name : {"ui/missing.png", "ui/bad.png", "../p.png", "/etc/passwd"})
         EXPECT_FALSE(engine::ui::LoadPicture(content.Path(), name).has_value()) << name;
-    EXPECT_FALSE(engine::ui::LoadPicture(content.Path(), "ui/p.png", 2).has_value()) << "3 wide over a cap of 2";
+    EXPECT_FALSE(engine::ui::LoadPicture(content.Path(), "ui/p.png", 2).has_value())
+        << "3 wide over a cap of 2";
     EXPECT_EQ(log.Count(engine::io::LogLevel::Error), 5u);
     EXPECT_TRUE(engine::ui::IsBuiltInPicture("rounded"));
     EXPECT_FALSE(engine::ui::IsBuiltInPicture("ui/p.png"));

@@ -1,6 +1,5 @@
 // The generated island: its terrain, what stands on it and the environment scene that holds it.
 #include "TestRuntime.h"
-
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
@@ -38,7 +37,8 @@ TEST(IslandField, TheSameSeedGivesTheSameHeightsAndAnotherSeedOthers) {
     game::IslandSettings settings;
     const auto start = std::chrono::steady_clock::now();
     const game::IslandField a(settings);
-    std::printf("[ measure ] island field %d x %d generated in %.1f ms\n", a.Columns(), a.Rows(), MillisecondsSince(start));
+    std::printf("[ measure ] island field %d x %d generated in %.1f ms\n", a.Columns(), a.Rows(),
+                MillisecondsSince(start));
     const game::IslandField b(settings);
     EXPECT_EQ(a.Heights(), b.Heights());
     EXPECT_EQ(a.VillageCenter(), b.VillageCenter());
@@ -59,7 +59,8 @@ TEST_P(IslandShape, IsRingedBySeaWithAFlatVillageByTheHarbourAndAClosedLake) {
     const float sea = settings.seaLevel;
 
     for (int i = 0; i < f.Columns(); ++i)
-        for (auto [x, z] : {std::pair{i, 0}, std::pair{i, f.Rows() - 1}, std::pair{0, i}, std::pair{f.Columns() - 1, i}})
+        for (auto [x, z] :
+             {std::pair{i, 0}, std::pair{i, f.Rows() - 1}, std::pair{0, i}, std::pair{f.Columns() - 1, i}})
             ASSERT_LT(f.HeightAt(x, z), sea - 5.0f) << "border sample " << x << "," << z;
     EXPECT_GT(f.MaxHeight(), sea + 0.6f * settings.heightScale);
     EXPECT_TRUE(f.IsDry(f.PeakCenter().x, f.PeakCenter().y));
@@ -93,7 +94,8 @@ TEST_P(IslandShape, IsRingedBySeaWithAFlatVillageByTheHarbourAndAClosedLake) {
         const float a = 2.0f * engine::math::k_Pi * static_cast<float>(k) / 64.0f;
         for (float r : {0.8f, 1.0f, 1.2f}) {
             const Vector2 p = l + Vector2(std::cos(a), std::sin(a)) * (r * f.LakeRadius());
-            ASSERT_GT(f.Height(p.x, p.y), f.LakeLevel()) << "the lake spills at angle " << k << " radius " << r;
+            ASSERT_GT(f.Height(p.x, p.y), f.LakeLevel())
+                << "the lake spills at angle " << k << " radius " << r;
         }
     }
     EXPECT_FALSE(f.InVillage(l.x, l.y, 1.3f * f.LakeRadius()));
@@ -142,7 +144,8 @@ TEST_F(IslandWorld, SampleHeightAndNormalMatchARayDownOntoTheTerrainCollider) {
         const float z = k_Offset.z + v * 0.98f * f.Settings().size.y;
         if (i == 0)
             x = k_Offset.x + f.Origin().x + 10.0f * f.CellSize().x;
-        const auto hit = physics.Raycast(Vector3(x, 1000.0f, z), Vector3(0.0f, -1.0f, 0.0f), 2000.0f, 1u << k_Ground);
+        const auto hit =
+            physics.Raycast(Vector3(x, 1000.0f, z), Vector3(0.0f, -1.0f, 0.0f), 2000.0f, 1u << k_Ground);
         ASSERT_TRUE(hit.has_value()) << "no ground at " << x << ", " << z;
         EXPECT_NEAR(hit->point.y, terrain->SampleHeight(x, z), 0.03f) << "at " << x << ", " << z;
         EXPECT_GT(engine::math::Dot(hit->normal, terrain->Normal(x, z)), 0.999f) << "at " << x << ", " << z;
@@ -183,7 +186,8 @@ TEST_F(IslandWorld, TreesAndRocksKeepOutOfTheWaterAndTheVillageAndHousesStandOnI
     ASSERT_EQ(static_cast<int>(forest.TreePositions().size()), forest.treeCount);
     for (const Vector3& tree : forest.TreePositions()) {
         const Vector3 p = local(tree);
-        ASSERT_GT(tree.y, terrain->WaterLevel(tree.x, tree.z) + 1.0f) << "tree in water at " << p.x << ", " << p.z;
+        ASSERT_GT(tree.y, terrain->WaterLevel(tree.x, tree.z) + 1.0f)
+            << "tree in water at " << p.x << ", " << p.z;
         ASSERT_FALSE(f.InVillage(p.x, p.z, 5.0f)) << "tree in the village at " << p.x << ", " << p.z;
         ASSERT_GT(terrain->Normal(tree.x, tree.z).y, 0.8f) << "tree on a cliff at " << p.x << ", " << p.z;
         ASSERT_NEAR(tree.y, terrain->SampleHeight(tree.x, tree.z), 1e-3f);
@@ -232,8 +236,9 @@ TEST_F(IslandWorld, TheAccessibleVolumesHoldThePlayerStartTheVillageAndTheSkyAbo
     for (const Vector3& inside : {start + up, square + up, square + up * 300.0f, peak + up * 50.0f,
                                   terrain->ToWorld(f.QuayPoint()) + Vector3(0.0f, -5.0f, 0.0f)})
         EXPECT_TRUE(volumes.Contains(inside)) << inside.x << ", " << inside.y << ", " << inside.z;
-    for (const Vector3& outside : {square + up * (volumes.ceiling + 10.0f), terrain->ToWorld(Vector3(990.0f, 50.0f, 990.0f)),
-                                   terrain->ToWorld(Vector3(f.DryMax().x + volumes.margin + 20.0f, 50.0f, 0.0f))})
+    for (const Vector3& outside :
+         {square + up * (volumes.ceiling + 10.0f), terrain->ToWorld(Vector3(990.0f, 50.0f, 990.0f)),
+          terrain->ToWorld(Vector3(f.DryMax().x + volumes.margin + 20.0f, 50.0f, 0.0f))})
         EXPECT_FALSE(volumes.Contains(outside)) << outside.x << ", " << outside.y << ", " << outside.z;
 
     // The physics world sees them as triggers on their layer, where a guard's queries look.
@@ -256,8 +261,8 @@ TEST(EnvironmentScene, LoadsWithoutErrorsAndPutsThePlayerStartOnTheVillageStreet
         EXPECT_NE(line.level, engine::io::LogLevel::Error) << line.text;
 
     engine::World& world = rt.World();
-    for (const char* name : {"Island", "Sea", "Lake", "Village", "Forest", "Rocks", "AccessibleVolumes", "Sun", "Sky",
-                             "PlayerStart"})
+    for (const char* name : {"Island", "Sea", "Lake", "Village", "Forest", "Rocks", "AccessibleVolumes",
+                             "Sun", "Sky", "PlayerStart"})
         EXPECT_NE(world.Find(name), nullptr) << name;
     auto* island = world.Find("Island")->GetComponent<game::IslandTerrain>();
     ASSERT_NE(island, nullptr);
@@ -265,7 +270,8 @@ TEST(EnvironmentScene, LoadsWithoutErrorsAndPutsThePlayerStartOnTheVillageStreet
     EXPECT_EQ(world.Find("Sea")->Layer(), k_Water);
     EXPECT_EQ(world.Find("Lake")->Layer(), k_Water);
     EXPECT_NE(world.Find("Lake/Surface"), nullptr);
-    EXPECT_NEAR(world.Find("Lake")->GetComponent<game::IslandWater>()->Level(), island->Field().LakeLevel(), 1e-3f);
+    EXPECT_NEAR(world.Find("Lake")->GetComponent<game::IslandWater>()->Level(), island->Field().LakeLevel(),
+                1e-3f);
 
     // The marker is written into the scene for this seed: it must still be where the street is.
     const Vector3 marker = world.Find("PlayerStart")->GetTransform().Position();
@@ -284,8 +290,9 @@ TEST(EnvironmentScene, LoadsWithoutErrorsAndPutsThePlayerStartOnTheVillageStreet
             triangles += r->GetMesh() ? r->GetMesh()->TriangleCount() : 0;
         }
     EXPECT_LT(renderers, 100u);
-    std::printf("[ measure ] Environment scene loaded in %.1f ms: %zu renderers, %zu triangles, %zu colliders\n", loadMs,
-                renderers, triangles, rt->GetPhysics().ColliderCount());
+    std::printf(
+        "[ measure ] Environment scene loaded in %.1f ms: %zu renderers, %zu triangles, %zu colliders\n",
+        loadMs, renderers, triangles, rt->GetPhysics().ColliderCount());
 }
 
 } // namespace

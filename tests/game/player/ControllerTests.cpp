@@ -84,19 +84,19 @@ TEST_P(GroundSpeed, RunToggleAndHalvedWalkingStickGiveTheControllerSpeeds) {
     EXPECT_NEAR(controller->ForwardAmount(), c.run ? 1.0f : 0.5f, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Controller, GroundSpeed,
-                         // Without root motion the walking speed is scaled by the (halved) forward amount; from 0.75 on
-// the run range's max applies in full.
-                         ::testing::Values(SpeedCase{false, false, 0.75f}, SpeedCase{false, true, 4.0f},
-                                           SpeedCase{true, false, k_WalkClipSpeed},
-                                           SpeedCase{true, true, k_RunClipSpeed}));
+INSTANTIATE_TEST_SUITE_P(
+    Controller, GroundSpeed,
+    // Without root motion the walking speed is scaled by the (halved) forward amount; from 0.75 on
+    // the run range's max applies in full.
+    ::testing::Values(SpeedCase{false, false, 0.75f}, SpeedCase{false, true, 4.0f},
+                      SpeedCase{true, false, k_WalkClipSpeed}, SpeedCase{true, true, k_RunClipSpeed}));
 
 TEST_F(Controller, HeadingDifferenceFollowsTheStickOnTheFirstTick) {
     struct Case {
         float h, v, degrees;
     };
     for (const Case& c : {Case{1.0f, 0.0f, 90.0f}, Case{-1.0f, 0.0f, -90.0f}, Case{0.0f, -1.0f, 180.0f},
-                         Case{1.0f, 1.0f, 45.0f}, Case{0.0f, 0.0f, 0.0f}}) {
+                          Case{1.0f, 1.0f, 45.0f}, Case{0.0f, 0.0f, 0.0f}}) {
         dragon->GetTransform().SetRotation(engine::math::k_Identity);
         Stick(c.h, c.v);
         Step(1);
@@ -129,7 +129,7 @@ TEST_F(Controller, ModelLeansWithTheLocalStick) {
     };
     // Pitch only while moving forward (lean angle 10 x forward 0.5); roll with sideways input.
     for (const Case& c : {Case{1.0f, 0.0f, {0.0f, 0.0f, -5.0f}}, Case{-1.0f, 0.0f, {0.0f, 0.0f, 5.0f}},
-                         Case{0.0f, 1.0f, {5.0f, 0.0f, 0.0f}}, Case{0.0f, -1.0f, {0.0f, 0.0f, 0.0f}}}) {
+                          Case{0.0f, 1.0f, {5.0f, 0.0f, 0.0f}}, Case{0.0f, -1.0f, {0.0f, 0.0f, 0.0f}}}) {
         Stick(c.h, c.v);
         StepSeconds(2.0f);
         const Quaternion lean = controller->m_Character->LocalRotation();

@@ -52,13 +52,15 @@ TEST_P(FlightSpeed, FollowsTheCameraYawAtFlightOrBoostSpeed) {
     StepSeconds(1.0f);
     const Vector3 travelled = Position() - start;
     EXPECT_NEAR(engine::math::Magnitude(travelled), c.expected, 0.05f * c.expected);
-    EXPECT_GT(engine::math::Dot(engine::math::Normalized(travelled), camera->GetTransform().Forward()), 0.999f);
+    EXPECT_GT(engine::math::Dot(engine::math::Normalized(travelled), camera->GetTransform().Forward()),
+              0.999f);
 }
 
 // Walking halves the stick, so boost needs the run toggle and more than half stick.
 INSTANTIATE_TEST_SUITE_P(Flight, FlightSpeed,
                          ::testing::Values(FlySpeedCase{false, 1.0f, 10.0f}, FlySpeedCase{true, 0.5f, 10.0f},
-                                           FlySpeedCase{true, 0.75f, 45.0f}, FlySpeedCase{true, 1.0f, 60.0f}));
+                                           FlySpeedCase{true, 0.75f, 45.0f},
+                                           FlySpeedCase{true, 1.0f, 60.0f}));
 
 TEST_F(Flight, PitchingTheCameraClimbsAlongItsView) {
     TakeOff();
@@ -70,7 +72,8 @@ TEST_F(Flight, PitchingTheCameraClimbsAlongItsView) {
     StepSeconds(0.5f);
     const Vector3 travelled = Position() - start;
     EXPECT_GT(travelled.y, 0.0f);
-    EXPECT_GT(engine::math::Dot(engine::math::Normalized(travelled), camera->GetTransform().Forward()), 0.99f);
+    EXPECT_GT(engine::math::Dot(engine::math::Normalized(travelled), camera->GetTransform().Forward()),
+              0.99f);
 }
 
 TEST_F(Flight, GroundClearanceLiftsTheDragonWhileGroundIsInReach) {
@@ -103,7 +106,8 @@ TEST_F(Flight, EAgainLandsThroughTheFallAndLandingPath) {
     EXPECT_TRUE(controller->IsGrounded());
     EXPECT_NEAR(Position().y, 0.0f, 0.02f);
     EXPECT_NE(std::find(states.begin(), states.end(), "Fall"), states.end());
-    EXPECT_NE(std::find(states.begin(), states.end(), "Land"), states.end()) << testing::PrintToString(states);
+    EXPECT_NE(std::find(states.begin(), states.end(), "Land"), states.end())
+        << testing::PrintToString(states);
     EXPECT_EQ(State(), "Locomotion");
 }
 

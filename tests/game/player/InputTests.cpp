@@ -1,5 +1,4 @@
 #include "PlayerTestSupport.h"
-
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "game/player/Swipe.h"
@@ -26,7 +25,7 @@ TEST_F(Input, StickIsCameraRelativeAndHalvedWhileWalking) {
         {{0.0f, 0.0f, 0.0f}, 1.0f, 1.0f, false, {0.5f, 0.0f, 0.5f}},
         {{0.0f, 0.0f, 0.0f}, 1.0f, 1.0f, true, {1.0f, 0.0f, 1.0f}},
         {{0.0f, 90.0f, 0.0f}, 0.0f, 1.0f, true, {1.0f, 0.0f, 0.0f}},
-        {{20.0f, 45.0f, 0.0f}, 0.0f, 1.0f, true, {s, 0.0f, s}},     // pitch is flattened away
+        {{20.0f, 45.0f, 0.0f}, 0.0f, 1.0f, true, {s, 0.0f, s}},      // pitch is flattened away
         {{90.0f, 0.0f, 0.0f}, 0.0f, 1.0f, true, {0.0f, 0.0f, 0.0f}}, // looking straight down
         {{90.0f, 0.0f, 0.0f}, 1.0f, 0.0f, true, {1.0f, 0.0f, 0.0f}},
     };
@@ -91,11 +90,14 @@ protected:
     int m_height = 0;
     /// A one-finger swipe from `from` to `to` over three frames.
     void Drag(glm::vec2 from, glm::vec2 to) {
-        rt->SetEventSource([&](engine::input::Input& i) { i.InjectTouch(0, from, engine::input::TouchPhase::Began); });
+        rt->SetEventSource(
+            [&](engine::input::Input& i) { i.InjectTouch(0, from, engine::input::TouchPhase::Began); });
         Step(1);
-        rt->SetEventSource([&](engine::input::Input& i) { i.InjectTouch(0, to, engine::input::TouchPhase::Moved); });
+        rt->SetEventSource(
+            [&](engine::input::Input& i) { i.InjectTouch(0, to, engine::input::TouchPhase::Moved); });
         Step(1);
-        rt->SetEventSource([&](engine::input::Input& i) { i.InjectTouch(0, to, engine::input::TouchPhase::Ended); });
+        rt->SetEventSource(
+            [&](engine::input::Input& i) { i.InjectTouch(0, to, engine::input::TouchPhase::Ended); });
         Step(1);
         rt->SetEventSource(nullptr);
     }
@@ -132,6 +134,6 @@ TEST_F(SwipeTest, HeldKeysFireEveryFrameInOrder) {
     log.Clear();
     Step(3);
     EXPECT_EQ(ups, 3);
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Swipe Up", "Swipe Left", "Swipe Up", "Swipe Left", "Swipe Up",
-                                                      "Swipe Left"}));
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Swipe Up", "Swipe Left", "Swipe Up", "Swipe Left",
+                                                     "Swipe Up", "Swipe Left"}));
 }

@@ -1,5 +1,4 @@
 #include "PlayerTestSupport.h"
-
 #include "engine/physics/Collider.h"
 #include "game/player/ASMethods.h"
 #include "game/player/Grounder.h"
@@ -13,9 +12,11 @@ TEST(MovementHelpers, DampIsFrameRateIndependentAndClamped) {
     EXPECT_FLOAT_EQ(ASMethods::Damp(2.0f, 10.0f, 15.0f, 0.0f), 2.0f);
     EXPECT_FLOAT_EQ(ASMethods::Damp(2.0f, 10.0f, 1e6f, 1.0f), 10.0f);
     // Two half steps land where one whole step does.
-    const float half = ASMethods::Damp(ASMethods::Damp(0.0f, 1.0f, 15.0f, 1.0f / 120.0f), 1.0f, 15.0f, 1.0f / 120.0f);
+    const float half =
+        ASMethods::Damp(ASMethods::Damp(0.0f, 1.0f, 15.0f, 1.0f / 120.0f), 1.0f, 15.0f, 1.0f / 120.0f);
     EXPECT_NEAR(half, ASMethods::Damp(0.0f, 1.0f, 15.0f, 1.0f / 60.0f), 1e-6f);
-    EXPECT_NEAR(ASMethods::Damp(0.0f, 1.0f, 15.0f, 1.0f / 60.0f), 0.2212f, 1e-3f) << "about 22 % a frame at 60 fps";
+    EXPECT_NEAR(ASMethods::Damp(0.0f, 1.0f, 15.0f, 1.0f / 60.0f), 0.2212f, 1e-3f)
+        << "about 22 % a frame at 60 fps";
     EXPECT_FLOAT_EQ(ASMethods::Damp(2.0f, 10.0f, -5.0f, 1.0f), 2.0f) << "a negative factor is clamped to 0";
     const Vector3 v = ASMethods::Damp(Vector3(0.0f), Vector3(10.0f, -10.0f, 4.0f), 1e6f, 1.0f);
     EXPECT_EQ(v, Vector3(10.0f, -10.0f, 4.0f));
@@ -86,7 +87,7 @@ TEST_F(Probe, HeightMovesTowardTheMeanOfItselfAndEveryProbe) {
         {{}, 0.05f, false, 0.05f},
         {{Vector3(0.0f)}, 0.05f, true, 0.025f},
         {{Vector3(0.0f), Vector3(0.0f, 0.0f, 500.0f)}, 0.06f, true, (0.06f + 0.0f + 0.06f) / 3.0f},
-        {{Vector3(0.0f)}, 0.15f, false, 0.15f}, // beyond the reach of 0.1 below the pivot
+        {{Vector3(0.0f)}, 0.15f, false, 0.15f},   // beyond the reach of 0.1 below the pivot
         {{Vector3(0.0f)}, -0.15f, true, -0.075f}, // ground up to 0.2 above the pivot counts
     };
     for (const Case& c : cases) {
@@ -108,7 +109,8 @@ TEST_F(Probe, RotationTiltsTowardTheHitNormalsEvenWithMisses) {
     // A 20 degree slope about the X axis.
     GameObject& slope = rt.World().CreateGameObject("Slope");
     slope.SetLayer(game::layers::k_Ground);
-    slope.GetTransform().SetPositionAndRotation(Vector3(0.0f, 5.0f, 0.0f), engine::math::Euler(-20.0f, 0.0f, 0.0f));
+    slope.GetTransform().SetPositionAndRotation(Vector3(0.0f, 5.0f, 0.0f),
+                                                engine::math::Euler(-20.0f, 0.0f, 0.0f));
     slope.AddComponent<engine::BoxCollider>()->SetSize(Vector3(4.0f, 0.1f, 4.0f));
     rt.Step(1, k_Dt);
     AS::Grounder g;
@@ -134,7 +136,8 @@ TEST_F(Probe, AssetFromAResourceIsSharedAndFieldsMayBeWrittenInPlace) {
     EXPECT_EQ(a.get(), b.get());
     EXPECT_FALSE(a->GroundCheckOffset.empty());
     ASSERT_TRUE(engine::FieldCodec<AS::GrounderAsset>::Read(
-        inline_, nlohmann::json::parse(R"({"PositionSpeed": 4, "GroundCheckOffset": [[0, 0, 1]]})"), context, error))
+        inline_, nlohmann::json::parse(R"({"PositionSpeed": 4, "GroundCheckOffset": [[0, 0, 1]]})"), context,
+        error))
         << error;
     EXPECT_FLOAT_EQ(inline_->PositionSpeed, 4.0f);
     EXPECT_EQ(inline_->GroundCheckOffset, std::vector<Vector3>{Vector3(0.0f, 0.0f, 1.0f)});

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "GameTestSupport.h"
-
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
 #include "engine/input/TouchControls.h"
@@ -27,8 +26,8 @@ inline constexpr float k_WalkClipSpeed = 2.0f;
 inline constexpr float k_RunClipSpeed = 5.0f;
 
 /// A clip of `length` seconds whose root travels `speed` units per second along +Z.
-inline std::shared_ptr<engine::anim::AnimationClip> RootClip(const std::string& name, float speed, float length,
-                                                           bool loop) {
+inline std::shared_ptr<engine::anim::AnimationClip> RootClip(const std::string& name, float speed,
+                                                             float length, bool loop) {
     auto clip = std::make_shared<engine::anim::AnimationClip>();
     clip->name = name;
     clip->length = length;

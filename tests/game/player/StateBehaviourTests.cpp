@@ -1,5 +1,4 @@
 #include "PlayerTestSupport.h"
-
 #include "engine/anim/LookAtIK.h"
 #include "game/player/IKHandlers.h"
 #include "game/player/StateBehaviours.h"
@@ -13,7 +12,9 @@ class FireCounter : public engine::Behaviour {
 public:
     int fired = 0;
     void FireAttack() { ++fired; }
-    static void Bind(engine::TypeBuilder<FireCounter>& t) { t.Operation("FireAttack", &FireCounter::FireAttack); }
+    static void Bind(engine::TypeBuilder<FireCounter>& t) {
+        t.Operation("FireAttack", &FireCounter::FireAttack);
+    }
 };
 
 /// Takes the root motion so that the animator makes its state-move calls.

@@ -1,5 +1,4 @@
 #include "PlayerTestSupport.h"
-
 #include "game/player/ForceToAcessibleVolume.h"
 
 #include <algorithm>

@@ -170,7 +170,11 @@ template <class T> T* FindObjectOfType(bool includeInactive = false) {
 template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     return World::Current().FindObjectsOfType<T>(includeInactive);
 }
-inline void Destroy(Object& object) { World::Current().Destroy(object); }
-inline void DestroyImmediate(Object& object) { World::Current().DestroyImmediate(object); }
+inline void Destroy(Object& object) {
+    World::Current().Destroy(object);
+}
+inline void DestroyImmediate(Object& object) {
+    World::Current().DestroyImmediate(object);
+}
 
 } // namespace engine

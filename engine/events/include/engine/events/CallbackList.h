@@ -22,7 +22,8 @@ public:
     /// Adds (target, Method); `Method` is a member of T taking Args.
     template <auto Method, class T> void Add(T* target) {
         const ObjectId id = static_cast<const Object*>(target)->Id();
-        m_entries.push_back(Entry{ObjectRegistry::GenerationCell(id), target, &Call<Method, T>, id.generation, false});
+        m_entries.push_back(
+            Entry{ObjectRegistry::GenerationCell(id), target, &Call<Method, T>, id.generation, false});
     }
     template <auto Method, class T> void Remove(T* target) {
         RemoveEntry(static_cast<const Object*>(target)->Id(), &Call<Method, T>);

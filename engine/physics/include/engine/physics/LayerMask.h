@@ -26,7 +26,9 @@ struct LayerMask {
     constexpr LayerMask() = default;
     constexpr explicit LayerMask(uint32_t bits) : value(bits) {}
     constexpr operator uint32_t() const { return value; }
-    constexpr bool Contains(int layer) const { return layer >= 0 && layer < k_LayerCount && (value >> layer) & 1u; }
+    constexpr bool Contains(int layer) const {
+        return layer >= 0 && layer < k_LayerCount && (value >> layer) & 1u;
+    }
 
     /// The layer called `name`, or -1 when no layer has that name.
     static int NameToLayer(std::string_view name);

@@ -96,25 +96,25 @@ public:
 
     /// Nearest collider on a layer of `layerMask` hit by the ray, if any. `direction` need not be
     /// unit length (zero hits nothing). A ray starting inside a shape does not hit that shape.
-    std::optional<RaycastHit> Raycast(const math::Vector3& origin, const math::Vector3& direction,
-                                      float maxDistance = math::k_Infinity,
-                                      uint32_t layerMask = k_DefaultRaycastLayers,
-                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+    std::optional<RaycastHit>
+    Raycast(const math::Vector3& origin, const math::Vector3& direction, float maxDistance = math::k_Infinity,
+            uint32_t layerMask = k_DefaultRaycastLayers,
+            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
     /// Every collider hit by the ray, nearest first.
-    std::vector<RaycastHit> RaycastAll(const math::Vector3& origin, const math::Vector3& direction,
-                                       float maxDistance = math::k_Infinity,
-                                       uint32_t layerMask = k_DefaultRaycastLayers,
-                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+    std::vector<RaycastHit>
+    RaycastAll(const math::Vector3& origin, const math::Vector3& direction,
+               float maxDistance = math::k_Infinity, uint32_t layerMask = k_DefaultRaycastLayers,
+               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
     /// A sphere of `radius` swept from `origin`; the first collider it touches. Colliders already
     /// overlapping the sphere at the origin are not reported.
-    std::optional<RaycastHit> SphereCast(const math::Vector3& origin, float radius, const math::Vector3& direction,
-                                         float maxDistance = math::k_Infinity,
-                                         uint32_t layerMask = k_DefaultRaycastLayers,
-                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+    std::optional<RaycastHit>
+    SphereCast(const math::Vector3& origin, float radius, const math::Vector3& direction,
+               float maxDistance = math::k_Infinity, uint32_t layerMask = k_DefaultRaycastLayers,
+               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
     /// Colliders touching or inside the sphere, in no particular order.
-    std::vector<Collider*> OverlapSphere(const math::Vector3& position, float radius,
-                                         uint32_t layerMask = k_AllLayers,
-                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+    std::vector<Collider*>
+    OverlapSphere(const math::Vector3& position, float radius, uint32_t layerMask = k_AllLayers,
+                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
 
     /// Bodies and colliders currently in the simulation.
     size_t BodyCount() const;
@@ -133,15 +133,19 @@ private:
 
 /// Shorthands over PhysicsWorld::Current(); without a world they find nothing.
 std::optional<RaycastHit> Raycast(const math::Vector3& origin, const math::Vector3& direction,
-                                  float maxDistance = math::k_Infinity, uint32_t layerMask = k_DefaultRaycastLayers,
+                                  float maxDistance = math::k_Infinity,
+                                  uint32_t layerMask = k_DefaultRaycastLayers,
                                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 std::vector<RaycastHit> RaycastAll(const math::Vector3& origin, const math::Vector3& direction,
-                                   float maxDistance = math::k_Infinity, uint32_t layerMask = k_DefaultRaycastLayers,
+                                   float maxDistance = math::k_Infinity,
+                                   uint32_t layerMask = k_DefaultRaycastLayers,
                                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-std::optional<RaycastHit> SphereCast(const math::Vector3& origin, float radius, const math::Vector3& direction,
-                                     float maxDistance = math::k_Infinity, uint32_t layerMask = k_DefaultRaycastLayers,
+std::optional<RaycastHit> SphereCast(const math::Vector3& origin, float radius,
+                                     const math::Vector3& direction, float maxDistance = math::k_Infinity,
+                                     uint32_t layerMask = k_DefaultRaycastLayers,
                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-std::vector<Collider*> OverlapSphere(const math::Vector3& position, float radius, uint32_t layerMask = k_AllLayers,
+std::vector<Collider*> OverlapSphere(const math::Vector3& position, float radius,
+                                     uint32_t layerMask = k_AllLayers,
                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
 /// Registers Rigidbody and the collider types for scene files (once; later calls do nothing).

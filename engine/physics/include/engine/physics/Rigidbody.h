@@ -43,10 +43,13 @@ constexpr RigidbodyConstraints operator&(RigidbodyConstraints a, RigidbodyConstr
     return static_cast<RigidbodyConstraints>(static_cast<uint32_t>(a) & static_cast<uint32_t>(b));
 }
 constexpr RigidbodyConstraints operator~(RigidbodyConstraints a) {
-    return static_cast<RigidbodyConstraints>(~static_cast<uint32_t>(a) & static_cast<uint32_t>(RigidbodyConstraints::FreezeAll));
+    return static_cast<RigidbodyConstraints>(~static_cast<uint32_t>(a) &
+                                             static_cast<uint32_t>(RigidbodyConstraints::FreezeAll));
 }
 /// True when every flag of `flags` is set in `value`.
-constexpr bool HasAll(RigidbodyConstraints value, RigidbodyConstraints flags) { return (value & flags) == flags; }
+constexpr bool HasAll(RigidbodyConstraints value, RigidbodyConstraints flags) {
+    return (value & flags) == flags;
+}
 
 /// A simulated body. Its colliders are the enabled colliders on its object and on descendants that
 /// have no Rigidbody of their own; without any it still moves but touches nothing. The body's
@@ -96,15 +99,16 @@ public:
     /// `force` in the body's local axes.
     void AddRelativeForce(const math::Vector3& force, ForceMode mode = ForceMode::Force);
     /// Force applied at a world point: the linear part as AddForce plus the torque about the origin.
-    void AddForceAtPosition(const math::Vector3& force, const math::Vector3& position, ForceMode mode = ForceMode::Force);
+    void AddForceAtPosition(const math::Vector3& force, const math::Vector3& position,
+                            ForceMode mode = ForceMode::Force);
     /// Torque in world axes, same modes (inertia takes the place of mass).
     void AddTorque(const math::Vector3& torque, ForceMode mode = ForceMode::Force);
     void AddRelativeTorque(const math::Vector3& torque, ForceMode mode = ForceMode::Force);
     /// A push away from `position`, `force` at the centre falling linearly to 0 at `radius`
     /// (radius 0: no falloff); nothing beyond `radius`. The push direction is taken from a point
     /// `upwardsModifier` metres below `position`, which lifts bodies as they are thrown.
-    void AddExplosionForce(float force, const math::Vector3& position, float radius, float upwardsModifier = 0.0f,
-                           ForceMode mode = ForceMode::Force);
+    void AddExplosionForce(float force, const math::Vector3& position, float radius,
+                           float upwardsModifier = 0.0f, ForceMode mode = ForceMode::Force);
 
     /// Moves the body to `position` during the next physics step (kinematic: with the velocity
     /// that takes it there; dynamic: a teleport at that step).

@@ -5,11 +5,10 @@
 #include "engine/math/Math.h"
 #include "engine/reflect/TypeInfo.h"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <concepts>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -37,7 +36,10 @@ template <class E> struct EnumNames {
 
 /// A plain record (not a component) whose fields scene files set, such as a table row.
 template <class T>
-concept Record = requires(FieldsBuilder<T>& b) { T::Bind(b); } && !std::is_base_of_v<Object, T>;
+concept Record = requires(FieldsBuilder<T>& b) {
+    T::Bind(b);
+}
+&&!std::is_base_of_v<Object, T>;
 
 std::string JsonTypeName(const nlohmann::json& value);
 
@@ -55,8 +57,7 @@ template <> struct FieldCodec<bool> {
     }
 };
 
-template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+template <class T> struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static bool Read(T& out, const nlohmann::json& v, LoadContext&, std::string& error) {
         if (!v.is_number_integer()) {
             error = "expected an integer, got " + JsonTypeName(v);
@@ -172,13 +173,14 @@ template <class T> struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<
     static bool Read(Ref<T>& out, const nlohmann::json& v, LoadContext& context, std::string& error) {
         Object* found = nullptr;
         const TypeInfo* wanted = TypeRegistry::Of<T>();
-        if (!ReadComponentRef(found, v, context, error,
-                              [](GameObject& go) -> Object* { return go.GetComponent<T>(); },
-                              wanted ? wanted->Name().c_str() : "component"))
+        if (!ReadComponentRef(
+                found, v, context, error, [](GameObject& go) -> Object* { return go.GetComponent<T>(); },
+                wanted ? wanted->Name().c_str() : "component"))
             return false;
         T* typed = dynamic_cast<T*>(found);
         if (found && !typed) {
-            error = "the named component is not a " + std::string(wanted ? wanted->Name() : "component of this field");
+            error = "the named component is not a " +
+                    std::string(wanted ? wanted->Name() : "component of this field");
             return false;
         }
         out = Ref<T>(typed);
@@ -204,7 +206,8 @@ template <class T> struct FieldCodec<std::vector<T>> {
 };
 
 template <class T, size_t N> struct FieldCodec<std::array<T, N>> {
-    static bool Read(std::array<T, N>& out, const nlohmann::json& v, LoadContext& context, std::string& error) {
+    static bool Read(std::array<T, N>& out, const nlohmann::json& v, LoadContext& context,
+                     std::string& error) {
         if (!v.is_array() || v.size() != N) {
             error = "expected an array of " + std::to_string(N);
             return false;
@@ -251,7 +254,8 @@ template <class... Args> struct FieldCodec<Event<Args...>> {
 };
 
 template <class T> struct FieldCodec<std::optional<T>> {
-    static bool Read(std::optional<T>& out, const nlohmann::json& v, LoadContext& context, std::string& error) {
+    static bool Read(std::optional<T>& out, const nlohmann::json& v, LoadContext& context,
+                     std::string& error) {
         if (v.is_null()) {
             out.reset();
             return true;
@@ -270,17 +274,17 @@ public:
     explicit FieldsBuilder(std::vector<FieldInfo>& fields) : m_fields(&fields) {}
 
     template <class M> FieldsBuilder& Field(std::string name, M T::*member) {
-        m_fields->push_back(FieldInfo{
-            std::move(name), [member](void* instance, const nlohmann::json& v, LoadContext& context,
-                                      std::string& error) {
-                return FieldCodec<M>::Read(Target(instance)->*member, v, context, error);
-            }});
+        m_fields->push_back(FieldInfo{std::move(name), [member](void* instance, const nlohmann::json& v,
+                                                                LoadContext& context, std::string& error) {
+                                          return FieldCodec<M>::Read(Target(instance)->*member, v, context,
+                                                                     error);
+                                      }});
         return *this;
     }
     /// A field written through a setter (for values with side effects or validation).
     template <class V, class Setter> FieldsBuilder& Property(std::string name, Setter setter) {
         m_fields->push_back(FieldInfo{std::move(name), [setter](void* instance, const nlohmann::json& v,
-                                                               LoadContext& context, std::string& error) {
+                                                                LoadContext& context, std::string& error) {
                                           V value{};
                                           if (!FieldCodec<V>::Read(value, v, context, error))
                                               return false;
@@ -397,8 +401,12 @@ private:
 
 /// Pick one overload of a member function for registration: WithArg<float>(&T::Method) takes
 /// the one-argument form, NoArg(&T::Method) the form without arguments.
-template <class A, class R, class T> constexpr auto WithArg(R (T::*fn)(A)) { return fn; }
-template <class R, class T> constexpr auto NoArg(R (T::*fn)()) { return fn; }
+template <class A, class R, class T> constexpr auto WithArg(R (T::*fn)(A)) {
+    return fn;
+}
+template <class R, class T> constexpr auto NoArg(R (T::*fn)()) {
+    return fn;
+}
 
 /// Registers T under `name` with base type `Base` (whose fields and operations it inherits) and
 /// calls T::Bind to add its own. Component types get a factory; GameObject none.
@@ -413,7 +421,7 @@ template <class T, class Base> const TypeInfo* RegisterType(std::string name) {
     if constexpr (std::is_base_of_v<Component, T> && std::is_default_constructible_v<T> &&
                   !std::is_abstract_v<T>)
         info->m_create = [] { return std::unique_ptr<Component>(new T()); };
-    if constexpr (requires(TypeBuilder<T>& b) { T::Bind(b); }) {
+    if constexpr (requires(TypeBuilder<T> & b) { T::Bind(b); }) {
         TypeBuilder<T> builder(*info);
         T::Bind(builder);
     }

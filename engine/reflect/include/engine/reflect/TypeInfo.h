@@ -4,10 +4,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/events/Event.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <typeindex>

@@ -8,11 +8,11 @@
 #include "engine/input/InputScript.h"
 #include "engine/input/TouchControls.h"
 #include "engine/io/Preferences.h"
+#include "engine/io/Settings.h"
+#include "engine/io/WebRequest.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/rig/CameraRigSystem.h"
-#include "engine/io/Settings.h"
-#include "engine/io/WebRequest.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Sequence.h"
@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>

@@ -2,10 +2,9 @@
 
 #include "engine/core/World.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,12 @@ namespace engine {
 class SceneLoader {
 public:
     /// Builds the roots of a scene file's "objects" into `scene`, dormant. Errors are appended.
-    static void BuildScene(World& world, Scene& scene, const nlohmann::json& document, const std::string& file,
-                           std::vector<std::string>& errors);
+    static void BuildScene(World& world, Scene& scene, const nlohmann::json& document,
+                           const std::string& file, std::vector<std::string>& errors);
     /// Builds one object tree (a resource) into `scene`, dormant, and returns its root.
-    static GameObject* BuildObject(World& world, Scene& scene, const nlohmann::json& spec, const std::string& file,
-                                   std::vector<std::string>& errors, Transform* parent = nullptr);
+    static GameObject* BuildObject(World& world, Scene& scene, const nlohmann::json& spec,
+                                   const std::string& file, std::vector<std::string>& errors,
+                                   Transform* parent = nullptr);
 
     /// Reads a JSON file strictly with a size cap; null with `error` set on failure.
     static std::shared_ptr<nlohmann::json> ReadJson(const std::filesystem::path& file, std::string& error);

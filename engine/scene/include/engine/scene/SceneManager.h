@@ -2,13 +2,12 @@
 
 #include "engine/core/World.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,7 +44,8 @@ public:
     /// Loads in the next load step, all at once.
     void LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
     /// Reads in the background; activates on the main thread in a later load step.
-    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name,
+                                                   LoadSceneMode mode = LoadSceneMode::Single);
     /// Loads right now (start-up and tests); false when the scene is unknown.
     bool LoadSceneNow(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
     void UnloadScene(const std::string& name);

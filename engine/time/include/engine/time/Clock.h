@@ -48,14 +48,30 @@ private:
 
 /// Shorthands for game code over Clock::Current().
 namespace Time {
-inline float DeltaTime() { return Clock::Current().DeltaTime(); }
-inline float UnscaledDeltaTime() { return Clock::Current().UnscaledDeltaTime(); }
-inline float TimeSeconds() { return static_cast<float>(Clock::Current().Time()); }
-inline float UnscaledTimeSeconds() { return static_cast<float>(Clock::Current().UnscaledTime()); }
-inline float TimeScale() { return Clock::Current().TimeScale(); }
-inline void SetTimeScale(float scale) { Clock::Current().SetTimeScale(scale); }
-inline float FixedDeltaTime() { return Clock::Current().FixedDeltaTime(); }
-inline int64_t FrameCount() { return Clock::Current().FrameCount(); }
+inline float DeltaTime() {
+    return Clock::Current().DeltaTime();
+}
+inline float UnscaledDeltaTime() {
+    return Clock::Current().UnscaledDeltaTime();
+}
+inline float TimeSeconds() {
+    return static_cast<float>(Clock::Current().Time());
+}
+inline float UnscaledTimeSeconds() {
+    return static_cast<float>(Clock::Current().UnscaledTime());
+}
+inline float TimeScale() {
+    return Clock::Current().TimeScale();
+}
+inline void SetTimeScale(float scale) {
+    Clock::Current().SetTimeScale(scale);
+}
+inline float FixedDeltaTime() {
+    return Clock::Current().FixedDeltaTime();
+}
+inline int64_t FrameCount() {
+    return Clock::Current().FrameCount();
+}
 } // namespace Time
 
 } // namespace engine

@@ -46,7 +46,9 @@ public:
         uint64_t id = 0;
         Ref<Component> owner;
 
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Sequence get_return_object() {
+            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -60,7 +62,9 @@ public:
             void await_resume() const {}
         };
         Nested await_transform(Sequence&& nested);
-        template <class Awaitable> Awaitable&& await_transform(Awaitable&& a) { return std::forward<Awaitable>(a); }
+        template <class Awaitable> Awaitable&& await_transform(Awaitable&& a) {
+            return std::forward<Awaitable>(a);
+        }
     };
 
     Sequence(Sequence&& other) noexcept : m_handle(other.m_handle) { other.m_handle = {}; }
@@ -112,11 +116,12 @@ struct NextFrame {
 class Until {
 public:
     template <class F>
-        requires std::is_invocable_r_v<bool, F&>
+    requires std::is_invocable_r_v<bool, F&>
     Until(F&& predicate) { // NOLINT(google-explicit-constructor): reads as `co_await Until(...)`
-        static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
-                      "a predicate written inline in co_await must capture only trivially destructible values; "
-                      "name it as a local first");
+        static_assert(
+            std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+            "a predicate written inline in co_await must capture only trivially destructible values; "
+            "name it as a local first");
         Stash(std::function<bool()>(std::forward<F>(predicate)));
     }
     bool await_ready() const { return false; }
@@ -192,8 +197,12 @@ private:
 inline SequenceHandle StartSequence(Component* owner, Sequence sequence) {
     return Scheduler::Current().Start(*owner, std::move(sequence));
 }
-inline void StopSequence(SequenceHandle handle) { Scheduler::Current().Stop(handle); }
-inline void StopAllSequences(Component* owner) { Scheduler::Current().StopAll(*owner); }
+inline void StopSequence(SequenceHandle handle) {
+    Scheduler::Current().Stop(handle);
+}
+inline void StopAllSequences(Component* owner) {
+    Scheduler::Current().StopAll(*owner);
+}
 inline bool Schedule(Component* owner, std::string_view operation, float delay) {
     return Scheduler::Current().Schedule(*owner, operation, delay);
 }

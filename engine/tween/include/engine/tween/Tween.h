@@ -26,15 +26,15 @@ enum class Ease { Linear, InQuad, OutQuad, InOutQuad, OutBack };
 /// holds it; it plays on its own first frame when `autoPlay` is set.
 class TweenAnimation : public Behaviour {
 public:
-    std::string id;              ///< restart/complete key, e.g. "lvl", "OnSelect"
+    std::string id; ///< restart/complete key, e.g. "lvl", "OnSelect"
     TweenKind kind = TweenKind::Scale;
     math::Vector3 from{0.0f};
     math::Vector3 to{1.0f};
-    float duration = 0.5f;       ///< seconds
-    float delay = 0.0f;          ///< seconds before it moves
+    float duration = 0.5f; ///< seconds
+    float delay = 0.0f;    ///< seconds before it moves
     Ease ease = Ease::OutQuad;
-    int loops = 1;               ///< plays this often; -1 loops for ever
-    bool yoyo = false;           ///< every second loop runs backwards
+    int loops = 1;     ///< plays this often; -1 loops for ever
+    bool yoyo = false; ///< every second loop runs backwards
     bool autoPlay = false;
 
     /// Jumps to the start and plays from there.

@@ -16,7 +16,9 @@ struct Rect {
     float Width() const { return max.x - min.x; }
     float Height() const { return max.y - min.y; }
     /// Edges included, so a point on the border of two widgets hits both (the topmost wins).
-    bool Contains(math::Vector2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+    bool Contains(math::Vector2 p) const {
+        return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+    }
 };
 
 enum class ScaleMode {

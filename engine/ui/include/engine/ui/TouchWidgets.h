@@ -21,8 +21,8 @@ public:
 
     std::string horizontalAxis = "Horizontal";
     std::string verticalAxis = "Vertical";
-    float radius = 80.0f;   ///< canvas units
-    float deadZone = 0.1f;  ///< fraction of the radius
+    float radius = 80.0f;  ///< canvas units
+    float deadZone = 0.1f; ///< fraction of the radius
     math::Color knobColor{1.0f, 1.0f, 1.0f, 0.8f};
 
     /// The current stick value (after the dead zone), each axis -1..1; zero while not held.

@@ -41,7 +41,17 @@ public:
     static void Bind(TypeBuilder<Image>& t);
 };
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 /// A text widget: the string it shows, wrapped at its rectangle's width. Unlike other graphics
 /// a label lets pointers through unless raycastTarget is set on it.
@@ -52,7 +62,7 @@ public:
         color = math::Color{0.196f, 0.196f, 0.196f, 1.0f};
     }
 
-    std::string text; ///< shown as written; "\n" breaks lines
+    std::string text;  ///< shown as written; "\n" breaks lines
     int fontSize = 14; ///< canvas units (pixels at the reference resolution)
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool bold = false;
@@ -64,9 +74,9 @@ public:
 /// blocks input no pointer reaches what lies behind it.
 class CanvasGroup : public Behaviour {
 public:
-    float alpha = 1.0f;          ///< 0 transparent .. 1 opaque
-    bool interactable = true;    ///< false: buttons below ignore clicks
-    bool blocksRaycasts = true;  ///< true: pointers stop here
+    float alpha = 1.0f;         ///< 0 transparent .. 1 opaque
+    bool interactable = true;   ///< false: buttons below ignore clicks
+    bool blocksRaycasts = true; ///< true: pointers stop here
 
     static void Bind(TypeBuilder<CanvasGroup>& t) {
         t.Field("alpha", &CanvasGroup::alpha)

@@ -13,7 +13,8 @@ public:
     bool SetLookAt = true;
 
     static void Bind(engine::TypeBuilder<CameraTargetSetPlayer>& t) {
-        t.Field("SetFollow", &CameraTargetSetPlayer::SetFollow).Field("SetLookAt", &CameraTargetSetPlayer::SetLookAt);
+        t.Field("SetFollow", &CameraTargetSetPlayer::SetFollow)
+            .Field("SetLookAt", &CameraTargetSetPlayer::SetLookAt);
     }
 
 protected:

@@ -56,7 +56,8 @@ template <class Self> void JoinHubInit(Self* self) {
     if (GameManager* hub = GameManager::Instance())
         hub->m_InitAllBehavior.template Add<&Self::Init>(self);
     else
-        engine::io::LogError("'" + self->GetName() + "' asks the GameManager to initialise it, but there is none");
+        engine::io::LogError("'" + self->GetName() +
+                             "' asks the GameManager to initialise it, but there is none");
 }
 
 } // namespace game

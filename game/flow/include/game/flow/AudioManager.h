@@ -4,7 +4,6 @@
 #include "engine/reflect/TypeBuilder.h"
 #include "game/core/Singletons.h"
 
-
 namespace game {
 
 /// The interface sounds of a scene, all through one source: click, paging whoosh, win and fail.
@@ -48,7 +47,9 @@ public:
     /// true stops the music; false starts it again from the beginning.
     void SoundHandle(bool status);
 
-    static void Bind(engine::TypeBuilder<AudioScript>& t) { t.Operation("SoundHandle", &AudioScript::SoundHandle); }
+    static void Bind(engine::TypeBuilder<AudioScript>& t) {
+        t.Operation("SoundHandle", &AudioScript::SoundHandle);
+    }
 
 protected:
     void OnCreated() override { s_instance.Record(this); }

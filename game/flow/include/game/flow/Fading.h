@@ -53,7 +53,10 @@ public:
     }
 
     static void Bind(engine::TypeBuilder<FadeCall>& t) {
-        t.Field("Mode", &FadeCall::Mode).Field("Speed", &FadeCall::Speed).Field("wait", &FadeCall::wait).Operation("Fade", &FadeCall::Fade);
+        t.Field("Mode", &FadeCall::Mode)
+            .Field("Speed", &FadeCall::Speed)
+            .Field("wait", &FadeCall::wait)
+            .Operation("Fade", &FadeCall::Fade);
     }
 };
 

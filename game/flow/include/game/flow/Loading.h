@@ -19,9 +19,10 @@ void ShowLoadingProgress(engine::ui::Slider* slider, engine::ui::Text* text, flo
 
 /// The start of every loading screen: time scale 1, the overlay shown, `scene` loading in place
 /// of the loaded scenes. Returns the load.
-std::shared_ptr<engine::AsyncOperation> StartLoadingScreen(const std::string& scene, engine::GameObject* overlay);
+std::shared_ptr<engine::AsyncOperation> StartLoadingScreen(const std::string& scene,
+                                                           engine::GameObject* overlay);
 /// Shows the load's progress on the bar and its text every frame until the load is done.
-engine::Sequence FollowLoading(std::shared_ptr<engine::AsyncOperation> operation, engine::Ref<engine::ui::Slider> slider,
-                               engine::Ref<engine::ui::Text> text);
+engine::Sequence FollowLoading(std::shared_ptr<engine::AsyncOperation> operation,
+                               engine::Ref<engine::ui::Slider> slider, engine::Ref<engine::ui::Text> text);
 
 } // namespace game

@@ -30,10 +30,14 @@ public:
     /// The scene of level `index`, or empty (with one error line) when the table has no such row.
     std::string SceneOf(int index) const;
 
-    static void Bind(engine::TypeBuilder<SceneDataHandler>& t) { t.Field("scenesData", &SceneDataHandler::scenesData); }
+    static void Bind(engine::TypeBuilder<SceneDataHandler>& t) {
+        t.Field("scenesData", &SceneDataHandler::scenesData);
+    }
 
 protected:
-    void OnCreated() override { s_instance.Claim(this, SurvivingInstance<SceneDataHandler>::Removal::EndOfFrame); }
+    void OnCreated() override {
+        s_instance.Claim(this, SurvivingInstance<SceneDataHandler>::Removal::EndOfFrame);
+    }
 
 private:
     static inline SurvivingInstance<SceneDataHandler> s_instance;

@@ -14,9 +14,9 @@ using engine::math::Vector3;
 struct IslandSettings {
     uint32_t seed = 20240611u;
     Vector2 size{2000.0f, 2000.0f}; ///< metres along X and Z, centred on the island's origin
-    int resolution = 257;            ///< height samples along each side (at least 9)
-    float heightScale = 260.0f;      ///< metres from sea level to the top of a full-height peak
-    float seaLevel = 0.0f;           ///< height of the sea surface above the island's origin
+    int resolution = 257;           ///< height samples along each side (at least 9)
+    float heightScale = 260.0f;     ///< metres from sea level to the top of a full-height peak
+    float seaLevel = 0.0f;          ///< height of the sea surface above the island's origin
 };
 
 /// The island's terrain as a grid of heights plus the places the generator carved into it: an

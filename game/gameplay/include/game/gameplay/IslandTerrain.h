@@ -25,11 +25,11 @@ struct IslandSurface {
 /// other components may ask for heights during their own creation, before this one's.
 class IslandTerrain : public engine::Behaviour {
 public:
-    int seed = 20240611;             ///< same seed, same island
-    Vector2 size{2000.0f, 2000.0f};  ///< metres along X and Z
-    int resolution = 257;            ///< height samples along each side
-    float heightScale = 260.0f;      ///< metres from sea level to a full-height peak
-    float seaLevel = 0.0f;           ///< metres above this object's origin
+    int seed = 20240611;            ///< same seed, same island
+    Vector2 size{2000.0f, 2000.0f}; ///< metres along X and Z
+    int resolution = 257;           ///< height samples along each side
+    float heightScale = 260.0f;     ///< metres from sea level to a full-height peak
+    float seaLevel = 0.0f;          ///< metres above this object's origin
 
     /// The generated island (made on first use from the fields as they are then).
     const IslandField& Field() const;
@@ -45,7 +45,9 @@ public:
     bool IsDry(float x, float z) const { return SampleHeight(x, z) > WaterLevel(x, z); }
     /// The island's local position (as IslandField uses) in the world.
     Vector3 ToWorld(const Vector3& local) const;
-    Vector3 ToWorld(const Vector2& localXZ, float localY) const { return ToWorld(Vector3(localXZ.x, localY, localXZ.y)); }
+    Vector3 ToWorld(const Vector2& localXZ, float localY) const {
+        return ToWorld(Vector3(localXZ.x, localY, localXZ.y));
+    }
     /// World position of the village's player start.
     Vector3 PlayerStart() const { return ToWorld(Field().PlayerStart()); }
 

@@ -15,8 +15,8 @@ class UIManager;
 class Activity : public engine::Behaviour {
 public:
     engine::Ref<engine::Transform> PlayerInitPosition; ///< optional start marker
-    int Cash = 100;                                   ///< reward shown on the completion panel
-    float OnInitDelayTimer = 0.0f;                    ///< seconds of scaled time before OnInit
+    int Cash = 100;                                    ///< reward shown on the completion panel
+    float OnInitDelayTimer = 0.0f;                     ///< seconds of scaled time before OnInit
     engine::Event<> OnInit;
     engine::Event<> OnComplete;
     engine::Event<> OnFailed;

@@ -42,7 +42,8 @@ public:
     /// The element nearest to `from` (the first of equally near ones); null for an empty list.
     static engine::Transform* GetClosestTranfrom(const std::vector<engine::Transform*>& obj,
                                                  const engine::Transform* from);
-    static engine::Transform* GetClosestTranfrom(const std::vector<engine::Transform*>& obj, const Vector3& from);
+    static engine::Transform* GetClosestTranfrom(const std::vector<engine::Transform*>& obj,
+                                                 const Vector3& from);
     /// The transform of the nearest collider's object.
     static engine::Transform* GetClosestTranfrom(const std::vector<engine::Collider*>& obj,
                                                  const engine::Transform* from);

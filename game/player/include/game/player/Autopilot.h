@@ -24,7 +24,8 @@ public:
 /// ("Autopilot: waypoint 2/5 reached", then "Autopilot: route complete").
 class Autopilot : public engine::input::InputDriver {
 public:
-    void Feed(engine::input::Input& input, engine::input::TouchControls& controls, double unscaledTime) override;
+    void Feed(engine::input::Input& input, engine::input::TouchControls& controls,
+              double unscaledTime) override;
 
     int Reached() const { return m_next; }
 

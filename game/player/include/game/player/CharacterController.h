@@ -39,26 +39,26 @@ public:
     // --- Designer fields ----------------------------------------------------------------------
     /// The visible model's pivot: it leans, cameras follow it. Empty: no leaning.
     engine::Ref<engine::Transform> m_Character;
-    bool UseRootMotion = true;            ///< ground speed from root motion instead of the fixed speeds
-    float m_WalkMovementSpeed = 2.0f;      ///< units/s below the run threshold without root motion
-    MinMax m_RunMovementSpeed{2.0f, 5.0f}; ///< units/s; the max applies (slider 2..10)
-    float m_MovingTurnSpeed = 360.0f;      ///< degrees/s at full forward amount
-    float m_StationaryTurnSpeed = 180.0f;  ///< degrees/s standing
-    float m_JumpPower = 12.0f;             ///< upward speed at the start of a jump, units/s
-    float m_AirMovementSpeed = 5.0f;       ///< horizontal speed scale airborne, units/s
-    float m_MoveSpeedMultiplier = 1.0f;    ///< scales root motion and strafing
-    float m_LeanAngle = 10.0f;             ///< degrees, 0..15
-    engine::physics::LayerMask ForwardMask; ///< layers that block forward movement
-    float ForwarCastHeight = 0.0f;          ///< height of the forward ray above the pivot
-    float ForwarCastDistance = 0.0f;        ///< length of the forward ray; 0 never blocks
-    GrounderAsset m_Grounder;               ///< without it Move does nothing
-    float m_GravityMultiplier = 2.0f;       ///< gravity while airborne, in multiples of the world's (1..4)
-    float m_GroundCheckDistance = 0.2f;     ///< probe start above the pivot (changes during jumps)
+    bool UseRootMotion = true;                ///< ground speed from root motion instead of the fixed speeds
+    float m_WalkMovementSpeed = 2.0f;         ///< units/s below the run threshold without root motion
+    MinMax m_RunMovementSpeed{2.0f, 5.0f};    ///< units/s; the max applies (slider 2..10)
+    float m_MovingTurnSpeed = 360.0f;         ///< degrees/s at full forward amount
+    float m_StationaryTurnSpeed = 180.0f;     ///< degrees/s standing
+    float m_JumpPower = 12.0f;                ///< upward speed at the start of a jump, units/s
+    float m_AirMovementSpeed = 5.0f;          ///< horizontal speed scale airborne, units/s
+    float m_MoveSpeedMultiplier = 1.0f;       ///< scales root motion and strafing
+    float m_LeanAngle = 10.0f;                ///< degrees, 0..15
+    engine::physics::LayerMask ForwardMask;   ///< layers that block forward movement
+    float ForwarCastHeight = 0.0f;            ///< height of the forward ray above the pivot
+    float ForwarCastDistance = 0.0f;          ///< length of the forward ray; 0 never blocks
+    GrounderAsset m_Grounder;                 ///< without it Move does nothing
+    float m_GravityMultiplier = 2.0f;         ///< gravity while airborne, in multiples of the world's (1..4)
+    float m_GroundCheckDistance = 0.2f;       ///< probe start above the pivot (changes during jumps)
     float m_GroundCheckDistanceOffset = 0.1f; ///< probe reach below the pivot (changes during jumps)
-    engine::physics::LayerMask GroundMask;  ///< ground for the probe and the flight clearance
-    float m_FlyGroundCheckDistance = 0.0f;  ///< flight clearance below the pivot; 0 for none
-    float m_FlyMoveSpeed = 20.0f;           ///< units/s at full forward amount in flight
-    float m_FlyBoostMoveSpeed = 60.0f;      ///< units/s while the forward amount exceeds 0.5
+    engine::physics::LayerMask GroundMask;    ///< ground for the probe and the flight clearance
+    float m_FlyGroundCheckDistance = 0.0f;    ///< flight clearance below the pivot; 0 for none
+    float m_FlyMoveSpeed = 20.0f;             ///< units/s at full forward amount in flight
+    float m_FlyBoostMoveSpeed = 60.0f;        ///< units/s while the forward amount exceeds 0.5
     bool m_Strafing = false; ///< without root motion the ground velocity also slides sideways
 
     /// One tick: `move` is a world-space wish of any length (above 1 reduced to 1), `jump` a jump

@@ -16,7 +16,8 @@ class CharacterController;
 /// "Run", key E), makes the stick camera-relative, keeps the run toggle, flips the controller's
 /// flight on E and calls the controller's Move exactly once. Player input is applied only while
 /// CanControl is true; otherwise the controller gets Move(zero, false).
-class ControllerInputManager : public engine::Behaviour, public game::IUpdateOptimizer<ControllerInputManager> {
+class ControllerInputManager : public engine::Behaviour,
+                               public game::IUpdateOptimizer<ControllerInputManager> {
 public:
     bool CanControl = true; ///< starts true; switched by the hub's SetControlls
 

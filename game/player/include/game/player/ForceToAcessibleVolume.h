@@ -14,12 +14,12 @@ class Rigidbody;
 /// distance^distanceExponent, capped at maxForce.
 class ForceToAcessibleVolume : public engine::Behaviour {
 public:
-    float maxForce = 0.0f;         ///< newtons; 0 disables the pull
-    float distanceExponent = 0.0f; ///< 1: proportional to the distance; 0: a constant 1
-    int accesibleVolumeLayer = 0;  ///< layer of the accessible-volume triggers
-    engine::math::Vector3 lastContactNormal{0.0f};   ///< direction of leaving, later the boundary normal
+    float maxForce = 0.0f;                            ///< newtons; 0 disables the pull
+    float distanceExponent = 0.0f;                    ///< 1: proportional to the distance; 0: a constant 1
+    int accesibleVolumeLayer = 0;                     ///< layer of the accessible-volume triggers
+    engine::math::Vector3 lastContactNormal{0.0f};    ///< direction of leaving, later the boundary normal
     engine::math::Vector3 lastContanctPosition{0.0f}; ///< last point known to be on the volume
-    engine::math::Vector3 previousPosition{0.0f};    ///< position at the previous physics step
+    engine::math::Vector3 previousPosition{0.0f};     ///< position at the previous physics step
     bool outsideVolume = false;
     engine::Ref<engine::Rigidbody> rigidbody;
 

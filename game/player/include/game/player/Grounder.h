@@ -35,8 +35,9 @@ struct Grounder {
     /// point, or its own height for a miss), damped by PositionSpeed over this frame's time, and
     /// with HandleRotation it tilts toward the mean hit normal. No hit: false, nothing touched.
     /// `m_CharacterController` is not consulted.
-    bool Grounded(engine::Transform& m_Transform, float m_GroundCheckDistance, float m_GroundCheckDistanceOffset,
-                  uint32_t GroundMask, const CharacterController* m_CharacterController) const;
+    bool Grounded(engine::Transform& m_Transform, float m_GroundCheckDistance,
+                  float m_GroundCheckDistanceOffset, uint32_t GroundMask,
+                  const CharacterController* m_CharacterController) const;
 
     static void Bind(engine::FieldsBuilder<Grounder>& t);
 
@@ -54,7 +55,8 @@ namespace engine {
 
 /// A resource name, or an object with the asset's fields in place.
 template <> struct FieldCodec<AS::GrounderAsset> {
-    static bool Read(AS::GrounderAsset& out, const nlohmann::json& v, LoadContext& context, std::string& error);
+    static bool Read(AS::GrounderAsset& out, const nlohmann::json& v, LoadContext& context,
+                     std::string& error);
 };
 
 } // namespace engine

@@ -52,7 +52,7 @@ protected:
 /// through its "StartLerp" operation).
 class StateIK : public engine::Behaviour {
 public:
-    bool Manual = true;  ///< false: the IK follows this component's enabled state
+    bool Manual = true;    ///< false: the IK follows this component's enabled state
     bool IsPlayer = false; ///< use the player's rig when Body is empty
     engine::Ref<engine::anim::BipedIK> Body;
     bool EffectPostion = true;
@@ -63,8 +63,8 @@ public:
     engine::Ref<engine::anim::HandPoser> LeftHandPoser;
     engine::Ref<engine::Transform> RightHandPoseTransfrom;
     engine::Ref<engine::Transform> LeftHandPoseTransForm;
-    engine::Ref<engine::Component> m_lerp; ///< the position lerp companion, found at first use
-    Vector3 DefaultPos{0.0f};               ///< world position when created
+    engine::Ref<engine::Component> m_lerp;         ///< the position lerp companion, found at first use
+    Vector3 DefaultPos{0.0f};                      ///< world position when created
     Quaternion DefaultRot{1.0f, 0.0f, 0.0f, 0.0f}; ///< world rotation when created
 
     /// Hands (and posers) onto their targets with weight 1, or released with weight 0.

@@ -18,7 +18,9 @@ public:
     /// `value` limited to [min, max].
     float Clamp(float value) const;
 
-    static void Bind(engine::FieldsBuilder<MinMax>& t) { t.Field("min", &MinMax::m_min).Field("max", &MinMax::m_max); }
+    static void Bind(engine::FieldsBuilder<MinMax>& t) {
+        t.Field("min", &MinMax::m_min).Field("max", &MinMax::m_max);
+    }
 
 private:
     float m_min = 0.0f;

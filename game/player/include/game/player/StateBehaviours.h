@@ -21,7 +21,8 @@ public:
     bool BoolExitValue = false;
 
     void OnStateEnter(engine::anim::Animator& animator, const engine::anim::AnimatorStateInfo&, int) override;
-    void OnStateUpdate(engine::anim::Animator& animator, const engine::anim::AnimatorStateInfo&, int) override;
+    void OnStateUpdate(engine::anim::Animator& animator, const engine::anim::AnimatorStateInfo&,
+                       int) override;
     void OnStateExit(engine::anim::Animator& animator, const engine::anim::AnimatorStateInfo&, int) override;
 
     static void Bind(engine::TypeBuilder<m_AnimatorSetBool>& t);
@@ -46,7 +47,8 @@ public:
     engine::math::Vector3 Direction{0.0f};
 
     void OnStateEnter(engine::anim::Animator& animator, const engine::anim::AnimatorStateInfo&, int) override;
-    void OnStateMove(engine::anim::Animator& animator, const engine::anim::AnimatorStateInfo& info, int) override;
+    void OnStateMove(engine::anim::Animator& animator, const engine::anim::AnimatorStateInfo& info,
+                     int) override;
 
     static void Bind(engine::TypeBuilder<m_AddForce>& t);
 
