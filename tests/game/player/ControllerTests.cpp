@@ -90,168 +90,150 @@ INSTANTIATE_TEST_SUITE_P(Controller, GroundSpeed,
                          ::testing::Values(SpeedCase{false, false, 0.75f}, SpeedCase{false, true, 4.0f},
                                            SpeedCase{true, false, k_WalkClipSpeed},
                                            SpeedCase{true, true, k_RunClipSpeed}));
-// from 0.75 on the run range's max applies in full.
-                         ::testing::Values(SpeedCase{false, false, 0.75f}, SpeedCase{false, true, 4.0f},
-                                           SpeedCase{true, false, k_WalkClipSpeed},
-                                           SpeedCase{true, true, k_RunClipSpeed}));
 
-                         TEST_F(Controller, HeadingDifferenceFollowsTheStickOnTheFirstTick) {
-                             struct Case {
-                                 float h, v, degrees;
-                             };
-                             for (const Case& c : {Case{1.0f, 0.0f, 90.0f}, Case{-1.0f, 0.0f, -90.0f},
-                                                   Case{0.0f, -1.0f, 180.0f}, Case{1.0f, 1.0f, 45.0f},
-                                                   Case{0.0f, 0.0f, 0.0f}}) {
-                                 dragon->GetTransform().SetRotation(engine::math::k_Identity);
-                                 Stick(c.h, c.v);
-                                 Step(1);
-                                 // One tick of turning has already happened; the difference was taken after
-                                 // it.
-                                 const float expected = c.degrees - Yaw(dragon->GetTransform());
-                                 EXPECT_NEAR(animator->GetFloat("AngleDeltaRad"),
-                                             expected * std::numbers::pi_v<float> / 180.0f, 0.02f)
-                                     << c.h << "," << c.v;
-                             }
-                         }
+TEST_F(Controller, HeadingDifferenceFollowsTheStickOnTheFirstTick) {
+    struct Case {
+        float h, v, degrees;
+    };
+    for (const Case& c : {Case{1.0f, 0.0f, 90.0f}, Case{-1.0f, 0.0f, -90.0f}, Case{0.0f, -1.0f, 180.0f},
+                          Case{1.0f, 1.0f, 45.0f}, Case{0.0f, 0.0f, 0.0f}}) {
+        dragon->GetTransform().SetRotation(engine::math::k_Identity);
+        Stick(c.h, c.v);
+        Step(1);
+        // One tick of turning has already happened; the difference was taken after it.
+        const float expected = c.degrees - Yaw(dragon->GetTransform());
+        EXPECT_NEAR(animator->GetFloat("AngleDeltaRad"), expected * std::numbers::pi_v<float> / 180.0f, 0.02f)
+            << c.h << "," << c.v;
+    }
+}
 
-                         TEST_F(Controller, TurningFollowsTheStickUntilTheDragonFacesIt) {
-                             Stick(1.0f, 0.0f);
-                             Step(1);
-                             // Standing: 180 degrees a second at the halved (walking) stick of 0.5.
-                             EXPECT_NEAR(Yaw(dragon->GetTransform()), 0.5f * 180.0f * k_Dt, 0.05f);
-                             EXPECT_GT(animator->GetFloat("Turn"), 0.0f);
-                             StepSeconds(3.0f);
-                             EXPECT_NEAR(Yaw(dragon->GetTransform()), 90.0f, 2.0f);
-                             EXPECT_NEAR(animator->GetFloat("AngleDeltaRad"), 0.0f, 0.04f);
-                         }
+TEST_F(Controller, TurningFollowsTheStickUntilTheDragonFacesIt) {
+    Stick(1.0f, 0.0f);
+    Step(1);
+    // Standing: 180 degrees a second at the halved (walking) stick of 0.5.
+    EXPECT_NEAR(Yaw(dragon->GetTransform()), 0.5f * 180.0f * k_Dt, 0.05f);
+    EXPECT_GT(animator->GetFloat("Turn"), 0.0f);
+    StepSeconds(3.0f);
+    EXPECT_NEAR(Yaw(dragon->GetTransform()), 90.0f, 2.0f);
+    EXPECT_NEAR(animator->GetFloat("AngleDeltaRad"), 0.0f, 0.04f);
+}
 
-                         TEST_F(Controller, ModelLeansWithTheLocalStick) {
-                             controller->m_StationaryTurnSpeed = 0.0f;
-                             controller->m_MovingTurnSpeed = 0.0f;
-                             controller->UseRootMotion = false;
-                             controller->m_WalkMovementSpeed = 0.0f;
-                             struct Case {
-                                 float h, v;
-                                 Vector3 euler; // the lean held once settled
-                             };
-                             // Pitch only while moving forward (lean angle 10 x forward 0.5); roll with
-                             // sideways input.
-                             for (const Case& c : {Case{1.0f, 0.0f, {0.0f, 0.0f, -5.0f}},
-                                                   Case{-1.0f, 0.0f, {0.0f, 0.0f, 5.0f}},
-                                                   Case{0.0f, 1.0f, {5.0f, 0.0f, 0.0f}},
-                                                   Case{0.0f, -1.0f, {0.0f, 0.0f, 0.0f}}}) {
-                                 Stick(c.h, c.v);
-                                 StepSeconds(2.0f);
-                                 const Quaternion lean = controller->m_Character->LocalRotation();
-                                 EXPECT_LT(engine::math::Angle(lean, engine::math::Euler(c.euler)), 0.2f)
-                                     << c.h << "," << c.v;
-                             }
-                         }
+TEST_F(Controller, ModelLeansWithTheLocalStick) {
+    controller->m_StationaryTurnSpeed = 0.0f;
+    controller->m_MovingTurnSpeed = 0.0f;
+    controller->UseRootMotion = false;
+    controller->m_WalkMovementSpeed = 0.0f;
+    struct Case {
+        float h, v;
+        Vector3 euler; // the lean held once settled
+    };
+    // Pitch only while moving forward (lean angle 10 x forward 0.5); roll with sideways input.
+    for (const Case& c : {Case{1.0f, 0.0f, {0.0f, 0.0f, -5.0f}}, Case{-1.0f, 0.0f, {0.0f, 0.0f, 5.0f}},
+                          Case{0.0f, 1.0f, {5.0f, 0.0f, 0.0f}}, Case{0.0f, -1.0f, {0.0f, 0.0f, 0.0f}}}) {
+        Stick(c.h, c.v);
+        StepSeconds(2.0f);
+        const Quaternion lean = controller->m_Character->LocalRotation();
+        EXPECT_LT(engine::math::Angle(lean, engine::math::Euler(c.euler)), 0.2f) << c.h << "," << c.v;
+    }
+}
 
-                         struct JumpCase {
-                             float gravityMultiplier;
-                             bool running;
-                             const char* landing;
-                         };
+struct JumpCase {
+    float gravityMultiplier;
+    bool running;
+    const char* landing;
+};
 
-                         class Jump : public Controller, public ::testing::WithParamInterface<JumpCase> {};
+class Jump : public Controller, public ::testing::WithParamInterface<JumpCase> {};
 
-                         TEST_P(Jump, RisesAndFallsUnderScaledGravityAndLandsThroughTheLandingState) {
-                             const JumpCase c = GetParam();
-                             controller->m_GravityMultiplier = c.gravityMultiplier;
-                             Step(2);
-                             if (c.running) {
-                                 Press("Run");
-                                 Stick(0.0f, 1.0f);
-                                 StepSeconds(1.0f);
-                             }
-                             const float y0 = Position().y;
-                             Press("Jump");
-                             EXPECT_FALSE(controller->IsGrounded());
-                             float peak = y0;
-                             std::vector<std::string> states;
-                             bool landed = false;
-                             for (int i = 0; i < 240 && !landed; ++i) {
-                                 Step(1);
-                                 peak = std::max(peak, Position().y);
-                                 if (states.empty() || states.back() != State())
-                                     states.push_back(State());
-                                 landed = controller->IsGrounded() && Position().y < y0 + 0.05f;
-                             }
-                             ASSERT_TRUE(landed);
-                             const float g = 9.81f * c.gravityMultiplier;
-                             EXPECT_NEAR(peak - y0,
-                                         controller->m_JumpPower * controller->m_JumpPower / (2.0f * g),
-                                         0.15f);
-                             states.push_back("");
-                             for (int i = 0; i < 60 && State() != "Locomotion"; ++i) {
-                                 Step(1);
-                                 if (states.back() != State())
-                                     states.push_back(State());
-                             }
-                             EXPECT_TRUE(Contains(states, "Jump"));
-                             EXPECT_TRUE(Contains(states, c.landing))
-                                 << "states: " << testing::PrintToString(states);
-                             EXPECT_EQ(State(), "Locomotion") << "the landing finishes";
-                             EXPECT_FALSE(animator->GetBool("Jumping"));
-                             EXPECT_NEAR(Position().y, y0, 0.02f);
-                             EXPECT_TRUE(engine::HasAll(body->Constraints(),
-                                                        engine::RigidbodyConstraints::FreezePositionY));
-                         }
+TEST_P(Jump, RisesAndFallsUnderScaledGravityAndLandsThroughTheLandingState) {
+    const JumpCase c = GetParam();
+    controller->m_GravityMultiplier = c.gravityMultiplier;
+    Step(2);
+    if (c.running) {
+        Press("Run");
+        Stick(0.0f, 1.0f);
+        StepSeconds(1.0f);
+    }
+    const float y0 = Position().y;
+    Press("Jump");
+    EXPECT_FALSE(controller->IsGrounded());
+    float peak = y0;
+    std::vector<std::string> states;
+    bool landed = false;
+    for (int i = 0; i < 240 && !landed; ++i) {
+        Step(1);
+        peak = std::max(peak, Position().y);
+        if (states.empty() || states.back() != State())
+            states.push_back(State());
+        landed = controller->IsGrounded() && Position().y < y0 + 0.05f;
+    }
+    ASSERT_TRUE(landed);
+    const float g = 9.81f * c.gravityMultiplier;
+    EXPECT_NEAR(peak - y0, controller->m_JumpPower * controller->m_JumpPower / (2.0f * g), 0.15f);
+    states.push_back("");
+    for (int i = 0; i < 60 && State() != "Locomotion"; ++i) {
+        Step(1);
+        if (states.back() != State())
+            states.push_back(State());
+    }
+    EXPECT_TRUE(Contains(states, "Jump"));
+    EXPECT_TRUE(Contains(states, c.landing)) << "states: " << testing::PrintToString(states);
+    EXPECT_EQ(State(), "Locomotion") << "the landing finishes";
+    EXPECT_FALSE(animator->GetBool("Jumping"));
+    EXPECT_NEAR(Position().y, y0, 0.02f);
+    EXPECT_TRUE(engine::HasAll(body->Constraints(), engine::RigidbodyConstraints::FreezePositionY));
+}
 
-                         INSTANTIATE_TEST_SUITE_P(Controller, Jump,
-                                                  ::testing::Values(JumpCase{2.0f, false, "Land"},
-                                                                    JumpCase{3.0f, false, "Land"},
-                                                                    JumpCase{2.0f, true, "RunLand"}));
+INSTANTIATE_TEST_SUITE_P(Controller, Jump,
+                         ::testing::Values(JumpCase{2.0f, false, "Land"}, JumpCase{3.0f, false, "Land"},
+                                           JumpCase{2.0f, true, "RunLand"}));
 
-                         TEST_F(Controller, JumpInTheAirDoesNothing) {
-                             Step(2);
-                             Press("Jump");
-                             StepSeconds(0.3f);
-                             const float vy = body->Velocity().y;
-                             ASSERT_GT(vy, 0.0f);
-                             Press("Jump");
-                             EXPECT_LT(body->Velocity().y, vy) << "no new upward push";
-                             Step(1);
-                             EXPECT_LT(body->Velocity().y, vy);
-                         }
+TEST_F(Controller, JumpInTheAirDoesNothing) {
+    Step(2);
+    Press("Jump");
+    StepSeconds(0.3f);
+    const float vy = body->Velocity().y;
+    ASSERT_GT(vy, 0.0f);
+    Press("Jump");
+    EXPECT_LT(body->Velocity().y, vy) << "no new upward push";
+    Step(1);
+    EXPECT_LT(body->Velocity().y, vy);
+}
 
-                         TEST_F(Controller, WithoutControlTheDragonIsStillMovedWithNothing) {
-                             Step(1);
-                             Press("Run");
-                             Stick(0.0f, 1.0f);
-                             StepSeconds(1.0f);
-                             ASSERT_GT(engine::math::Magnitude(HorizontalVelocity()), 3.0f);
-                             input->CanControl = false;
-                             Press("Jump");
-                             StepSeconds(1.0f);
-                             EXPECT_LT(engine::math::Magnitude(HorizontalVelocity()), 0.05f);
-                             EXPECT_NEAR(animator->GetFloat("Forward"), 0.0f, 0.01f)
-                                 << "Move(zero) reached the animator each frame";
-                             EXPECT_TRUE(controller->IsGrounded()) << "still probed";
-                             const float z = Position().z;
-                             input->CanControl = true;
-                             Stick(0.0f, 0.0f);
-                             StepSeconds(0.5f);
-                             EXPECT_NEAR(Position().y, 0.0f, 0.01f)
-                                 << "the jump pressed without control is not remembered";
-                             EXPECT_NEAR(Position().z, z, 0.2f);
-                         }
+TEST_F(Controller, WithoutControlTheDragonIsStillMovedWithNothing) {
+    Step(1);
+    Press("Run");
+    Stick(0.0f, 1.0f);
+    StepSeconds(1.0f);
+    ASSERT_GT(engine::math::Magnitude(HorizontalVelocity()), 3.0f);
+    input->CanControl = false;
+    Press("Jump");
+    StepSeconds(1.0f);
+    EXPECT_LT(engine::math::Magnitude(HorizontalVelocity()), 0.05f);
+    EXPECT_NEAR(animator->GetFloat("Forward"), 0.0f, 0.01f) << "Move(zero) reached the animator each frame";
+    EXPECT_TRUE(controller->IsGrounded()) << "still probed";
+    const float z = Position().z;
+    input->CanControl = true;
+    Stick(0.0f, 0.0f);
+    StepSeconds(0.5f);
+    EXPECT_NEAR(Position().y, 0.0f, 0.01f) << "the jump pressed without control is not remembered";
+    EXPECT_NEAR(Position().z, z, 0.2f);
+}
 
-                         TEST_F(Controller, MissingGrounderIsReportedAndMoveDoesNothing) {
-                             controller->m_Grounder.reset();
-                             Stick(0.0f, 1.0f);
-                             StepSeconds(0.5f);
-                             EXPECT_TRUE(log.Contains("There is No Grounder Assign To this Object"));
-                             EXPECT_FLOAT_EQ(animator->GetFloat("Forward"), 0.0f);
-                         }
+TEST_F(Controller, MissingGrounderIsReportedAndMoveDoesNothing) {
+    controller->m_Grounder.reset();
+    Stick(0.0f, 1.0f);
+    StepSeconds(0.5f);
+    EXPECT_TRUE(log.Contains("There is No Grounder Assign To this Object"));
+    EXPECT_FLOAT_EQ(animator->GetFloat("Forward"), 0.0f);
+}
 
-                         TEST_F(Controller, DrivingFreezesTheController) {
-                             controller->SetDriving(true);
-                             Stick(0.0f, 1.0f);
-                             Press("Jump");
-                             StepSeconds(0.5f);
-                             EXPECT_FLOAT_EQ(animator->GetFloat("Forward"), 0.0f);
-                             EXPECT_LT(Position().y, 0.1f) << "no jump";
-                             EXPECT_NEAR(Position().z, 0.0f, 0.05f);
-                         }
+TEST_F(Controller, DrivingFreezesTheController) {
+    controller->SetDriving(true);
+    Stick(0.0f, 1.0f);
+    Press("Jump");
+    StepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(animator->GetFloat("Forward"), 0.0f);
+    EXPECT_LT(Position().y, 0.1f) << "no jump";
+    EXPECT_NEAR(Position().z, 0.0f, 0.05f);
+}
