@@ -1,5 +1,6 @@
 #include "game/GameTypes.h"
 #include "game/missions/ActivityManager.h"
+#include "game/missions/WaterVolume.h"
 
 namespace game {
 
@@ -7,6 +8,7 @@ void RegisterMissionTypes() {
     engine::RegisterType<Activity, engine::Behaviour>("Activity");
     engine::RegisterType<TaskCount, engine::Behaviour>("TaskCount");
     engine::RegisterType<ActivityManager, engine::Behaviour>("ActivityManager");
+    engine::RegisterType<WaterVolume, engine::Behaviour>("WaterVolume");
 }
 
 } // namespace game
