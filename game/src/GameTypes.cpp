@@ -22,6 +22,7 @@ void RegisterGameTypes() {
     RegisterMissionTypes();
     RegisterCameraTypes();
     RegisterGameplayTypes();
+    InstallGameServices();
 }
 
 } // namespace game

@@ -1,4 +1,5 @@
 #include "GameTestSupport.h"
+#include "game/core/PrefKeys.h"
 #include "game/core/UpdateOptimizer.h"
 
 using game::GameManager;
@@ -118,6 +119,14 @@ TEST_F(Hub, WrappersSwallowMissingAnalyticsAndAds) {
     hub.Ads();
     EXPECT_TRUE(log.Contains("Some Screen"));
     EXPECT_TRUE(log.Contains("No Ads"));
+}
+
+TEST_F(Hub, AdsWrapperForwardsToTheAdLayer) {
+    GameManager& hub = MakeHub();
+    // Ads switched off by the store build: the ad layer answers that the request is handled.
+    game::Prefs::SetInt(game::PrefKeys::ShowAds, 2);
+    hub.Ads();
+    EXPECT_FALSE(log.Contains("No Ads"));
 }
 
 TEST_F(Hub, ServicesMovePlayerSwitchControlAndSetTimeScale) {

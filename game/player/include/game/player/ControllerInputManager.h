@@ -16,11 +16,9 @@ class CharacterController;
 /// "Run", key E), makes the stick camera-relative, keeps the run toggle, flips the controller's
 /// flight on E and calls the controller's Move exactly once. Player input is applied only while
 /// CanControl is true; otherwise the controller gets Move(zero, false).
-class ControllerInputManager : public engine::Behaviour,
+class ControllerInputManager : public game::PlayerInput,
                                public game::IUpdateOptimizer<ControllerInputManager> {
 public:
-    bool CanControl = true; ///< starts true; switched by the hub's SetControlls
-
     /// Takes the reference camera (the main camera's transform) and the controller on this object.
     void Init();
     /// The input step; called by the hub once per frame while this component is enabled.
