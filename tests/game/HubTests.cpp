@@ -9,7 +9,7 @@ namespace {
 std::vector<std::string> g_ticks;
 
 /// A per-frame subscriber that can act on others from inside its tick.
-class Ticker : public engine::Behaviour, public game::IUpdateOptimizer<Ticker> {
+class Ticker : public game::TickBehaviour<Ticker> {
 public:
     std::string name;
     std::function<void()> during;
@@ -21,10 +21,6 @@ public:
             once();
         }
     }
-
-protected:
-    void OnEnabled() override { AddUpdate(); }
-    void OnDisabled() override { RemoveUpdate(); }
 };
 
 /// A manager that joins the hub's initialisation list when created.

@@ -19,7 +19,7 @@ namespace game {
 /// The in-game interface of a gameplay scene: the result panels and their buttons, the loading
 /// overlay used to leave the level, focus mode (player control off, on-screen controls and HUD
 /// faded out) and the widgets every mini-game finds here.
-class UIManager : public MissionUI, public IUpdateOptimizer<UIManager> {
+class UIManager : public TickBehaviour<UIManager, MissionUI> {
 public:
     /// Recorded when created, looked up on first use.
     static UIManager* Instance() { return s_instance.Get(); }
@@ -80,8 +80,6 @@ public:
 
 protected:
     void OnCreated() override;
-    void OnEnabled() override { AddUpdate(); }
-    void OnDisabled() override { RemoveUpdate(); }
     void OnFirstFrame() override;
 
 private:

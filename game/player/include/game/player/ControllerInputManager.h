@@ -16,8 +16,7 @@ class CharacterController;
 /// "Run", key E), makes the stick camera-relative, keeps the run toggle, flips the controller's
 /// flight on E and calls the controller's Move exactly once. Player input is applied only while
 /// CanControl is true; otherwise the controller gets Move(zero, false).
-class ControllerInputManager : public game::PlayerInput,
-                               public game::IUpdateOptimizer<ControllerInputManager> {
+class ControllerInputManager : public game::TickBehaviour<ControllerInputManager, game::PlayerInput> {
 public:
     /// Takes the reference camera (the main camera's transform) and the controller on this object.
     void Init();
@@ -35,8 +34,6 @@ public:
     static void Bind(engine::TypeBuilder<ControllerInputManager>& t);
 
 protected:
-    void OnEnabled() override { AddUpdate(); }
-    void OnDisabled() override { RemoveUpdate(); }
     void OnFirstFrame() override { Init(); }
 };
 
