@@ -82,8 +82,6 @@ void ObstructionSettings::Bind(FieldsBuilder<ObstructionSettings>& b) {
     b.Field("collideAgainst", &ObstructionSettings::collideAgainst)
         .Field("waterLayers", &ObstructionSettings::waterLayers)
         .Field("cameraRadius", &ObstructionSettings::cameraRadius)
-        .Field("targetOffset", &ObstructionSettings::targetOffset)
-        .Field("minimumDistance", &ObstructionSettings::minimumDistance)
         .Field("easeOutTime", &ObstructionSettings::easeOutTime);
 }
 
@@ -164,8 +162,11 @@ void FreeLookCamera::ComputeState(CameraState& state, const Vector3& worldUp, fl
         m_trackedPoint =
             detail::TrackDamped(m_trackedPoint, target->Position(), frame, damping, deltaTime, tracking);
         const Vector3 wanted = m_trackedPoint + frame * OrbitOffset();
-        state.position = Unobstructed(m_trackedPoint + obstruction.targetOffset, wanted, deltaTime,
-                                      previousValid && tracking);
+        // The line starts at the point the camera aims at (on the target itself, not the damped
+        // point, which may trail through a wall): pulled in along it, the camera keeps its view.
+        const Transform* aimAt = lookAt ? lookAt.Get() : target;
+        const Vector3 origin = aimAt->Position() + aimAt->Rotation() * composer.trackedObjectOffset;
+        state.position = Unobstructed(origin, wanted, deltaTime, previousValid && tracking);
     }
     const Transform* aimTarget = lookAt ? lookAt.Get() : target;
     if (aimTarget)
@@ -194,7 +195,6 @@ Vector3 FreeLookCamera::Unobstructed(const Vector3& origin, const Vector3& wante
         if (auto hit =
                 physics::SphereCast(origin, radius, direction, full, water, QueryTriggerInteraction::Collide))
             allowed = std::min(allowed, hit->distance);
-    allowed = std::max(allowed, std::min(obstruction.minimumDistance, full));
 
     // In at once (the camera never shows the inside of a wall), out gently.
     if (!previousValid || m_distance < 0.0f || allowed <= m_distance)

@@ -55,18 +55,17 @@ struct Orbit {
     static void Bind(FieldsBuilder<Orbit>& b);
 };
 
-/// Keeps an orbit camera out of walls: a sphere of `cameraRadius` is cast from the target (plus
-/// `targetOffset`, world units) toward where the orbit puts the camera, against the solid colliders
-/// of `collideAgainst` and the trigger volumes of `waterLayers` (whose tops it stays above). When
-/// something is in the way the camera comes in along that line at once, never closer than
-/// `minimumDistance`; once the way clears it eases back out, closing 99% of the gap in `easeOutTime`
-/// seconds. With both masks empty nothing is cast.
+/// Keeps an orbit camera out of walls: a sphere of `cameraRadius` is cast from the point the camera
+/// aims at (on the look-at target, else the follow target, with the composer's tracked-object
+/// offset) toward where the orbit puts the camera, against the solid colliders of `collideAgainst`
+/// and the trigger volumes of `waterLayers` (whose tops it stays above). When something is in the
+/// way the camera comes in along that line at once (as close as the obstacle demands), so it keeps
+/// its view direction; once the way clears it eases back out, closing 99% of the gap in
+/// `easeOutTime` seconds. With both masks empty nothing is cast.
 struct ObstructionSettings {
     physics::LayerMask collideAgainst;
     physics::LayerMask waterLayers;
     float cameraRadius = 0.4f;
-    Vector3 targetOffset{0.0f};
-    float minimumDistance = 0.5f;
     float easeOutTime = 0.6f;
 
     static void Bind(FieldsBuilder<ObstructionSettings>& b);
