@@ -190,12 +190,10 @@ void Prefabs::ExpandScene(nlohmann::json& document, const std::string& file, con
 }
 
 void Prefabs::ExpandObject(nlohmann::json& spec, const std::string& file, const std::string& text,
-                           std::vector<std::string>& errors, const std::string& prefab) const {
+                           std::vector<std::string>& errors) const {
     const Source source{file, text};
     std::vector<std::string> pointer;
     std::vector<std::string> stack;
-    if (!prefab.empty())
-        stack.push_back(prefab);
     Expand(spec, source, pointer, "", stack, errors);
 }
 

@@ -308,10 +308,6 @@ std::vector<std::string> CheckContent(World& world, const std::filesystem::path&
                 continue;
             if (folder.kind == Kind::Scene)
                 prefabs.ExpandScene(*document, display, text, errors);
-            else if (folder.kind == Kind::Prefab)
-                prefabs.ExpandObject(
-                    *document, display, text, errors,
-                    path.filename().string().substr(0, path.filename().string().size() - 12));
             else
                 prefabs.ExpandObject(*document, display, text, errors);
             // A prefab's references name objects of the scenes that instance it.

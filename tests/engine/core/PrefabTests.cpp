@@ -97,3 +97,12 @@ TEST(LineOf, FindsTheLineOfKeysAndIndicesAndZeroForNoValue) {
     EXPECT_EQ(engine::LineOf(text, {"a", "2"}), 0);
     EXPECT_EQ(engine::LineOf(text, {"f"}), 0);
 }
+
+TEST_F(Prefabs, ResourceMadeOfAPrefabClonesWithItsOverrides) {
+    engine::GameObject* clone = rt->GetResources().Instantiate("Box");
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetName(), "Box(Clone)");
+    engine::Transform* lid = clone->GetTransform().Find("Lid");
+    ASSERT_NE(lid, nullptr);
+    EXPECT_EQ(lid->GetGameObject().GetComponent<Probe>()->Label, "box lid");
+}

@@ -26,9 +26,9 @@ public:
     /// file's text, for line numbers.
     void ExpandScene(nlohmann::json& document, const std::string& file, const std::string& text,
                      std::vector<std::string>& errors) const;
-    /// Replaces the instances in one object tree (a resource, or the prefab called `prefab`).
+    /// Replaces the instances in one object tree (a resource or a prefab file).
     void ExpandObject(nlohmann::json& spec, const std::string& file, const std::string& text,
-                      std::vector<std::string>& errors, const std::string& prefab = {}) const;
+                      std::vector<std::string>& errors) const;
 
     /// The prefab file of `name`.
     std::filesystem::path PrefabPath(const std::string& name) const;
