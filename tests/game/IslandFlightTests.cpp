@@ -9,6 +9,7 @@
 #include "game/gameplay/AccessibleVolumes.h"
 #include "game/gameplay/IslandTerrain.h"
 #include "game/missions/WaterVolume.h"
+#include "game/player/Autopilot.h"
 #include "game/player/CharacterController.h"
 #include "game/player/ControllerInputManager.h"
 
@@ -240,6 +241,36 @@ TEST_F(IslandFlight, TheCompanionStepsOffTheLineBetweenCameraAndPlayer) {
     offset.y = 0.0f;
     const Vector3 lateral = offset - along * engine::math::Dot(offset, along);
     EXPECT_GT(engine::math::Magnitude(lateral), 1.2f) << "off the line the camera sees the player along";
+}
+
+// A tour as a player would fly it, steered through the camera by the autopilot: up over the peak,
+// down to the lake, out to the sea and along it back to the village. The camera never ends in
+// anything and the dragon never leaves the playable space.
+TEST_F(IslandFlight, ATourOverThePeakToTheLakeAndAlongTheSeaKeepsTheCameraInTheOpen) {
+    Load();
+    auto* route = engine::FindObjectOfType<game::AutopilotRoute>();
+    ASSERT_TRUE(route);
+    route->waypoints.clear();
+    const Vector3 tour[] = {{94.0f, 330.0f, 144.0f},   // 50 m over the peak
+                            {34.0f, 40.0f, -421.0f},   // 8 m over the lake
+                            {34.0f, 10.0f, -840.0f},   // out over the sea
+                            {700.0f, 10.0f, -620.0f},  // along it to the harbour
+                            {569.0f, 15.0f, -504.0f}}; // over the village street
+    for (const Vector3& at : tour) {
+        auto& waypoint = rt.World().CreateGameObject("Tour").GetTransform();
+        waypoint.SetPosition(at);
+        route->waypoints.emplace_back(&waypoint);
+    }
+    static game::Autopilot pilot;
+    rt->AddInputDriver(&pilot);
+    for (int frame = 0; frame < 120 * 60 && pilot.Reached() < 5; ++frame) {
+        rt.Step();
+        ExpectCameraInTheOpen("tour, waypoint " + std::to_string(pilot.Reached() + 1));
+        ASSERT_EQ(Outside(At()), 0.0f) << "the dragon left the playable space";
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    EXPECT_EQ(pilot.Reached(), 5) << "the whole tour was flown";
 }
 
 } // namespace
