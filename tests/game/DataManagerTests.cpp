@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "GameTestSupport.h"
 #include "game/core/DataManager.h"
 #include "game/core/SaveFile.h"
@@ -108,9 +109,11 @@ TEST_F(Saves, AFailedWriteKeepsTheOldFileAndTheTreeInMemory) {
     DataManager* dm = Start();
     dm->SetCoins(10, nullptr);
     const auto before = Bytes(File());
-    // A folder where the temporary file must go makes every write fail.
-    std::filesystem::create_directory(game::SaveTempPath(File()));
-    dm->SetCoins(5, nullptr);
+    {
+        // A full disk: every write fails part-way.
+        test::FileSizeLimit limit(100);
+        dm->SetCoins(5, nullptr);
+    }
     EXPECT_EQ(dm->GetCoins(), 15);
     EXPECT_EQ(Bytes(File()), before);
     EXPECT_GE(log.Count(engine::io::LogLevel::Error), 1u);
