@@ -7,6 +7,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -128,6 +129,13 @@ TEST_F(SaveFileTest, ReadErrorsNameTheFile) {
     const SaveResult<GameData> huge = ReadSaveFile(m_save);
     ASSERT_FALSE(huge);
     EXPECT_NE(huge.error().find("too large"), std::string::npos) << huge.error();
+
+    // A FIFO would block a plain open until something writes to it.
+    fs::remove(m_save);
+    ASSERT_EQ(::mkfifo(m_save.c_str(), 0600), 0);
+    const SaveResult<GameData> fifo = ReadSaveFile(m_save);
+    ASSERT_FALSE(fifo);
+    EXPECT_EQ(fifo.error(), m_save.string() + ": not a regular file");
 }
 
 TEST_F(SaveFileTest, MoveAsideRenamesWithTheUtcTimeAndACounter) {
