@@ -99,6 +99,8 @@ TEST_F(Saves, WhatCannotBeReadUnderTheSaveNameIsMovedAsideAndTheDefaultsWritten)
     const Case cases[] = {
         {"not a save", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "not a save"; },
          fs::file_type::regular},
+        {"link to nothing", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "gone", f); },
+         fs::file_type::symlink},
         // A plain open of a FIFO waits for a writer forever, and no signal ends the wait.
         {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, fs::file_type::fifo},
     };

@@ -16,7 +16,9 @@ std::filesystem::path SaveLoadData::FilePath() {
 
 bool SaveLoadData::FileCheck() {
     std::error_code ec;
-    return std::filesystem::exists(FilePath(), ec);
+    // A link counts even when it leads nowhere: it is moved aside like any unreadable save, never
+    // silently replaced.
+    return std::filesystem::symlink_status(FilePath(), ec).type() != std::filesystem::file_type::not_found;
 }
 
 bool SaveLoadData::SaveData(const GameData& data) {
