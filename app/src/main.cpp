@@ -76,6 +76,19 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     config.offline = cl.headless;
     config.sound = !cl.headless && !cl.offscreen;
 
+    // One game per data folder: two would write the same save and preferences in turn. Taken
+    // before anything is read or written there; the runtime reports a folder that cannot be made.
+    engine::io::DataFolderLock folderLock;
+    engine::io::EnsureFolder(config.dataDir);
+    if (std::string error;
+        folderLock.Take(config.dataDir, &error) == engine::io::DataFolderLock::Outcome::InUse) {
+        engine::io::LogError("The data folder " + config.dataDir.string() +
+                             " is in use by another running Velmora; close that one first or choose "
+                             "another folder with --data-dir");
+        engine::io::CloseLogFile();
+        return 1;
+    }
+
     int status = 0;
     {
         engine::Runtime runtime(config);
