@@ -56,6 +56,7 @@ void Display::Attach(engine::Runtime& runtime) {
         }
     });
     runtime.SetPresenter([this, &runtime] { Present(runtime); });
+    m_ui.SetNotice(runtime.StorageWarning());
 }
 
 void Display::Present(engine::Runtime& runtime) {

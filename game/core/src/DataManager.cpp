@@ -24,7 +24,10 @@ bool SaveLoadData::FileCheck() {
 bool SaveLoadData::SaveData(const GameData& data) {
     const SaveStatus status = WriteSaveFile(FilePath(), data);
     if (!status)
-        engine::io::LogError("The game could not be saved, the previous save is kept: " + status.error());
+        engine::io::LogError(
+            std::string(FileCheck() ? "The game could not be saved, the previous save is kept: "
+                                    : "The game could not be saved, and there is no earlier save: ") +
+            status.error());
     return static_cast<bool>(status);
 }
 
