@@ -151,6 +151,10 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             }
             if (display && display->FailedScreenshots() > 0)
                 status = 1;
+            if (display && !display->ScreenshotsDone()) {
+                engine::io::LogError("The run ended before every screenshot was taken");
+                status = 1;
+            }
         }
         engine::io::LogInfo(runtime.SummaryLine());
     }
