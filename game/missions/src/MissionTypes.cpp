@@ -1,6 +1,8 @@
 #include "game/GameTypes.h"
 #include "game/missions/ActivityManager.h"
+#include "game/missions/Dialogue.h"
 #include "game/missions/EventTriggers.h"
+#include "game/missions/HumanoidBehavior.h"
 #include "game/missions/TriggerEvents.h"
 
 namespace game {
@@ -19,6 +21,10 @@ void RegisterMissionTypes() {
     engine::RegisterType<ButtonEventsAssign, engine::Behaviour>("ButtonEventsAssign");
     engine::RegisterType<ButtonInvoker, engine::Behaviour>("ButtonInvoker");
     engine::RegisterType<AnimationEventTriggers, engine::Behaviour>("AnimationEventTriggers");
+    engine::RegisterType<HumanoidBehavior, engine::Behaviour>("HumanoidBehavior");
+    engine::RegisterType<ActionTrigger, engine::Behaviour>("ActionTrigger");
+    engine::RegisterType<AS::DialogueTrigger, engine::Behaviour>("DialogueTrigger");
+    engine::RegisterType<AS::DialogueManager, engine::Behaviour>("DialogueManager");
 }
 
 } // namespace game
