@@ -7,8 +7,10 @@
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
 #include "game/core/SaveCommand.h"
+#include "game/gameplay/VillagerModel.h"
 #include "game/player/Autopilot.h"
 #include "game/player/DragonModel.h"
+#include "game/player/MissionAutopilot.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +37,7 @@ int CheckScenes(const std::filesystem::path& content) {
     engine::Runtime runtime(config);
     // Clips built by code are there before any controller that names them is checked.
     game::dragon::RegisterClips(runtime.GetAnimation());
+    game::villager::RegisterClips(runtime.GetAnimation());
     auto errors = engine::CheckContent(runtime.GetWorld(), content);
     for (std::string& e : runtime.GetAnimation().CheckContent())
         errors.push_back(std::move(e));
@@ -108,8 +111,11 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
                 runtime.SetInputScript(std::move(*script));
         }
         game::Autopilot autopilot;
-        if (ready && cl.autopilot)
+        game::MissionAutopilot missionAutopilot;
+        if (ready && cl.autopilot) {
             runtime.AddInputDriver(&autopilot);
+            runtime.AddInputDriver(&missionAutopilot);
+        }
         if (!ready || !runtime.Start(cl.scene)) {
             status = 1;
         } else {

@@ -23,10 +23,11 @@ protected:
         ui = rt.World().CreateGameObject("UI").AddComponent<game::UIManager>();
 
         engine::GameObject& box = rt.World().CreateGameObject("Box");
+        boxRect = box.AddComponent<engine::ui::RectTransform>();
         for (const char* id : {"IsOpen", "IsClose"}) {
             auto* tween = box.AddComponent<engine::tween::TweenAnimation>();
             tween->id = id;
-            tween->kind = engine::tween::TweenKind::Move;
+            tween->kind = engine::tween::TweenKind::Slide;
             tween->from =
                 std::string(id) == "IsOpen" ? engine::math::Vector3(0, -300, 0) : engine::math::Vector3(0);
             tween->to =
@@ -72,6 +73,7 @@ protected:
     }
 
     game::GameManager* hub = nullptr;
+    engine::ui::RectTransform* boxRect = nullptr;
     engine::rig::CameraBrain* brain = nullptr;
     engine::rig::FreeLookCamera* orbit = nullptr;
     game::UIManager* ui = nullptr;
@@ -117,6 +119,7 @@ TEST_F(Dialogues, NextSkipsAnUnfinishedLineAndTheRequestAfterTheLastEndsAndGives
     EXPECT_EQ(speaker->ActionPerforming, "Point");
     rt.Step(20);
     EXPECT_EQ(Typed(), "Over there.");
+    EXPECT_FLOAT_EQ(boxRect->anchoredPosition.y, 0.0f) << "the box has slid open";
     EXPECT_EQ(rests, 0);
     manager->DisplayNextSentence();
     EXPECT_EQ(rests, 1) << "the speaker goes back to its default action";
@@ -126,6 +129,8 @@ TEST_F(Dialogues, NextSkipsAnUnfinishedLineAndTheRequestAfterTheLastEndsAndGives
     EXPECT_FALSE(BoxTween("IsOpen"));
     EXPECT_FALSE(ui->isFocus);
     EXPECT_TRUE(hub->Controller->CanControl);
+    rt.StepSeconds(0.4f);
+    EXPECT_FLOAT_EQ(boxRect->anchoredPosition.y, -300.0f) << "and shut";
     manager->DisplayNextSentence(); // after the end: everything repeats
     EXPECT_EQ(ends, 2);
     EXPECT_EQ(rests, 2);

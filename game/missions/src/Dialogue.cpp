@@ -79,7 +79,13 @@ void Dialogues::Bind(engine::FieldsBuilder<Dialogues>& b) {
 void DialogueTrigger::Bind(engine::TypeBuilder<DialogueTrigger>& t) {
     t.Field("isPlayer", &DialogueTrigger::isPlayer)
         .Field("dialogues", &DialogueTrigger::dialogues)
-        .Operation("TriggerDialogue", &DialogueTrigger::TriggerDialogue);
+        .Operation("TriggerDialogue", &DialogueTrigger::TriggerDialogue)
+        .Check([](const DialogueTrigger& trigger, std::vector<std::string>& problems) {
+            if (!trigger.dialogues.Focus)
+                problems.emplace_back("dialogues.Focus: no close-up camera, the conversation cannot start");
+            if (!trigger.isPlayer && !trigger.dialogues.Human)
+                problems.emplace_back("dialogues.Human: no speaker (and isPlayer is off)");
+        });
 }
 
 void DialogueTrigger::OnFirstFrame() {

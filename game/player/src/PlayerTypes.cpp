@@ -8,6 +8,7 @@
 #include "game/player/ForceToAcessibleVolume.h"
 #include "game/player/IKHandlers.h"
 #include "game/player/Layers.h"
+#include "game/player/MissionAutopilot.h"
 #include "game/player/StateBehaviours.h"
 #include "game/player/Swipe.h"
 
@@ -25,6 +26,7 @@ void RegisterPlayerTypes() {
 
     engine::RegisterType<AS::ControllerInputManager, engine::Behaviour>("ControllerInputManager");
     engine::RegisterType<AutopilotRoute, engine::Behaviour>("AutopilotRoute");
+    engine::RegisterType<AutopilotWalk, engine::Behaviour>("AutopilotWalk");
     engine::RegisterType<Swipe, engine::Behaviour>("Swipe");
     engine::RegisterType<AS::CharacterController, engine::Behaviour>("CharacterController");
     engine::RegisterType<AS::Align, engine::Behaviour>("Align");
