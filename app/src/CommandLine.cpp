@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 namespace app {
@@ -23,11 +25,14 @@ bool ParseDouble(const std::string& text, double& out) {
     }
 }
 
+constexpr float k_MinFixedDt = 0.0001f;
+
 } // namespace
 
 const char* Usage() {
     return "usage: velmora [options]\n"
            "       velmora --check-scenes [--content DIR]\n"
+           "       velmora --format-scenes [--check] [--content DIR]\n"
            "       velmora save show FILE | save copy IN OUT | save default OUT\n"
            "options:\n"
            "  --headless            no window, no GPU, no sound; fixed frame time\n"
@@ -40,13 +45,15 @@ const char* Usage() {
            "  --scene NAME          start in scene NAME instead of the first scene of the build\n"
            "  --seconds T           quit after T seconds of game time\n"
            "  --frames N            quit after N frames\n"
-           "  --fixed-dt S          frame time of headless runs (default 1/60)\n"
+           "  --fixed-dt S          frame time of headless and offscreen runs, 0.0001 to 1 (default 1/60)\n"
            "  --data-dir DIR        the per-app data folder\n"
            "  --content DIR         the content folder (scenes, resources, settings)\n"
            "  --pref KEY=INT        set a preference before start (repeatable)\n"
            "  --set NAME=VALUE      override a setting (repeatable)\n"
            "  --log FILE            also write the log to FILE\n"
-           "  --check-scenes        load every scene and resource, report what is broken\n";
+           "  --check-scenes        load every scene and resource, report what is broken\n"
+           "  --format-scenes       write every content file in its canonical form\n"
+           "  --check               with --format-scenes: only list the files that are not\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
@@ -103,6 +110,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.inputFile = v;
         } else if (flag == "--check-scenes") {
             cl.mode = CommandLine::Mode::CheckScenes;
+        } else if (flag == "--format-scenes") {
+            cl.mode = CommandLine::Mode::FormatScenes;
+        } else if (flag == "--check") {
+            cl.checkOnly = true;
         } else if (flag == "--scene") {
             if (!value(cl.scene))
                 return std::nullopt;
@@ -128,11 +139,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             double dt = 0;
             if (!value(v))
                 return std::nullopt;
-            if (!ParseDouble(v, dt) || dt <= 0 || dt > 1) {
-                error = "--fixed-dt takes seconds between 0 and 1, not '" + v + "'";
+            // Checked as the float the frames use: 1e-50 is a positive double but a zero float,
+            // and a run of zero-length frames never reaches its end.
+            const float step = ParseDouble(v, dt) ? static_cast<float>(dt) : 0.0f;
+            if (!(step >= k_MinFixedDt && step <= 1.0f)) {
+                error = "--fixed-dt takes seconds from 0.0001 to 1, not '" + v + "'";
                 return std::nullopt;
             }
-            cl.fixedDt = static_cast<float>(dt);
+            cl.fixedDt = step;
         } else if (flag == "--data-dir") {
             if (!value(v))
                 return std::nullopt;
@@ -177,6 +191,19 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         error = "--screenshot needs a picture: use --offscreen or a window, not --headless";
         return std::nullopt;
     }
+    // A shot after the run's end would silently never be written.
+    std::optional<double> end = cl.seconds;
+    if (cl.frames && cl.offscreen) {
+        const double framesEnd = static_cast<double>(*cl.frames) * cl.fixedDt;
+        end = end ? std::min(*end, framesEnd) : framesEnd;
+    }
+    for (const auto& [time, path] : cl.screenshots)
+        if (end && time > *end + 1e-9) {
+            char text[160];
+            std::snprintf(text, sizeof text, " at %g s can never be taken: the run ends at %g s", time, *end);
+            error = "--screenshot " + path + text;
+            return std::nullopt;
+        }
     return cl;
 }
 

@@ -1,11 +1,12 @@
 #include "game/missions/Dialogue.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/io/Log.h"
-#include "game/camera/CameraManager.h"
+#include "engine/rig/CameraBrain.h"
 #include "game/core/GameManager.h"
 #include "game/core/UpdateOptimizer.h"
-#include "game/flow/UIManager.h"
+#include "game/missions/MissionUI.h"
 
 #include <cstdint>
 
@@ -15,9 +16,12 @@ namespace {
 
 constexpr int k_FocusPriority = 20;
 
+/// The scene's camera brain switches with `blend` from now on (what the camera manager's blend
+/// switch does, without the missions reaching up to the camera module).
 void Blend(const engine::rig::BlendDefinition& blend) {
-    if (CameraManager* manager = CameraManager::Instance())
-        manager->BlendModeChange(blend);
+    if (engine::World::CurrentOrNull())
+        if (auto* brain = engine::FindObjectOfType<engine::rig::CameraBrain>())
+            brain->SetDefaultBlend(blend);
 }
 
 /// Splits UTF-8 text into code points, each with the number of UTF-16 units it takes. A byte
@@ -128,7 +132,7 @@ void DialogueManager::OnFirstFrame() {
 
 void DialogueManager::Init() {
     AllDialogues.clear();
-    UI = game::UIManager::Instance();
+    UI = game::MissionUI::Instance();
     if (engine::tween::TweenAnimation* box = DialogueBox.Get())
         engine::tween::TweenAnimation::RestartById(box->GetGameObject(), "IsClose");
 }
@@ -160,7 +164,7 @@ void DialogueManager::SetView(bool on) {
         focus->GetGameObject().SetActive(on);
         focus->SetPriority(on ? k_FocusPriority : 0);
     }
-    if (game::UIManager* ui = UI.Get() ? UI.Get() : game::UIManager::Instance())
+    if (game::MissionUI* ui = UI.Get() ? UI.Get() : game::MissionUI::Instance())
         ui->Focus(on);
     if (engine::tween::TweenAnimation* box = DialogueBox.Get()) {
         FinishRunning(box->GetGameObject());

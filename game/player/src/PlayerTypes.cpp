@@ -1,14 +1,15 @@
+#include "game/player/PlayerTypes.h"
+
 #include "engine/anim/StateMachineBehaviour.h"
-#include "game/GameTypes.h"
 #include "game/player/ASMethods.h"
 #include "game/player/Autopilot.h"
+#include "game/player/AutopilotWalk.h"
 #include "game/player/CharacterController.h"
 #include "game/player/ControllerInputManager.h"
 #include "game/player/DragonModel.h"
 #include "game/player/ForceToAcessibleVolume.h"
 #include "game/player/IKHandlers.h"
 #include "game/player/Layers.h"
-#include "game/player/MissionAutopilot.h"
 #include "game/player/StateBehaviours.h"
 #include "game/player/Swipe.h"
 

@@ -50,7 +50,7 @@ struct RuntimeConfig {
     std::vector<std::pair<std::string, std::string>> settings;
 };
 
-/// Counters a run reports in its summary line ("missions completed", ...).
+/// Named counters a run keeps for its summary line; the game names and reports them.
 class RunStats {
 public:
     static RunStats& Current();
@@ -72,6 +72,9 @@ public:
 
     /// Reads settings and preferences; false with one error line per problem that stops the run.
     bool Init();
+    /// After Init: empty, or the sentence telling the player that nothing of this run can be kept
+    /// (the data folder takes no new files). Logged once by Init; a display shows it on screen.
+    const std::string& StorageWarning() const { return m_storageWarning; }
     /// Loads the first scene (the build's first scene when `scene` is empty).
     bool Start(const std::string& scene);
     /// Runs one frame that took `unscaledDelta` seconds.
@@ -109,8 +112,13 @@ public:
     bool QuitRequested() const { return m_quit; }
     static Runtime* CurrentOrNull();
 
-    /// The one summary line printed at exit.
+    /// The one summary line printed at exit: the scenes visited, the game's part, the frames
+    /// run and the game time.
     std::string SummaryLine() const;
+    /// The game's part of the summary line ("name=value" words over the run's counters), set
+    /// once by the game at start-up. Without one the line has no game part.
+    using SummaryHook = std::function<std::string(const RunStats&)>;
+    static void SetSummaryHook(SummaryHook hook);
 
 private:
     RuntimeConfig m_config;
@@ -137,6 +145,7 @@ private:
     std::function<void(input::Input&)> m_eventSource;
     std::function<void()> m_presenter;
     bool m_quit = false;
+    std::string m_storageWarning;
 };
 
 } // namespace engine

@@ -9,15 +9,12 @@
 #include "engine/ui/Widgets.h"
 #include "game/core/Singletons.h"
 #include "game/missions/HumanoidBehavior.h"
+#include "game/missions/MissionUI.h"
 
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace game {
-class UIManager;
-}
 
 namespace AS {
 
@@ -78,7 +75,7 @@ public:
     std::deque<Dialogue> AllDialogues;
     bool isDialoging = false;
     engine::Ref<engine::rig::VirtualCamera> Focus;
-    engine::Ref<game::UIManager> UI;
+    engine::Ref<game::MissionUI> UI;
     float filedOfView = 0.0f;
     bool defaultState = false;
     engine::Ref<game::HumanoidBehavior> m_Character;

@@ -1,4 +1,4 @@
-#include "game/player/MissionAutopilot.h"
+#include "MissionAutopilot.h"
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -8,8 +8,8 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "game/core/GameManager.h"
-#include "game/flow/UIManager.h"
 #include "game/missions/Dialogue.h"
+#include "game/missions/MissionUI.h"
 #include "game/player/ControllerInputManager.h"
 
 #include <cmath>
@@ -86,10 +86,11 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
     m_wasDialoging = false;
 
     // An offered action: tap it.
-    UIManager* hud = UIManager::Instance();
-    engine::ui::Button* action = hud ? hud->ActionButton.Get() : nullptr;
-    // Before the HUD has set itself up its action button is not yet an offer.
-    if (action && hud->gameManager && action->IsInteractable()) {
+    MissionUI* hud = MissionUI::Instance();
+    engine::ui::Button* action = hud ? hud->HudActionButton() : nullptr;
+    // Before the hub has initialised the HUD its action button is not yet an offer.
+    const GameManager* hub = GameManager::Instance();
+    if (action && hub && hub->Controller && action->IsInteractable()) {
         if (!m_tappedAction && Tap(input, action->GetTransform())) {
             m_tappedAction = true;
             Say("tapping the action button");
