@@ -7,6 +7,7 @@
 #include "game/gameplay/IslandNavMesh.h"
 #include "game/gameplay/IslandTerrain.h"
 #include "game/gameplay/IslandWater.h"
+#include "game/gameplay/VillagerModel.h"
 
 namespace game {
 
@@ -20,6 +21,7 @@ void RegisterGameplayTypes() {
     engine::RegisterType<IslandForest, engine::Behaviour>("IslandForest");
     engine::RegisterType<IslandRocks, engine::Behaviour>("IslandRocks");
     engine::RegisterType<AccessibleVolumes, engine::Behaviour>("AccessibleVolumes");
+    RegisterVillagerTypes();
 }
 
 } // namespace game
