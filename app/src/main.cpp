@@ -38,6 +38,8 @@ int CheckScenes(const std::filesystem::path& content) {
     auto errors = engine::CheckContent(runtime.GetWorld(), content);
     for (std::string& e : runtime.GetAnimation().CheckContent())
         errors.push_back(std::move(e));
+    for (std::string& e : runtime.GetTimelines().CheckContent(runtime.GetWorld()))
+        errors.push_back(std::move(e));
     for (const std::string& e : errors)
         engine::io::LogError(e);
     engine::io::LogInfo(errors.empty() ? "Content check: every scene and resource loads"

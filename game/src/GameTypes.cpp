@@ -5,6 +5,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Widgets.h"
+#include "game/cutscenes/CutsceneTypes.h"
 #include "game/gameplay/GameplayTypes.h"
 
 namespace game {
@@ -22,6 +23,7 @@ void RegisterGameTypes() {
     RegisterMissionTypes();
     RegisterCameraTypes();
     RegisterGameplayTypes();
+    RegisterCutsceneTypes();
 }
 
 } // namespace game

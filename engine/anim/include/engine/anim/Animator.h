@@ -56,6 +56,8 @@ public:
     /// to its default state, entered at the next update. Bones are bound at the next update.
     void SetController(std::shared_ptr<const AnimatorController> controller);
     const AnimatorController* Controller() const { return m_controller.get(); }
+    /// The controller as shared, so it can be given back after SetController(nullptr).
+    std::shared_ptr<const AnimatorController> SharedController() const { return m_controller; }
     /// Finds the bones again (after the hierarchy below the object changed).
     void Rebind();
 
