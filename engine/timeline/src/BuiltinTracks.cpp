@@ -235,13 +235,14 @@ public:
         Transform* root = RootOf(binding);
         if (!root)
             return;
-        if (m_root.Get() != root)
-            Bind(*root, inputs);
         bool any = false;
         for (const ClipInput& in : inputs)
             any = any || (in.weight > 0.0f && in.behaviour);
         if (!any)
             return;
+        // Bound when first played, so a character built on activation has its bones by then.
+        if (m_root.Get() != root || m_bones.empty())
+            Bind(*root, inputs);
         for (Bone& bone : m_bones) {
             bone.position = bone.restPosition;
             bone.rotation = bone.restRotation;
