@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "engine/scene/Prefabs.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/timeline/PlayableDirector.h"
 
@@ -123,12 +124,15 @@ std::vector<std::string> TimelineSystem::CheckContent(World& world) {
         if (entry.path().string().ends_with(".scene.json"))
             scenes.push_back(entry.path());
     std::sort(scenes.begin(), scenes.end());
+    const Prefabs prefabs(m_contentDir);
     for (const auto& path : scenes) {
-        std::string error;
-        auto document = SceneLoader::ReadJson(path, error);
+        std::string error, text;
+        auto document = SceneLoader::ReadJson(path, error, &text);
         if (!document)
             continue; // the scene check reports it
         const std::string sceneFile = SceneDisplay(m_contentDir, path);
+        std::vector<std::string> expandErrors; // the scene check reports these too
+        prefabs.ExpandScene(*document, sceneFile, text, expandErrors);
         std::string sceneName = path.filename().string();
         sceneName.resize(sceneName.size() - std::string(".scene.json").size());
         Scene& scratch = world.CreateScene(sceneName);

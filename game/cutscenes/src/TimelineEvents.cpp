@@ -1,5 +1,6 @@
 #include "game/cutscenes/TimelineEvents.h"
 
+#include "engine/io/Log.h"
 #include "game/core/PrefKeys.h"
 #include "game/cutscenes/TimelineHandler.h"
 #include "game/cutscenes/TimelineManager.h"
@@ -43,8 +44,10 @@ void TimelineEvents::OnActive() {
     const bool seen = game::Prefs::GetInt(key) == 1;
     if (!seen)
         game::Prefs::SetInt(key, 1);
+    const bool offerSkip = seen && SkipAble;
     if (manager)
-        manager->SkipButtonHandler(seen && SkipAble);
+        manager->SkipButtonHandler(offerSkip);
+    engine::io::LogInfo("Cutscene " + key + " starts" + (offerSkip ? ", Skip offered" : ""));
 }
 
 void TimelineEvents::OnDeactive() {
@@ -58,6 +61,7 @@ void TimelineEvents::OnDeactive() {
         manager->SkipButtonHandler(false);
         manager->isTimeLine(false);
     }
+    engine::io::LogInfo("Cutscene " + GetGameObject().GetName() + " ends");
     OnTimelineEnd.Invoke();
 }
 
