@@ -46,6 +46,7 @@ void PathManager::InitPath() {
     line.GetTransform().SetEulerAngles(engine::math::Vector3(90.0f, 0.0f, 0.0f));
     auto* renderer = line.AddComponent<engine::render::LineRenderer>();
     renderer->textureMode = textreMode;
+    renderer->alignment = engine::render::LineAlignment::TransformZ;
     if (pathMaterial)
         renderer->materialColor = engine::math::Color(pathMaterial->color.r, pathMaterial->color.g,
                                                       pathMaterial->color.b, pathMaterial->EffectiveAlpha());

@@ -53,6 +53,13 @@ TEST_F(GuidePath, RibbonFollowsTheRouteCornersLiftedOnce) {
     EXPECT_EQ(line->positions, manager->corners);
     EXPECT_FLOAT_EQ(line->startWidth, 1.5f);
     EXPECT_FLOAT_EQ(line->endWidth, 1.5f);
+    // It lies flat on the route, seen from wherever the camera is.
+    std::vector<engine::render::Vertex> vertices;
+    std::vector<uint32_t> indices;
+    line->BuildRibbon({-20, 1, 8}, vertices, indices);
+    ASSERT_EQ(vertices.size(), 2 * manager->corners.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+        EXPECT_NEAR(vertices[i].position.y, manager->corners[i / 2].y, 1e-4f);
 
     // A later route that cannot be found keeps the corners as they were, not lifted again.
     const auto before = manager->corners;
