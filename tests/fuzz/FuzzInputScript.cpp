@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> errors;
-    engine::input::InputScript::Parse(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json",
-                                      errors);
+    engine::input::InputScript::Parse(std::string_view(reinterpret_cast<const char*>(data), size),
+                                      "fuzz.json", errors);
     return 0;
 }
