@@ -12,8 +12,6 @@ namespace engine {
 namespace {
 
 constexpr size_t k_MaxSceneBytes = 64u * 1024u * 1024u;
-/// Lists and objects inside one another; the game's own files use a dozen levels.
-constexpr size_t k_MaxNesting = 100;
 
 /// Resolves paths against the roots being built: a scene's roots, or one resource root.
 class BuildContext final : public LoadContext {
@@ -186,31 +184,6 @@ void SetFields(const std::vector<PendingFields>& pending, LoadContext& context, 
     }
 }
 
-// Deepest nesting of lists and objects in `text`, strings skipped; one pass, no recursion. Objects
-// are built, expanded and formatted by recursive code, so a file nested thousands of levels deep
-// must be refused before any of it runs out of stack.
-std::size_t NestingDepth(std::string_view text) {
-    std::size_t depth = 0;
-    std::size_t deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 } // namespace
 
 void SceneLoader::BuildScene(World& world, Scene& scene, const nlohmann::json& document,
@@ -241,6 +214,31 @@ GameObject* SceneLoader::BuildObject(World& world, Scene& scene, const nlohmann:
     BuildContext context({root});
     SetFields(pending, context, file, errors);
     return root;
+}
+
+// Deepest nesting of lists and objects in `text`, strings skipped; one pass, no recursion. Objects
+// are built, expanded and formatted by recursive code, so a file nested thousands of levels deep
+// must be refused before any of it runs out of stack.
+std::size_t SceneLoader::NestingDepth(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 std::shared_ptr<nlohmann::json> SceneLoader::ReadJson(const std::filesystem::path& file, std::string& error,
