@@ -2,6 +2,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/ui/ImmediateScreen.h"
+#include "engine/ui/NavigationIndicator.h"
 #include "engine/ui/TouchWidgets.h"
 
 #include <algorithm>
@@ -211,6 +212,7 @@ void RegisterUiTypes() {
     RegisterType<TouchPad, Graphic>("TouchPad");
     RegisterType<TouchButton, Graphic>("TouchButton");
     RegisterType<ImmediateScreen, Behaviour>("ImmediateScreen");
+    RegisterType<NavigationIndicator, Behaviour>("NavigationIndicator");
 }
 
 } // namespace engine::ui

@@ -113,6 +113,8 @@ public:
     std::string SummaryLine() const;
 
 private:
+    void DispatchPointerDowns();
+
     RuntimeConfig m_config;
     Runtime* m_previous = nullptr;
     RunStats m_stats;
