@@ -1,5 +1,7 @@
 #include "game/GameTypes.h"
 #include "game/missions/ActivityManager.h"
+#include "game/missions/EventTriggers.h"
+#include "game/missions/TriggerEvents.h"
 
 namespace game {
 
@@ -7,6 +9,16 @@ void RegisterMissionTypes() {
     engine::RegisterType<Activity, engine::Behaviour>("Activity");
     engine::RegisterType<TaskCount, engine::Behaviour>("TaskCount");
     engine::RegisterType<ActivityManager, engine::Behaviour>("ActivityManager");
+    engine::RegisterType<TriggerEvents, engine::Behaviour>("TriggerEvents");
+    engine::RegisterType<MakeChildEvent, engine::Behaviour>("MakeChildEvent");
+    engine::RegisterType<LookAtTrigger, engine::Behaviour>("LookAtTrigger");
+    engine::RegisterType<EventTriggers, engine::Behaviour>("EventTriggers");
+    engine::RegisterType<EventTriggersDelay, engine::Behaviour>("EventTriggersDelay");
+    engine::RegisterType<DelayTriggerEvent, engine::Behaviour>("DelayTriggerEvent");
+    engine::RegisterType<ConditionalTriggerEvents, engine::Behaviour>("ConditionalTriggerEvents");
+    engine::RegisterType<ButtonEventsAssign, engine::Behaviour>("ButtonEventsAssign");
+    engine::RegisterType<ButtonInvoker, engine::Behaviour>("ButtonInvoker");
+    engine::RegisterType<AnimationEventTriggers, engine::Behaviour>("AnimationEventTriggers");
 }
 
 } // namespace game
