@@ -337,10 +337,14 @@ def gameplay(scene="Gameplay", free_roam=False):
         node("FreeLook", [{"type": "FreeLookCamera", "fields": {
             "priority": 10,
             "lens": {"fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 3000},
-            "orbits": [{"height": 5.5, "radius": 4}, {"height": 2.2, "radius": 7}, {"height": 0.4, "radius": 4.5}],
-            "damping": [0.4, 0.4, 0.4],
+            # From 67 degrees down (top ring) through 13 down (middle) to 51 up (bottom, below the
+            # dragon): the flying dragon faces the view, so looking up climbs and looking down dives.
+            "orbits": [{"height": 7, "radius": 3}, {"height": 1.8, "radius": 8}, {"height": -5.5, "radius": 4.5}],
+            "damping": [0.25, 0.25, 0.25],
             "m_XAxis": {"MaxSpeed": 300, "InputAxisName": "Mouse X", "Wrap": True, "Value": 131.5},
-            "m_YAxis": {"MaxSpeed": 2, "InputAxisName": "Mouse Y", "MinValue": 0, "MaxValue": 1, "Value": 0.5}}},
+            # The rings span about 120 degrees of pitch: 2.5 a second turns it as fast as the heading.
+            "m_YAxis": {"MaxSpeed": 2.5, "AccelTime": 0.1, "InputAxisName": "Mouse Y", "MinValue": 0, "MaxValue": 1,
+                        "Value": 0.5}}},
             {"type": "CameraTargetSetPlayer"}]),
         node("CameraShaker", [{"type": "ImpulseSource"}]),
         node("CameraManager", [{"type": "CameraManager", "fields": {
@@ -420,11 +424,16 @@ COMPANION_START = {"position": [566.0, 4.0, -506.0], "rotation": [0, 131.5, 0]}
 
 def route_node():
     """A loop the autopilot flies: out from the village towards the middle of the island, across
-    and back, climbing on the way out."""
+    and back. Each waypoint stands 20 to 60 m above the ground under it (ground heights in the
+    comments), so the dragon has to climb to the first ones and dive to the last."""
     x, _, z = PLAYER_START["position"]
     inland = (-0.749, 0.663)  # from the village towards the island's middle
     across = (inland[1], -inland[0])
-    legs = [(80, 0, 25), (220, 0, 40), (220, 160, 45), (60, 160, 35), (20, 20, 20)]
+    legs = [(80, 0, 30),    # ground 4
+            (220, 0, 85),   # ground 36
+            (220, 160, 75), # ground 32
+            (60, 160, 45),  # ground 13
+            (20, 20, 28)]   # ground 4
     points = [node(f"Waypoint{i}", transform={"position": [round(x + a * inland[0] + b * across[0], 1), h,
                                                            round(z + a * inland[1] + b * across[1], 1)]})
               for i, (a, b, h) in enumerate(legs)]

@@ -114,7 +114,17 @@ Vector3 FreeLookCamera::OrbitOffset() const {
         height = math::Lerp(low.height, high.height, t);
         radius = math::Lerp(low.radius, high.radius, t);
     }
-    return math::AngleAxis(m_XAxis.Value, math::k_Up) * Vector3(0.0f, height, -radius);
+    const float scale = std::isfinite(zoom) ? zoom : 1.0f;
+    return math::AngleAxis(m_XAxis.Value, math::k_Up) * (Vector3(0.0f, height, -radius) * scale);
+}
+
+void FreeLookCamera::ZoomBy(float notches) {
+    if (!std::isfinite(notches) || notches == 0.0f)
+        return;
+    const float step = math::Clamp(zoomPerNotch, 0.0f, 0.9f);
+    const float lo = std::min(minZoom, maxZoom);
+    const float hi = std::max(minZoom, maxZoom);
+    zoom = math::Clamp(zoom * std::pow(1.0f - step, notches), lo, hi);
 }
 
 void FreeLookCamera::ComputeState(CameraState& state, const Vector3& worldUp, float deltaTime,
@@ -160,6 +170,10 @@ void FreeLookCamera::Bind(TypeBuilder<FreeLookCamera>& t) {
         .Field("minHeight", &FreeLookCamera::minHeight)
         .Field("maxHeight", &FreeLookCamera::maxHeight)
         .Field("damping", &FreeLookCamera::damping)
+        .Field("zoom", &FreeLookCamera::zoom)
+        .Field("minZoom", &FreeLookCamera::minZoom)
+        .Field("maxZoom", &FreeLookCamera::maxZoom)
+        .Field("zoomPerNotch", &FreeLookCamera::zoomPerNotch)
         .Field("aim", &FreeLookCamera::aim)
         .Field("composer", &FreeLookCamera::composer);
 }

@@ -77,11 +77,18 @@ public:
     float minHeight = -1.0f;   ///< Sphere: height at vertical 0 (kept within the sphere)
     float maxHeight = 4.0f;    ///< Sphere: height at vertical 1
     Vector3 damping{0.0f};     ///< seconds to catch up with the target along the binding frame's axes
+    /// Scale of the orbit (heights and radii alike), kept within [minZoom, maxZoom].
+    float zoom = 1.0f;
+    float minZoom = 0.5f;
+    float maxZoom = 2.0f;
+    float zoomPerNotch = 0.1f; ///< share of the distance one wheel notch takes off (away) or adds
     AimMode aim = AimMode::Composer;
     ComposerSettings composer;
 
-    /// Offset from the target to the camera at the current axis values, in the binding frame.
+    /// Offset from the target to the camera at the current axis values and zoom, in the binding frame.
     Vector3 OrbitOffset() const;
+    /// Wheel input: positive notches (away from the user) bring the camera closer.
+    void ZoomBy(float notches);
 
     static void Bind(TypeBuilder<FreeLookCamera>& t);
 
