@@ -27,7 +27,8 @@ void Text::Bind(TypeBuilder<Text>& t) {
     t.Field("text", &Text::text)
         .Field("fontSize", &Text::fontSize)
         .Field("alignment", &Text::alignment)
-        .Field("bold", &Text::bold);
+        .Field("bold", &Text::bold)
+        .Operation("SetText", &Text::SetText);
 }
 
 bool IsInteractableInHierarchy(const Behaviour& widget, bool ownFlag) {

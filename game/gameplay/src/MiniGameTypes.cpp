@@ -4,6 +4,7 @@
 #include "game/gameplay/EggHatch.h"
 #include "game/gameplay/FireDragon.h"
 #include "game/gameplay/FireballShooting.h"
+#include "game/gameplay/MiniGameProps.h"
 #include "game/gameplay/RingCollector.h"
 #include "game/gameplay/ThrowFishes.h"
 #include "game/gameplay/TimedDestroy.h"
@@ -21,6 +22,7 @@ void RegisterMiniGameTypes() {
     engine::RegisterType<ThrowFishes, engine::Behaviour>("ThrowFishes");
     engine::RegisterType<ThrowObject, engine::Behaviour>("ThrowObject");
     engine::RegisterType<CatchFish, TriggerEvents>("CatchFish");
+    RegisterPropTypes();
     engine::RegisterType<TimedDestroy, engine::Behaviour>("TimedDestroy");
     engine::RegisterType<FireballShooting, engine::Behaviour>("FireballShooting");
     engine::RegisterType<FireDragon, engine::Behaviour>("FireDragon");

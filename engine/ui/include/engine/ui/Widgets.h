@@ -67,6 +67,9 @@ public:
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool bold = false;
 
+    /// Shows `value` (bindable, for wired events).
+    void SetText(const std::string& value) { text = value; }
+
     static void Bind(TypeBuilder<Text>& t);
 };
 
