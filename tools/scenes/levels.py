@@ -229,26 +229,32 @@ def fish_game(root, level, throws, needed, viking_k, catcher_k, speed, side=0.0)
 
 # --- Fireball shooting ---------------------------------------------------------------------
 
-def fire_game(root, level, player, facing, row1, row2, style1, style2, viking, lever, objective, snap):
+def fire_game(root, level, player, facing, row1, row2, style1, style2, viking, lever, objective, snap, aim_y=None):
     """`row1`/`row2`: target positions of the two groups; the aim sweeps along the row line
     just in front of the targets."""
     g = root + "/Game"
     fx, fz = math.sin(math.radians(facing)), math.cos(math.radians(facing))
     rows = row1 + row2
     ends = sorted(rows, key=lambda p: (p[0] - player[0]) * fz - (p[2] - player[2]) * fx)
+    # The sweep runs 2 m in front of the nearest target, so its ray meets every target behind it.
+    depth = min((p[0] - player[0]) * fx + (p[2] - player[2]) * fz for p in rows)
     def front(p):
-        return (p[0] - fx * 2.0, p[1] + 1.3, p[2] - fz * 2.0)
+        back = (p[0] - player[0]) * fx + (p[2] - player[2]) * fz - (depth - 2.0)
+        return (p[0] - fx * back, aim_y if aim_y is not None else p[1] + 1.3, p[2] - fz * back)
     p1, p2 = front(ends[0]), front(ends[-1])
     mid = ((p1[0] + p2[0]) / 2, (p1[1] + p2[1]) / 2, (p1[2] + p2[2]) / 2)
     def targets(name, row, style, counter, tween_id):
         template = "BrokenBarrel" if style == "Barrel" else "BrokenBoard"
-        kids = [node(f"T{i}", [comp("TargetProp", style=style, size=1.2 if style == "Board" else 1.3, snapToGround=snap),
+        kids = [node(f"T{i}", [comp("TargetProp", style=style, size=1.2 if style == "Board" else 1.3, snapToGround=snap,
+                                    stand=round(max(0.0, p[1] - 0.8), 2) if style == "Barrel" and p[1] < 3.0 else 0.0),
                                comp("Targets", BreakableTarget=template, TargetPos=f"{g}/{name}/T{i}",
                                     OnHit=[call(f"{g}/{counter}", "TaskCount", "CheckCount")])],
                      layer=13, at=(p[0], p[1], p[2]), rot=[0, facing + 180, 0]) for i, p in enumerate(row)]
         return node(name, [comp("TweenAnimation", id=tween_id, kind="Move", **{"from": [0, 30, 0]}, to=[0, 0, 0],
                                 duration=1.6, ease="OutQuad")], kids, active=False)
     game = node("Game", children=[
+        # Fireballs (TransparentFX) fly through the playable-space volumes, the player and the companion.
+        node("FireballLayers", [comp("LayerCollisionRules", ignore=[1, 10, 1, 9, 1, 11])]),
         node("Viking", [comp("Animator", controller="Fisherman"), comp("Fisherman")], at=viking,
              rot=[0, yaw_to(viking, lever), 0]),
         node("Lever", [comp("Lever", puller=ref(g + "/Viking", "Animator"))], at=lever,
@@ -259,8 +265,9 @@ def fire_game(root, level, player, facing, row1, row2, style1, style2, viking, l
                                OnTaskCOmplete=[call(g + "/Shooting", "FireballShooting", "VikingLeverMove", 1)])]),
         node("Counter2", [comp("TaskCount", TotalCount=len(row2),
                                OnTaskCOmplete=[call(g + "/Shooting", "FireballShooting", "CompleteTask")])]),
-        node("P1", at=p1), node("P2", at=p2),
-        node("Aim", at=mid, rot=[0, facing, 0]),
+        node("P1", [comp("GroundSnap", offset=1.8)] if snap else [], at=p1),
+        node("P2", [comp("GroundSnap", offset=1.8)] if snap else [], at=p2),
+        node("Aim", [comp("GroundSnap", offset=1.8)] if snap else [], at=mid, rot=[0, facing, 0]),
         vcam("Shot", (player[0] - fx * 7 + fz * 2.5, player[1] + 4.0, player[2] - fz * 7 - fx * 2.5), mid, fov=55),
         focus("Focus", ref(g + "/Shot", "VirtualCamera"), 100000),
         node("Shooting", [comp("FireballShooting", Targets1=ref(g + "/Targets1", "TweenAnimation"),
@@ -289,11 +296,12 @@ def fire_practice(root):
 def harbour_raiders(root):
     player = along(QUAY_FACE, -3, 0, 4.0)
     facing = round(math.degrees(math.atan2(HARBOUR[0], HARBOUR[1])), 1)
-    row1 = [along(QUAY_FACE, k, s, PIER_DECK) for k, s in ((20, -1.2), (24, 1.2), (28, -1.2))]
-    row2 = [along(QUAY_FACE, k, s, 0.8) for k, s in ((16, -4.2), (22, 4.2), (27, -4.4), (32, 4.3))]
+    # Barrels on the pier's deck and on crates on the moored boats, their middles at one height.
+    row1 = [along(QUAY_FACE, k, s, y) for k, s, y in ((24, -4.2, 2.3), (23, -1.0, PIER_DECK), (25, 1.1, PIER_DECK))]
+    row2 = [along(QUAY_FACE, k, s, y) for k, s, y in ((26, 4.2, 2.3), (27, -4.3, 2.3), (22, 0.1, PIER_DECK))]
     return fire_game(root, 8, player, facing, row1, row2, "Barrel", "Barrel",
                      viking=along(QUAY_FACE, 2, 5, 4.0), lever=along(QUAY_FACE, 2.5, 6.3, 4.0),
-                     objective="Burn the raiders' barrels on the pier and the boats", snap=False)
+                     objective="Burn the raiders' barrels on the pier and the boats", snap=False, aim_y=3.45)
 
 
 # --- Egg hatching --------------------------------------------------------------------------

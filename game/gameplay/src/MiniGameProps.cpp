@@ -230,6 +230,24 @@ void Lever::OnFrame() {
 
 // --- Targets and their broken versions ------------------------------------------------------
 
+namespace {
+void StandOnGround(engine::Transform& t, float offset) {
+    const Vector3 at = t.Position();
+    if (const auto hit = engine::physics::Raycast(at + Vector3(0, 60, 0), Vector3(0, -1, 0), 200.0f,
+                                                  layers::Bit(layers::k_Ground),
+                                                  engine::physics::QueryTriggerInteraction::Ignore))
+        t.SetPosition(Vector3(at.x, hit->point.y + offset, at.z));
+}
+} // namespace
+
+void GroundSnap::Bind(engine::TypeBuilder<GroundSnap>& t) {
+    t.Field("offset", &GroundSnap::offset);
+}
+
+void GroundSnap::OnCreated() {
+    StandOnGround(GetTransform(), offset);
+}
+
 void TargetProp::Bind(engine::TypeBuilder<TargetProp>& t) {
     t.Field("style", &TargetProp::style)
         .Field("size", &TargetProp::size)
@@ -238,14 +256,17 @@ void TargetProp::Bind(engine::TypeBuilder<TargetProp>& t) {
 
 void TargetProp::OnCreated() {
     engine::GameObject& go = GetGameObject();
-    if (snapToGround) {
-        const Vector3 at = GetTransform().Position();
-        if (const auto hit = engine::physics::Raycast(at + Vector3(0, 60, 0), Vector3(0, -1, 0), 200.0f,
-                                                      layers::Bit(layers::k_Ground),
-                                                      engine::physics::QueryTriggerInteraction::Ignore))
-            GetTransform().SetPosition(Vector3(at.x, hit->point.y, at.z));
-    }
+    if (snapToGround)
+        StandOnGround(GetTransform(), 0.0f);
     MeshPtr mesh = style == PropStyle::Barrel ? BarrelMesh(size) : BoardMesh(size);
+    if (stand > 0.0f) {
+        // The crate reaches down from the barrel's foot to the deck it stands on.
+        MeshBuilder b;
+        b.Append(*mesh);
+        b.Append(*Block(Vector3(size * 0.9f, stand, size * 0.9f), k_Wood),
+                 At(Vector3(0, -stand, 0), k_NoTurn));
+        mesh = b.Build();
+    }
     AddRenderer(go, mesh);
     if (!go.GetComponent<engine::Collider>()) {
         auto* box = go.AddComponent<engine::BoxCollider>();
@@ -410,7 +431,7 @@ void Fisherman::OnFrame() {
     if (state != m_state) {
         m_state = state;
         m_inState = 0.0f;
-        m_picked = m_thrown = false;
+        m_picked = m_thrown = m_leaving = false;
     }
     m_inState += engine::Time::DeltaTime();
     float armPitch = 0.0f; // hanging down; positive raises it forward
@@ -442,12 +463,16 @@ void Fisherman::OnFrame() {
                 thrower->Throw();
             }
         }
-        if (m_inState > throwAt + 0.8f)
+        if (m_inState > throwAt + 0.8f && !m_leaving) {
+            m_leaving = true;
             animator->CrossFadeInFixedTime("Idle", 0.1f);
+        }
     } else if (state == "Lever") {
         armPitch = 70.0f * std::min(1.0f, m_inState / 0.4f);
-        if (m_inState > 1.2f)
+        if (m_inState > 1.2f && !m_leaving) {
+            m_leaving = true;
             animator->CrossFadeInFixedTime("Idle", 0.1f);
+        }
     } else {
         armPitch = 6.0f * std::sin(static_cast<float>(engine::Time::TimeSeconds()) * 1.5f);
     }
@@ -462,6 +487,7 @@ void RegisterPropTypes() {
     engine::RegisterType<FishModel, engine::Behaviour>("FishModel");
     engine::RegisterType<ThrownFish, engine::Behaviour>("ThrownFish");
     engine::RegisterType<Lever, engine::Behaviour>("Lever");
+    engine::RegisterType<GroundSnap, engine::Behaviour>("GroundSnap");
     engine::RegisterType<TargetProp, engine::Behaviour>("TargetProp");
     engine::RegisterType<BrokenPieces, engine::Behaviour>("BrokenPieces");
     engine::RegisterType<Nest, engine::Behaviour>("Nest");

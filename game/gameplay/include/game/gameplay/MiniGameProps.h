@@ -77,6 +77,17 @@ private:
     float m_pull = 0.0f;
 };
 
+/// Stands its object `offset` units over the ground below when created (markers on uneven
+/// ground: the ends of an aim sweep at a target's height).
+class GroundSnap : public engine::Behaviour {
+public:
+    float offset = 0.0f;
+    static void Bind(engine::TypeBuilder<GroundSnap>& t);
+
+protected:
+    void OnCreated() override;
+};
+
 enum class PropStyle { Board, Barrel, Egg };
 
 /// A round target board on two legs (Board) or a barrel (Barrel), drawn by a renderer on its
@@ -87,6 +98,7 @@ public:
     float size = 1.0f; ///< board radius or barrel height, world units
     /// Stand on the ground below when created (a board on uneven ground).
     bool snapToGround = false;
+    float stand = 0.0f; ///< height of a crate under a barrel (the barrel stands on it)
     static void Bind(engine::TypeBuilder<TargetProp>& t);
 
 protected:
@@ -151,6 +163,7 @@ private:
     float m_inState = 0.0f;
     bool m_picked = false;
     bool m_thrown = false;
+    bool m_leaving = false;
 };
 
 void RegisterPropTypes();
