@@ -4,11 +4,10 @@
 #include "engine/io/DataFolder.h"
 #include "engine/io/Log.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/ContentFormat.h"
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
 #include "game/core/SaveCommand.h"
-#include "game/player/Autopilot.h"
-#include "game/player/DragonModel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +33,7 @@ int CheckScenes(const std::filesystem::path& content) {
     config.bakedDir = VELMORA_BAKED_DIR;
     engine::Runtime runtime(config);
     // Clips built by code are there before any controller that names them is checked.
-    game::dragon::RegisterClips(runtime.GetAnimation());
+    game::RegisterCodeClips(runtime.GetAnimation());
     auto errors = engine::CheckContent(runtime.GetWorld(), content);
     for (std::string& e : runtime.GetAnimation().CheckContent())
         errors.push_back(std::move(e));
@@ -43,6 +42,19 @@ int CheckScenes(const std::filesystem::path& content) {
     engine::io::LogInfo(errors.empty() ? "Content check: every scene and resource loads"
                                        : "Content check: " + std::to_string(errors.size()) + " problem(s)");
     return errors.empty() ? 0 : 1;
+}
+
+int FormatScenes(const std::filesystem::path& content, bool checkOnly) {
+    std::vector<std::string> changed;
+    const auto report = engine::FormatContent(content, checkOnly, &changed);
+    for (const std::string& line : changed)
+        engine::io::LogInfo("Content format: rewrote " + line);
+    for (const std::string& line : report)
+        engine::io::LogError(line);
+    const size_t files = engine::FormattedContentFiles(content).size();
+    if (report.empty())
+        engine::io::LogInfo("Content format: " + std::to_string(files) + " file(s) in the canonical form");
+    return report.empty() ? 0 : 1;
 }
 
 // Screen facts from the settings win over the display's, so phone and tablet layouts can be
@@ -107,9 +119,9 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             if (script)
                 runtime.SetInputScript(std::move(*script));
         }
-        game::Autopilot autopilot;
+        const std::unique_ptr<engine::input::InputDriver> autopilot = game::MakeAutopilot();
         if (ready && cl.autopilot)
-            runtime.AddInputDriver(&autopilot);
+            runtime.AddInputDriver(autopilot.get());
         if (!ready || !runtime.Start(cl.scene)) {
             status = 1;
         } else {
@@ -162,6 +174,8 @@ int main(int argc, char** argv) {
         cl->contentDir ? std::filesystem::path(*cl->contentDir) : std::filesystem::path(VELMORA_CONTENT_DIR);
     if (cl->mode == app::CommandLine::Mode::CheckScenes)
         return CheckScenes(content);
+    if (cl->mode == app::CommandLine::Mode::FormatScenes)
+        return FormatScenes(content, cl->checkOnly);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -11,6 +11,7 @@
 #include "game/gameplay/FireballShooting.h"
 #include "game/gameplay/RingCollector.h"
 #include "game/gameplay/ThrowFishes.h"
+#include "game/player/Layers.h"
 
 #include <cmath>
 
@@ -166,13 +167,13 @@ TEST_F(MiniGames, CatchSlowsTheGameForAFifthOfAGameSecond) {
 TEST_F(MiniGames, CrosshairIsGreenOverATargetAndRedOffIt) {
     MakeUi();
     engine::GameObject& board = rt.World().CreateGameObject("Board");
-    board.SetLayer(13);
+    board.SetLayer(game::layers::k_Targets);
     board.GetTransform().SetPosition(Vector3(0, 0, 20));
     board.AddComponent<engine::BoxCollider>()->SetSize(Vector3(2, 2, 0.5f));
     engine::GameObject& point = rt.World().CreateGameObject("Aim");
     auto* shooting = rt.World().CreateGameObject("Shooting").AddComponent<game::FireballShooting>();
     shooting->TargetPoint = &point.GetTransform();
-    shooting->layerMask = engine::physics::LayerMask(1u << 13);
+    shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Targets));
     rt.Step(2);
     EXPECT_EQ(ui->CrossHair->color, (engine::math::Color{0, 1, 0, 1}));
     point.GetTransform().SetPosition(Vector3(5, 0, 0));
@@ -180,7 +181,7 @@ TEST_F(MiniGames, CrosshairIsGreenOverATargetAndRedOffIt) {
     EXPECT_EQ(ui->CrossHair->color, (engine::math::Color{1, 0, 0, 1}));
     // A target off the mask does not count.
     point.GetTransform().SetPosition(Vector3(0, 0, 0));
-    shooting->layerMask = engine::physics::LayerMask(1u << 12);
+    shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Props));
     rt.Step();
     EXPECT_EQ(ui->CrossHair->color, (engine::math::Color{1, 0, 0, 1}));
 }

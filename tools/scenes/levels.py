@@ -249,12 +249,12 @@ def fire_game(root, level, player, facing, row1, row2, style1, style2, viking, l
                                     stand=round(max(0.0, p[1] - 0.8), 2) if style == "Barrel" and p[1] < 3.0 else 0.0),
                                comp("Targets", BreakableTarget=template, TargetPos=f"{g}/{name}/T{i}",
                                     OnHit=[call(f"{g}/{counter}", "TaskCount", "CheckCount")])],
-                     layer=13, at=(p[0], p[1], p[2]), rot=[0, facing + 180, 0]) for i, p in enumerate(row)]
+                     layer="Targets", at=(p[0], p[1], p[2]), rot=[0, facing + 180, 0]) for i, p in enumerate(row)]
         return node(name, [comp("TweenAnimation", id=tween_id, kind="Move", **{"from": [0, 30, 0]}, to=[0, 0, 0],
                                 duration=1.6, ease="OutQuad")], kids, active=False)
     game = node("Game", children=[
         # Fireballs (TransparentFX) fly through the playable-space volumes, the player and the companion.
-        node("FireballLayers", [comp("LayerCollisionRules", ignore=[1, 10, 1, 9, 1, 11])]),
+        node("FireballLayers", [comp("LayerCollisionRules", ignore=["TransparentFX", "AccessibleVolume", "TransparentFX", "Player", "TransparentFX", "Companion"])]),
         node("Viking", [comp("Animator", controller="Fisherman"), comp("Fisherman")], at=viking,
              rot=[0, yaw_to(viking, lever), 0]),
         node("Lever", [comp("Lever", puller=ref(g + "/Viking", "Animator"))], at=lever,
@@ -272,7 +272,7 @@ def fire_game(root, level, player, facing, row1, row2, style1, style2, viking, l
         focus("Focus", ref(g + "/Shot", "VirtualCamera"), 100000),
         node("Shooting", [comp("FireballShooting", Targets1=ref(g + "/Targets1", "TweenAnimation"),
                                Targets2=ref(g + "/Targets2", "TweenAnimation"), cameraFocus=ref(g + "/Focus", "CameraFocus"),
-                               Viking=ref(g + "/Viking", "Animator"), TargetPoint=g + "/Aim", layerMask=8192,
+                               Viking=ref(g + "/Viking", "Animator"), TargetPoint=g + "/Aim", layerMask=["Targets"],
                                P1=g + "/P1", P2=g + "/P2")]),
     ])
     return activity(root, level, player, facing, [
@@ -358,3 +358,16 @@ def staging(level, root):
 
 
 MINI_GAME_LEVELS = (2, 3, 4, 5, 7, 8, 9)
+
+
+if __name__ == "__main__":
+    # Writes content/prefabs/LevelNN.prefab.json for the mini-game levels; run the game's
+    # formatter (velmora --format-scenes) afterwards.
+    import json
+    import os
+    here = os.path.dirname(os.path.abspath(__file__))
+    prefabs = os.path.join(here, "..", "..", "content", "prefabs")
+    for level in MINI_GAME_LEVELS:
+        with open(os.path.join(prefabs, f"Level{level:02d}.prefab.json"), "w") as f:
+            json.dump(staging(level, f"Activities/Level{level - 1}"), f, indent=2)
+            f.write("\n")

@@ -15,10 +15,10 @@ void LayerCollisionRules::OnCreated() {
     if (!world)
         return;
     for (size_t i = 0; i + 1 < ignore.size(); i += 2) {
-        const int a = ignore[i], b = ignore[i + 1];
-        if (a < 0 || a >= k_LayerCount || b < 0 || b >= k_LayerCount) {
-            io::LogError("LayerCollisionRules on '" + GetName() + "': no layer pair " + std::to_string(a) +
-                         ", " + std::to_string(b));
+        const int a = LayerMask::NameToLayer(ignore[i]), b = LayerMask::NameToLayer(ignore[i + 1]);
+        if (a < 0 || b < 0) {
+            io::LogError("LayerCollisionRules on '" + GetName() + "': no layer called '" +
+                         (a < 0 ? ignore[i] : ignore[i + 1]) + "'");
             continue;
         }
         world->IgnoreLayerCollision(a, b, true);

@@ -1,10 +1,10 @@
 #include "game/gameplay/IslandTerrain.h"
 
-#include "IslandLayers.h"
 #include "IslandNoise.h"
 #include "Props.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "game/player/Layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +144,7 @@ IslandSurface IslandTerrain::Triangles() const {
 
 void IslandTerrain::OnCreated() {
     const IslandField& f = Field();
-    GetGameObject().SetLayer(k_GroundLayer);
+    GetGameObject().SetLayer(layers::k_Ground);
 
     auto* collider = GetGameObject().AddComponent<engine::TerrainCollider>();
     collider->SetCenter(Vector3(f.Origin().x, 0.0f, f.Origin().y));
@@ -161,16 +161,8 @@ void IslandTerrain::OnCreated() {
             engine::render::MeshBuilder b;
             auto face = [&](const Vector3& a, const Vector3& p1, const Vector3& p2, uint32_t id) {
                 const Vector3 n = engine::math::Normalized(engine::math::Cross(p1 - a, p2 - a));
-                engine::render::Vertex v;
-                v.normal = n;
-                v.color = GroundColor(f, (a + p1 + p2) / 3.0f, n.y, id);
-                v.position = a;
-                const uint32_t i0 = b.AddVertex(v);
-                v.position = p1;
-                const uint32_t i1 = b.AddVertex(v);
-                v.position = p2;
-                const uint32_t i2 = b.AddVertex(v);
-                b.AddTriangle(i0, i1, i2);
+                b.SetColor(GroundColor(f, (a + p1 + p2) / 3.0f, n.y, id));
+                b.AddFlatTriangle(a, p1, p2);
             };
             for (int z = cz * perChunk; z < std::min(cells, (cz + 1) * perChunk); ++z)
                 for (int x = cx * perChunk; x < std::min(cells, (cx + 1) * perChunk); ++x) {
@@ -183,7 +175,7 @@ void IslandTerrain::OnCreated() {
             if (b.TriangleCount() == 0)
                 continue;
             engine::GameObject& go =
-                CreateChild(GetTransform(), "Surface" + std::to_string(chunk++), k_GroundLayer);
+                CreateChild(GetTransform(), "Surface" + std::to_string(chunk++), layers::k_Ground);
             AddRenderer(go, b.Build());
             m_renderedTriangles += b.TriangleCount();
         }

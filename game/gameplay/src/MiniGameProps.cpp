@@ -251,7 +251,8 @@ void GroundSnap::OnCreated() {
 void TargetProp::Bind(engine::TypeBuilder<TargetProp>& t) {
     t.Field("style", &TargetProp::style)
         .Field("size", &TargetProp::size)
-        .Field("snapToGround", &TargetProp::snapToGround);
+        .Field("snapToGround", &TargetProp::snapToGround)
+        .Field("stand", &TargetProp::stand);
 }
 
 void TargetProp::OnCreated() {

@@ -50,7 +50,7 @@ struct RuntimeConfig {
     std::vector<std::pair<std::string, std::string>> settings;
 };
 
-/// Counters a run reports in its summary line ("missions completed", ...).
+/// Named counters a run keeps for its summary line; the game names and reports them.
 class RunStats {
 public:
     static RunStats& Current();
@@ -109,8 +109,13 @@ public:
     bool QuitRequested() const { return m_quit; }
     static Runtime* CurrentOrNull();
 
-    /// The one summary line printed at exit.
+    /// The one summary line printed at exit: the scenes visited, the game's part, the frames
+    /// run and the game time.
     std::string SummaryLine() const;
+    /// The game's part of the summary line ("name=value" words over the run's counters), set
+    /// once by the game at start-up. Without one the line has no game part.
+    using SummaryHook = std::function<std::string(const RunStats&)>;
+    static void SetSummaryHook(SummaryHook hook);
 
 private:
     void DispatchPointerDowns();
