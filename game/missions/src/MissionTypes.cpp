@@ -3,6 +3,7 @@
 #include "game/missions/ActivityManager.h"
 #include "game/missions/EventTriggers.h"
 #include "game/missions/TriggerEvents.h"
+#include "game/missions/WaterVolume.h"
 
 namespace game {
 
@@ -20,6 +21,7 @@ void RegisterMissionTypes() {
     engine::RegisterType<ButtonEventsAssign, engine::Behaviour>("ButtonEventsAssign");
     engine::RegisterType<ButtonInvoker, engine::Behaviour>("ButtonInvoker");
     engine::RegisterType<AnimationEventTriggers, engine::Behaviour>("AnimationEventTriggers");
+    engine::RegisterType<WaterVolume, engine::Behaviour>("WaterVolume");
 }
 
 } // namespace game
