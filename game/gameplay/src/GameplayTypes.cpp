@@ -8,6 +8,7 @@
 #include "game/gameplay/IslandNavMesh.h"
 #include "game/gameplay/IslandTerrain.h"
 #include "game/gameplay/IslandWater.h"
+#include "game/gameplay/VillagerModel.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ void RegisterGameplayTypes() {
     engine::RegisterType<IslandRocks, engine::Behaviour>("IslandRocks");
     engine::RegisterType<AccessibleVolumes, engine::Behaviour>("AccessibleVolumes");
     RegisterMiniGameTypes();
+    RegisterVillagerTypes();
 }
 
 } // namespace game

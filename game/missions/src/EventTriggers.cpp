@@ -1,8 +1,9 @@
 #include "game/missions/EventTriggers.h"
 
+#include "engine/io/Log.h"
 #include "engine/math/Math.h"
 #include "engine/time/Clock.h"
-#include "game/flow/UIManager.h"
+#include "game/missions/MissionUI.h"
 
 #include <cmath>
 #include <cstdio>
@@ -85,8 +86,8 @@ void ButtonEventsAssign::Bind(engine::TypeBuilder<ButtonEventsAssign>& t) {
 
 void ButtonEventsAssign::AssignEvents() {
     if (!Button)
-        if (UIManager* ui = UIManager::Instance())
-            Button = ui->ActionButton;
+        if (MissionUI* ui = MissionUI::Instance())
+            Button = ui->HudActionButton();
     engine::ui::Button* button = Button.Get();
     if (!button) {
         engine::io::LogError("'" + GetName() + "' has no button to arm and no HUD action button");

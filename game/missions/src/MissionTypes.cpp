@@ -1,7 +1,9 @@
 #include "game/missions/MissionTypes.h"
 
 #include "game/missions/ActivityManager.h"
+#include "game/missions/Dialogue.h"
 #include "game/missions/EventTriggers.h"
+#include "game/missions/HumanoidBehavior.h"
 #include "game/missions/TriggerEvents.h"
 #include "game/missions/WaterVolume.h"
 
@@ -22,6 +24,10 @@ void RegisterMissionTypes() {
     engine::RegisterType<ButtonInvoker, engine::Behaviour>("ButtonInvoker");
     engine::RegisterType<AnimationEventTriggers, engine::Behaviour>("AnimationEventTriggers");
     engine::RegisterType<WaterVolume, engine::Behaviour>("WaterVolume");
+    engine::RegisterType<HumanoidBehavior, engine::Behaviour>("HumanoidBehavior");
+    engine::RegisterType<ActionTrigger, engine::Behaviour>("ActionTrigger");
+    engine::RegisterType<AS::DialogueTrigger, engine::Behaviour>("DialogueTrigger");
+    engine::RegisterType<AS::DialogueManager, engine::Behaviour>("DialogueManager");
 }
 
 } // namespace game
