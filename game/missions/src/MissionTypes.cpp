@@ -1,11 +1,11 @@
 #include "game/missions/MissionTypes.h"
 
 #include "game/missions/ActivityManager.h"
-#include "game/missions/WaterVolume.h"
 #include "game/missions/Dialogue.h"
 #include "game/missions/EventTriggers.h"
 #include "game/missions/HumanoidBehavior.h"
 #include "game/missions/TriggerEvents.h"
+#include "game/missions/WaterVolume.h"
 
 namespace game {
 
@@ -13,7 +13,6 @@ void RegisterMissionTypes() {
     engine::RegisterType<Activity, engine::Behaviour>("Activity");
     engine::RegisterType<TaskCount, engine::Behaviour>("TaskCount");
     engine::RegisterType<ActivityManager, engine::Behaviour>("ActivityManager");
-    engine::RegisterType<WaterVolume, engine::Behaviour>("WaterVolume");
     engine::RegisterType<TriggerEvents, engine::Behaviour>("TriggerEvents");
     engine::RegisterType<MakeChildEvent, engine::Behaviour>("MakeChildEvent");
     engine::RegisterType<LookAtTrigger, engine::Behaviour>("LookAtTrigger");
@@ -24,6 +23,7 @@ void RegisterMissionTypes() {
     engine::RegisterType<ButtonEventsAssign, engine::Behaviour>("ButtonEventsAssign");
     engine::RegisterType<ButtonInvoker, engine::Behaviour>("ButtonInvoker");
     engine::RegisterType<AnimationEventTriggers, engine::Behaviour>("AnimationEventTriggers");
+    engine::RegisterType<WaterVolume, engine::Behaviour>("WaterVolume");
     engine::RegisterType<HumanoidBehavior, engine::Behaviour>("HumanoidBehavior");
     engine::RegisterType<ActionTrigger, engine::Behaviour>("ActionTrigger");
     engine::RegisterType<AS::DialogueTrigger, engine::Behaviour>("DialogueTrigger");
