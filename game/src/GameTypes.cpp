@@ -18,6 +18,7 @@ void RegisterGameTypes() {
     RegisterCoreTypes();
     RegisterPlayerTypes();
     RegisterAnalyticsTypes();
+    RegisterAdsTypes();
     RegisterFlowTypes();
     RegisterMissionTypes();
     RegisterCameraTypes();

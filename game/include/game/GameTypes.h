@@ -12,5 +12,7 @@ void RegisterAnalyticsTypes();
 void RegisterFlowTypes();
 void RegisterMissionTypes();
 void RegisterCameraTypes();
+/// Also installs the ad layer behind the hub (AdsHub).
+void RegisterAdsTypes();
 
 } // namespace game
