@@ -7,18 +7,8 @@
 #include "game/ads/BannerRules.h"
 #include "game/ads/InHouse.h"
 #include "game/ads/TestScreens.h"
-#include "game/core/AdsHub.h"
 
 namespace game {
-
-namespace {
-/// The ad layer as the hub sees it.
-class AdsLayer final : public IAdsHub {
-public:
-    bool ShowInterstitial() override { return AddsCalling::Show_Ads(); }
-};
-AdsLayer g_layer;
-} // namespace
 
 void RegisterAdsTypes() {
     engine::EnumNames<InhouseAdKind>::Set(
@@ -43,7 +33,6 @@ void RegisterAdsTypes() {
     engine::RegisterType<admobdemo, engine::Behaviour>("admobdemo");
     engine::RegisterType<ShowGameAds, engine::Behaviour>("ShowGameAds");
     engine::RegisterType<ShowIndieAds, engine::Behaviour>("ShowIndieAds");
-    AdsHub::Set(&g_layer);
 }
 
 } // namespace game

@@ -2,8 +2,8 @@
 
 #include "engine/io/Log.h"
 #include "engine/time/Clock.h"
+#include "game/ads/AddsCalling.h"
 #include "game/analytics/GoogleAnalytics.h"
-#include "game/core/AdsHub.h"
 #include "game/player/ASMethods.h"
 #include "game/player/ControllerInputManager.h"
 
@@ -67,28 +67,8 @@ void GameManager::GoogleAnalytic(const std::string& str) {
 }
 
 void GameManager::Ads() {
-    // Nothing the ad layer does, not even a failure, may reach a mission's end.
-    bool ran = false;
-    try {
-        IAdsHub* ads = AdsHub::Get();
-        ran = ads && ads->ShowInterstitial();
-    } catch (...) {
-        ran = false;
-    }
-    if (!ran)
+    if (!AddsCalling::Show_Ads())
         engine::io::LogInfo("No Ads");
-}
-
-namespace {
-IAdsHub* g_ads = nullptr;
-}
-
-IAdsHub* AdsHub::Get() {
-    return g_ads;
-}
-
-void AdsHub::Set(IAdsHub* ads) {
-    g_ads = ads;
 }
 
 } // namespace game

@@ -12,7 +12,6 @@ void RegisterAnalyticsTypes();
 void RegisterFlowTypes();
 void RegisterMissionTypes();
 void RegisterCameraTypes();
-/// Also installs the ad layer behind the hub (AdsHub).
 void RegisterAdsTypes();
 
 } // namespace game
