@@ -7,8 +7,6 @@
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
 #include "game/core/SaveCommand.h"
-#include "game/player/Autopilot.h"
-#include "game/player/DragonModel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +32,7 @@ int CheckScenes(const std::filesystem::path& content) {
     config.bakedDir = VELMORA_BAKED_DIR;
     engine::Runtime runtime(config);
     // Clips built by code are there before any controller that names them is checked.
-    game::dragon::RegisterClips(runtime.GetAnimation());
+    game::RegisterCodeClips(runtime.GetAnimation());
     auto errors = engine::CheckContent(runtime.GetWorld(), content);
     for (std::string& e : runtime.GetAnimation().CheckContent())
         errors.push_back(std::move(e));
@@ -107,9 +105,9 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             if (script)
                 runtime.SetInputScript(std::move(*script));
         }
-        game::Autopilot autopilot;
+        const std::unique_ptr<engine::input::InputDriver> autopilot = game::MakeAutopilot();
         if (ready && cl.autopilot)
-            runtime.AddInputDriver(&autopilot);
+            runtime.AddInputDriver(autopilot.get());
         if (!ready || !runtime.Start(cl.scene)) {
             status = 1;
         } else {

@@ -23,6 +23,7 @@ void RegisterGameTypes() {
     RegisterMissionTypes();
     RegisterCameraTypes();
     RegisterGameplayTypes();
+    InstallGameServices();
 }
 
 } // namespace game

@@ -1,5 +1,6 @@
 #include "GameTestSupport.h"
 #include "game/core/PrefKeys.h"
+#include "game/flow/Fading.h"
 #include "game/flow/UIManager.h"
 #include "game/missions/ActivityManager.h"
 
@@ -154,6 +155,20 @@ TEST_F(Activities, SkipCompletesLikeANormalCompletionThenSendsSkip) {
     const long completed = IndexOf("A0 Activity Completed"), skip = IndexOf("A0 Skip");
     ASSERT_GE(completed, 0);
     EXPECT_LT(completed, skip);
+}
+
+TEST_F(Activities, PlayerInWaterPlacesThePlayerAndFadesFromBlack) {
+    Build({0});
+    auto* fading = rt.World().CreateGameObject("Fading").AddComponent<game::Fading>();
+    fading->Fader = rt.World().CreateGameObject("Fader").AddComponent<engine::ui::CanvasGroup>();
+    rt.Step();
+    engine::GameObject& shore = rt.World().CreateGameObject("Shore");
+    shore.GetTransform().SetPosition({7, 0, -3});
+    manager->PlayerInWater(&shore.GetTransform());
+    EXPECT_EQ(hub->Player->Position(), engine::math::Vector3(7, 0, -3));
+    EXPECT_FLOAT_EQ(fading->Fader->alpha, 1.0f);
+    rt.StepSeconds(2.5f);
+    EXPECT_FLOAT_EQ(fading->Fader->alpha, 0.0f);
 }
 
 TEST_F(Activities, TaskCountFiresExactlyOnceAtItsTotal) {

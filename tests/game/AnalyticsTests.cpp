@@ -2,6 +2,7 @@
 // screen and event hits that differ only in their own parameters.
 #include "GameTestSupport.h"
 #include "game/analytics/GoogleAnalytics.h"
+#include "game/core/GameManager.h"
 
 #include <chrono>
 #include <httplib.h>
@@ -87,6 +88,29 @@ TEST(Analytics, HitsReachTheEndpointEscapedAndDifferOnlyInTheirOwnParameters) {
         return p;
     };
     EXPECT_EQ(shared(screen), shared(event));
+}
+
+TEST(Analytics, TheHubsScreenWrapperSendsAScreenHit) {
+    game::RegisterGameTypes();
+    Collector collector;
+    engine::RuntimeConfig config;
+    config.offline = false;
+    config.settings = {{"analytics.endpoint", collector.Endpoint()}};
+    test::TestRuntime rt(VELMORA_CONTENT, config);
+    rt.World().CreateGameObject("Analytics").AddComponent<game::GoogleAnalytics>();
+    auto* hub = rt.World().CreateGameObject("GameManager").AddComponent<game::GameManager>();
+    rt.Step();
+
+    hub->GoogleAnalytic("A0 Activity Start");
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (collector.Hits().empty() && std::chrono::steady_clock::now() < end) {
+        rt.Step();
+        std::this_thread::sleep_for(1ms);
+    }
+    const auto hits = collector.Hits();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(Param(hits[0], "t"), "appview");
+    EXPECT_EQ(Param(hits[0], "cd"), "A0 Activity Start");
 }
 
 TEST(Analytics, OfflineRunsSendNothingAndReportNothing) {

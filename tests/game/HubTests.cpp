@@ -1,4 +1,5 @@
 #include "GameTestSupport.h"
+#include "game/core/PrefKeys.h"
 #include "game/core/UpdateOptimizer.h"
 
 using game::GameManager;
@@ -8,7 +9,7 @@ namespace {
 std::vector<std::string> g_ticks;
 
 /// A per-frame subscriber that can act on others from inside its tick.
-class Ticker : public engine::Behaviour, public game::IUpdateOptimizer<Ticker> {
+class Ticker : public game::TickBehaviour<Ticker> {
 public:
     std::string name;
     std::function<void()> during;
@@ -20,10 +21,6 @@ public:
             once();
         }
     }
-
-protected:
-    void OnEnabled() override { AddUpdate(); }
-    void OnDisabled() override { RemoveUpdate(); }
 };
 
 /// A manager that joins the hub's initialisation list when created.
@@ -118,6 +115,14 @@ TEST_F(Hub, WrappersSwallowMissingAnalyticsAndAds) {
     hub.Ads();
     EXPECT_TRUE(log.Contains("Some Screen"));
     EXPECT_TRUE(log.Contains("No Ads"));
+}
+
+TEST_F(Hub, AdsWrapperForwardsToTheAdLayer) {
+    GameManager& hub = MakeHub();
+    // Ads switched off by the store build: the ad layer answers that the request is handled.
+    game::Prefs::SetInt(game::PrefKeys::ShowAds, 2);
+    hub.Ads();
+    EXPECT_FALSE(log.Contains("No Ads"));
 }
 
 TEST_F(Hub, ServicesMovePlayerSwitchControlAndSetTimeScale) {

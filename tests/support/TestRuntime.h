@@ -1,35 +1,13 @@
 #pragma once
 
+#include "TempFolder.h"
 #include "engine/io/Log.h"
 #include "engine/runtime/Runtime.h"
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
-#include <random>
-#include <string>
 
 namespace test {
-
-/// A unique folder under the system temp folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        std::random_device rd;
-        m_path = std::filesystem::temp_directory_path() /
-                 ("velmora-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 /// A headless runtime over a content folder, stepped frame by frame with a fixed frame time.
 class TestRuntime {

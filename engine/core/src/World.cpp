@@ -6,6 +6,22 @@
 
 namespace engine {
 
+namespace {
+
+/// Visits each object of the subtrees under the roots in `stack` once, parents before their children: the
+/// last root's subtree first, and within a subtree the last child's first.
+template <class Visit> void ForEachInSubtrees(std::vector<GameObject*> stack, Visit&& visit) {
+    while (!stack.empty()) {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        visit(*go);
+        for (Transform* child : go->GetTransform().Children())
+            stack.push_back(&child->GetGameObject());
+    }
+}
+
+} // namespace
+
 World::World() : m_previous(s_current) {
     s_current = this;
     m_survivors = &CreateScene("DontDestroyOnLoad");
@@ -51,14 +67,7 @@ void World::ActivateScene(Scene& scene) {
     std::vector<Ref<GameObject>> roots(scene.m_roots.begin(), scene.m_roots.end());
     // Every object goes live before any lifecycle call, so that the first manager created can
     // already find the others by type.
-    std::vector<GameObject*> stack(scene.m_roots.begin(), scene.m_roots.end());
-    while (!stack.empty()) {
-        GameObject* go = stack.back();
-        stack.pop_back();
-        go->m_live = true;
-        for (Transform* child : go->GetTransform().Children())
-            stack.push_back(&child->GetGameObject());
-    }
+    ForEachInSubtrees(scene.m_roots, [](GameObject& go) { go.m_live = true; });
     for (const Ref<GameObject>& root : roots)
         if (GameObject* go = root.Get(); go && go->ActiveInHierarchy())
             ActivateHierarchy(*go);
@@ -137,14 +146,7 @@ GameObject& World::CreateGameObject(std::string name, Scene* scene) {
 }
 
 void World::ActivateDormant(GameObject& root) {
-    std::vector<GameObject*> stack{&root};
-    while (!stack.empty()) {
-        GameObject* go = stack.back();
-        stack.pop_back();
-        go->m_live = true;
-        for (Transform* child : go->GetTransform().Children())
-            stack.push_back(&child->GetGameObject());
-    }
+    ForEachInSubtrees({&root}, [](GameObject& go) { go.m_live = true; });
     if (root.ActiveInHierarchy())
         ActivateHierarchy(root);
 }
@@ -206,17 +208,12 @@ void World::DestroyObjectNow(GameObject& go) {
     // OnDestroyed for the whole subtree before anything is freed, so that a component may still
     // look at its children while it is told it goes.
     std::vector<Ref<Component>> created;
-    std::vector<GameObject*> stack{&go};
-    while (!stack.empty()) {
-        GameObject* current = stack.back();
-        stack.pop_back();
-        current->m_destroyPending = true;
-        for (auto& c : current->m_components)
+    ForEachInSubtrees({&go}, [&](GameObject& current) {
+        current.m_destroyPending = true;
+        for (auto& c : current.m_components)
             if (c->m_created)
                 created.emplace_back(c.get());
-        for (Transform* child : current->GetTransform().Children())
-            stack.push_back(&child->GetGameObject());
-    }
+    });
     for (const Ref<Component>& ref : created)
         if (Component* c = ref.Get()) {
             c->m_created = false;

@@ -12,6 +12,7 @@ namespace engine {
 namespace {
 Runtime* g_runtime = nullptr;
 RunStats* g_stats = nullptr;
+Runtime::SummaryHook g_summaryHook;
 // Catching up more than this many physics steps in one frame would only make a slow frame slower.
 constexpr int k_MaxPhysicsStepsPerFrame = 8;
 } // namespace
@@ -210,16 +211,21 @@ void Runtime::Frame(float unscaledDelta) {
         m_web->Poll();
 }
 
+void Runtime::SetSummaryHook(SummaryHook hook) {
+    g_summaryHook = std::move(hook);
+}
+
 std::string Runtime::SummaryLine() const {
     std::string scenes;
     for (const std::string& s : m_scenes->Visited())
         scenes += (scenes.empty() ? "" : ",") + s;
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer,
-                  " missions_completed=%d missions_failed=%d frames=%lld game_time=%.2f",
-                  m_stats.Get("missions completed"), m_stats.Get("missions failed"),
+    std::string game = g_summaryHook ? g_summaryHook(m_stats) : std::string();
+    if (!game.empty())
+        game.insert(0, " ");
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, " frames=%lld game_time=%.2f",
                   static_cast<long long>(m_clock.FrameCount()), m_clock.Time());
-    return "Run summary: scenes=" + (scenes.empty() ? std::string("-") : scenes) + buffer;
+    return "Run summary: scenes=" + (scenes.empty() ? std::string("-") : scenes) + game + buffer;
 }
 
 } // namespace engine

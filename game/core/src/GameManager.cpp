@@ -2,10 +2,6 @@
 
 #include "engine/io/Log.h"
 #include "engine/time/Clock.h"
-#include "game/ads/AddsCalling.h"
-#include "game/analytics/GoogleAnalytics.h"
-#include "game/player/ASMethods.h"
-#include "game/player/ControllerInputManager.h"
 
 namespace game {
 
@@ -36,12 +32,12 @@ void GameManager::OnPhysicsStep() {
 }
 
 void GameManager::InitAllBehavior() {
-    Controller = Player ? Player->GetGameObject().GetComponent<AS::ControllerInputManager>() : nullptr;
+    Controller = Player ? Player->GetGameObject().GetComponent<PlayerInput>() : nullptr;
     m_InitAllBehavior.Invoke();
 }
 
 void GameManager::SetControlls(bool value) {
-    if (AS::ControllerInputManager* controller = Controller.Get())
+    if (PlayerInput* controller = Controller.Get())
         controller->CanControl = value;
     else
         engine::io::LogError(
@@ -51,7 +47,8 @@ void GameManager::SetControlls(bool value) {
 void GameManager::SetPlayerPosition(engine::Transform* t) {
     if (!t || !Player)
         return;
-    AS::ASMethods::Align(Player.Get(), t);
+    if (HubServices* services = HubServices::Installed())
+        services->Align(Player.Get(), t);
 }
 
 void GameManager::TimeScale(float time) {
@@ -61,13 +58,14 @@ void GameManager::TimeScale(float time) {
 void GameManager::GoogleAnalytic(const std::string& str) {
     // Analytics may be absent (no component in the loaded scenes) or failing; neither reaches the
     // caller, and the text is logged in every case.
-    if (GoogleAnalytics* analytics = GoogleAnalytics::Instance())
-        analytics->LogScreen(str);
+    if (HubServices* services = HubServices::Installed())
+        services->LogScreen(str);
     engine::io::LogInfo(str);
 }
 
 void GameManager::Ads() {
-    if (!AddsCalling::Show_Ads())
+    HubServices* services = HubServices::Installed();
+    if (!services || !services->ShowAds())
         engine::io::LogInfo("No Ads");
 }
 

@@ -17,6 +17,7 @@ void Fading::Bind(engine::TypeBuilder<Fading>& t) {
 
 void Fading::OnCreated() {
     s_instance.Record(this);
+    RecordMissionFader();
     if (InitFromGameManager)
         JoinHubInit(this);
 }

@@ -51,6 +51,7 @@ void UIManager::Bind(engine::TypeBuilder<UIManager>& t) {
 
 void UIManager::OnCreated() {
     s_instance.Record(this);
+    RecordMissionUI();
     if (InitFromGameManager)
         JoinHubInit(this);
 }

@@ -161,16 +161,8 @@ void IslandTerrain::OnCreated() {
             engine::render::MeshBuilder b;
             auto face = [&](const Vector3& a, const Vector3& p1, const Vector3& p2, uint32_t id) {
                 const Vector3 n = engine::math::Normalized(engine::math::Cross(p1 - a, p2 - a));
-                engine::render::Vertex v;
-                v.normal = n;
-                v.color = GroundColor(f, (a + p1 + p2) / 3.0f, n.y, id);
-                v.position = a;
-                const uint32_t i0 = b.AddVertex(v);
-                v.position = p1;
-                const uint32_t i1 = b.AddVertex(v);
-                v.position = p2;
-                const uint32_t i2 = b.AddVertex(v);
-                b.AddTriangle(i0, i1, i2);
+                b.SetColor(GroundColor(f, (a + p1 + p2) / 3.0f, n.y, id));
+                b.AddFlatTriangle(a, p1, p2);
             };
             for (int z = cz * perChunk; z < std::min(cells, (cz + 1) * perChunk); ++z)
                 for (int x = cx * perChunk; x < std::min(cells, (cx + 1) * perChunk); ++x) {

@@ -36,22 +36,10 @@ Matrix4 Place(const Vector3& position, float yawDegrees, const Vector3& scale) {
 
 void AddOutward(MeshBuilder& b, Vector3 p0, Vector3 p1, Vector3 p2, const Vector3& inside,
                 const Color& color) {
-    Vector3 n = engine::math::Cross(p1 - p0, p2 - p0);
-    if (engine::math::Dot(n, (p0 + p1 + p2) / 3.0f - inside) < 0.0f) {
+    if (engine::math::Dot(engine::math::Cross(p1 - p0, p2 - p0), (p0 + p1 + p2) / 3.0f - inside) < 0.0f)
         std::swap(p1, p2);
-        n = -n;
-    }
-    n = engine::math::Normalized(n);
-    engine::render::Vertex v;
-    v.normal = n;
-    v.color = color;
-    v.position = p0;
-    const uint32_t a = b.AddVertex(v);
-    v.position = p1;
-    const uint32_t c1 = b.AddVertex(v);
-    v.position = p2;
-    const uint32_t c2 = b.AddVertex(v);
-    b.AddTriangle(a, c1, c2);
+    b.SetColor(color);
+    b.AddFlatTriangle(p0, p1, p2);
 }
 
 std::shared_ptr<Mesh> GableRoof(float width, float length, float height, const Color& color) {

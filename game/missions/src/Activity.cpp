@@ -1,10 +1,15 @@
 #include "game/missions/Activity.h"
 
+#include "engine/io/Log.h"
 #include "engine/runtime/Runtime.h"
 #include "game/core/GameManager.h"
-#include "game/flow/UIManager.h"
 
 namespace game {
+
+std::string MissionSummary(const engine::RunStats& stats) {
+    return "missions_completed=" + std::to_string(stats.Get(k_MissionsCompleted)) +
+           " missions_failed=" + std::to_string(stats.Get(k_MissionsFailed));
+}
 
 void Activity::Bind(engine::TypeBuilder<Activity>& t) {
     t.Field("PlayerInitPosition", &Activity::PlayerInitPosition)
@@ -31,7 +36,7 @@ void Activity::OnEnabled() {
 }
 
 void Activity::Init() {
-    UI = UIManager::Instance();
+    UI = MissionUI::Instance();
     GameManager* hub = GameManager::Instance();
     if (PlayerInitPosition && hub)
         hub->SetPlayerPosition(PlayerInitPosition.Get());
@@ -58,8 +63,8 @@ engine::Sequence Activity::DelayedComplete(float delay) {
 }
 
 void Activity::ActivityComplete() {
-    engine::RunStats::Current().Add("missions completed");
-    if (UIManager* ui = UI.Get())
+    engine::RunStats::Current().Add(k_MissionsCompleted);
+    if (MissionUI* ui = UI.Get())
         ui->MissionComplete(Cash);
     else
         engine::io::LogError("Activity '" + GetName() + "' completed with no UIManager in its scene");
@@ -72,8 +77,8 @@ void Activity::ActivityComplete() {
 }
 
 void Activity::ActivityFailed() {
-    engine::RunStats::Current().Add("missions failed");
-    if (UIManager* ui = UI.Get())
+    engine::RunStats::Current().Add(k_MissionsFailed);
+    if (MissionUI* ui = UI.Get())
         ui->MissionFailed();
     else
         engine::io::LogError("Activity '" + GetName() + "' failed with no UIManager in its scene");

@@ -4,7 +4,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/PrefKeys.h"
 #include "game/core/UpdateOptimizer.h"
-#include "game/flow/Fading.h"
+#include "game/missions/MissionUI.h"
 
 namespace game {
 
@@ -70,7 +70,7 @@ void ActivityManager::SetPlayerPos(engine::Transform* t) {
 
 void ActivityManager::PlayerInWater(engine::Transform* t) {
     SetPlayerPos(t);
-    if (Fading* fader = Fading::Instance())
+    if (MissionFader* fader = MissionFader::Instance())
         fader->DoFadingDo();
 }
 

@@ -11,7 +11,7 @@ namespace math = engine::math;
 using engine::input::TouchControls;
 
 void ControllerInputManager::Bind(engine::TypeBuilder<ControllerInputManager>& t) {
-    t.Field("CanControl", &ControllerInputManager::CanControl);
+    t.Field<bool>("CanControl", &ControllerInputManager::CanControl);
 }
 
 void ControllerInputManager::Init() {

@@ -1,5 +1,6 @@
 #include "NavFileChecksum.h"
 #include "NavTestGeometry.h"
+#include "TempFolder.h"
 #include "engine/io/Files.h"
 #include "engine/io/Log.h"
 #include "engine/nav/NavMesh.h"
@@ -16,26 +17,9 @@ using engine::nav::NavMeshBuilder;
 using engine::nav::NavPath;
 using engine::nav::PathStatus;
 using engine::nav::Vector3;
+using test::TempFolder;
 
 namespace {
-
-/// A fresh folder under the system temp folder, removed with its contents.
-class TempFolder {
-public:
-    TempFolder() {
-        m_path = std::filesystem::temp_directory_path() /
-                 ("velmora-nav-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 float Flat(const Vector3& a, const Vector3& b) {
     return glm::length(glm::vec2(a.x - b.x, a.z - b.z));

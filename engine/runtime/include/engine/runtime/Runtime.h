@@ -51,7 +51,7 @@ struct RuntimeConfig {
     std::vector<std::pair<std::string, std::string>> settings;
 };
 
-/// Counters a run reports in its summary line ("missions completed", ...).
+/// Named counters a run keeps for its summary line; the game names and reports them.
 class RunStats {
 public:
     static RunStats& Current();
@@ -112,8 +112,13 @@ public:
     bool QuitRequested() const { return m_quit; }
     static Runtime* CurrentOrNull();
 
-    /// The one summary line printed at exit.
+    /// The one summary line printed at exit: the scenes visited, the game's part, the frames
+    /// run and the game time.
     std::string SummaryLine() const;
+    /// The game's part of the summary line ("name=value" words over the run's counters), set
+    /// once by the game at start-up. Without one the line has no game part.
+    using SummaryHook = std::function<std::string(const RunStats&)>;
+    static void SetSummaryHook(SummaryHook hook);
 
 private:
     RuntimeConfig m_config;

@@ -18,7 +18,7 @@ namespace AS {
 /// The one owner of the gameplay camera rig: it feeds the player's camera stick to the orbit
 /// cameras each frame (or holds them still while controls are off) and switches the brain's
 /// blend, update method and shakes for the rest of the game.
-class CameraManager : public engine::Behaviour, public game::IUpdateOptimizer<CameraManager> {
+class CameraManager : public game::TickBehaviour<CameraManager> {
 public:
     /// The manager; found by type on first use when not yet set.
     static CameraManager* Instance() { return s_instance.Get(); }
@@ -43,8 +43,6 @@ public:
 
 protected:
     void OnCreated() override;
-    void OnEnabled() override { AddUpdate(); }
-    void OnDisabled() override { RemoveUpdate(); }
     void OnFirstFrame() override;
 
 private:

@@ -3,19 +3,17 @@
 #include "engine/core/Transform.h"
 #include "engine/events/CallbackList.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/core/HubServices.h"
 #include "game/core/Singletons.h"
 
 #include <string>
-
-namespace AS {
-class ControllerInputManager;
-}
 
 namespace game {
 
 /// The hub of a gameplay scene: one initialisation list called once on its first frame, one
 /// per-frame list called every frame, one physics-step list; the player handle; and wrappers
-/// around analytics and ads that never pass a failure on.
+/// around analytics and ads that never pass a failure on. The layers it forwards to are reached
+/// through HubServices.
 class GameManager : public engine::Behaviour {
 public:
     /// The hub; looked up by type when none is recorded or the recorded one is gone.
@@ -27,7 +25,7 @@ public:
     /// The player dragon (designer-set); other code reaches the player's components through it.
     engine::Ref<engine::Transform> Player;
     /// The player's input reader; set on the hub's first frame, empty before.
-    engine::Ref<AS::ControllerInputManager> Controller;
+    engine::Ref<PlayerInput> Controller;
 
     /// Sets Controller from Player, then calls the initialisation list once.
     void InitAllBehavior();

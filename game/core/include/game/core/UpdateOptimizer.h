@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Component.h"
 #include "engine/io/Log.h"
 #include "game/core/GameManager.h"
 
@@ -33,6 +34,16 @@ private:
         return hub;
     }
     bool m_reported = false;
+};
+
+/// A per-frame subscriber that ticks through the hub exactly while it is enabled: it joins the
+/// hub's per-frame list when enabled and leaves it when disabled. `Base` is the behaviour it
+/// derives from (an interface of the core or of a subsystem, or the plain engine behaviour).
+template <class Self, class Base = engine::Behaviour>
+class TickBehaviour : public Base, public IUpdateOptimizer<Self> {
+protected:
+    void OnEnabled() override { this->AddUpdate(); }
+    void OnDisabled() override { this->RemoveUpdate(); }
 };
 
 /// A physics-step subscriber of the hub, the same against its physics-step list.

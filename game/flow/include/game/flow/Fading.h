@@ -5,6 +5,7 @@
 #include "engine/time/Sequence.h"
 #include "engine/ui/Widgets.h"
 #include "game/core/Singletons.h"
+#include "game/missions/MissionUI.h"
 
 namespace game {
 
@@ -12,7 +13,7 @@ namespace game {
 enum class FadingMode { FadeOut = 0, FadeIn = 1 };
 
 /// The full-screen black fader. At most one fade runs at a time; a new one starts over.
-class Fading : public engine::Behaviour {
+class Fading : public MissionFader {
 public:
     static Fading* Instance() { return s_instance.Get(); }
 
@@ -25,7 +26,7 @@ public:
     /// seconds, move to the target at `Speed` per second, unblock and fire OnFadeEnd.
     void DoFading(FadingMode Mode, float Speed, float wait);
     /// A fade-out from black with the default speed and hold.
-    void DoFadingDo() { DoFading(FadingMode::FadeOut, 1.0f, 1.0f); }
+    void DoFadingDo() override { DoFading(FadingMode::FadeOut, 1.0f, 1.0f); }
     void Init();
 
     static void Bind(engine::TypeBuilder<Fading>& t);

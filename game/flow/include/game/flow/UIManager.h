@@ -9,6 +9,7 @@
 #include "game/core/Singletons.h"
 #include "game/core/UpdateOptimizer.h"
 #include "game/flow/SceneDataHandler.h"
+#include "game/missions/MissionUI.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@ namespace game {
 /// The in-game interface of a gameplay scene: the result panels and their buttons, the loading
 /// overlay used to leave the level, focus mode (player control off, on-screen controls and HUD
 /// faded out) and the widgets every mini-game finds here.
-class UIManager : public engine::Behaviour, public IUpdateOptimizer<UIManager> {
+class UIManager : public TickBehaviour<UIManager, MissionUI> {
 public:
     /// Recorded when created, looked up on first use.
     static UIManager* Instance() { return s_instance.Get(); }
@@ -58,9 +59,9 @@ public:
 
     void Init();
     /// Shows the complete panel with "X" and the reward, then focus on.
-    void MissionComplete(int Coins);
+    void MissionComplete(int Coins) override;
     /// Shows the failed panel, then focus on.
-    void MissionFailed();
+    void MissionFailed() override;
     /// Focus mode on or off: player control follows at once, the fade over the next second.
     void Focus(bool focus);
     /// Completes the current activity at once (the skip button).
@@ -79,8 +80,6 @@ public:
 
 protected:
     void OnCreated() override;
-    void OnEnabled() override { AddUpdate(); }
-    void OnDisabled() override { RemoveUpdate(); }
     void OnFirstFrame() override;
 
 private:

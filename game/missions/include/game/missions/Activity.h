@@ -4,10 +4,20 @@
 #include "engine/events/Event.h"
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/time/Sequence.h"
+#include "game/missions/MissionUI.h"
+
+#include <string>
+
+namespace engine {
+class RunStats;
+}
 
 namespace game {
 
-class UIManager;
+/// The run counters the activities keep, and their part of the run summary line.
+inline constexpr const char* k_MissionsCompleted = "missions completed";
+inline constexpr const char* k_MissionsFailed = "missions failed";
+std::string MissionSummary(const engine::RunStats& stats);
 
 /// One mission of a level. Placed active in its scene, it switches itself off when created;
 /// the activity manager switches on the one of the stored level. Enabling starts it: the player
@@ -20,7 +30,7 @@ public:
     engine::Event<> OnInit;
     engine::Event<> OnComplete;
     engine::Event<> OnFailed;
-    engine::Ref<UIManager> UI; ///< the UI manager, taken when the activity starts
+    engine::Ref<MissionUI> UI; ///< the UI manager, taken when the activity starts
 
     void Init();
     /// Starts a new start-delay sequence: wait OnInitDelayTimer, then fire OnInit.

@@ -16,11 +16,8 @@ class CharacterController;
 /// "Run", key E), makes the stick camera-relative, keeps the run toggle, flips the controller's
 /// flight on E and calls the controller's Move exactly once. Player input is applied only while
 /// CanControl is true; otherwise the controller gets Move(zero, false).
-class ControllerInputManager : public engine::Behaviour,
-                               public game::IUpdateOptimizer<ControllerInputManager> {
+class ControllerInputManager : public game::TickBehaviour<ControllerInputManager, game::PlayerInput> {
 public:
-    bool CanControl = true; ///< starts true; switched by the hub's SetControlls
-
     /// Takes the reference camera (the main camera's transform) and the controller on this object.
     void Init();
     /// The input step; called by the hub once per frame while this component is enabled.
@@ -37,8 +34,6 @@ public:
     static void Bind(engine::TypeBuilder<ControllerInputManager>& t);
 
 protected:
-    void OnEnabled() override { AddUpdate(); }
-    void OnDisabled() override { RemoveUpdate(); }
     void OnFirstFrame() override { Init(); }
 };
 

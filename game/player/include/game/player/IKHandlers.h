@@ -27,7 +27,7 @@ using engine::math::Vector3;
 /// Fades the head look-at of its object in and out: it looks while the camera is at least
 /// viewAngle / 2 degrees away from the object's forward and the player moves at 1 unit/s or
 /// slower; the weight follows at 2 per second. Ticks through the hub while enabled.
-class LookAtIKHandler : public engine::Behaviour, public game::IUpdateOptimizer<LookAtIKHandler> {
+class LookAtIKHandler : public game::TickBehaviour<LookAtIKHandler> {
 public:
     engine::Ref<engine::render::Camera> camera; ///< designer-set; none: never looks
     float viewAngle = 150.0f;                   ///< degrees
@@ -42,8 +42,6 @@ public:
     static void Bind(engine::TypeBuilder<LookAtIKHandler>& t);
 
 protected:
-    void OnEnabled() override { AddUpdate(); }
-    void OnDisabled() override { RemoveUpdate(); }
     void OnFirstFrame() override;
 };
 

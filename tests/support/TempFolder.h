@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace engine::io::test {
+namespace test {
 
 /// A fresh, uniquely named folder under the system temporary folder, removed with everything in it
 /// when the object goes away.
@@ -23,8 +23,8 @@ public:
         std::random_device random;
         for (;;) {
             m_path = std::filesystem::temp_directory_path() /
-                     ("velmora-io-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-                      "-" + std::to_string(random()));
+                     ("velmora-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                      std::to_string(random()));
             if (std::filesystem::create_directory(m_path)) {
                 break;
             }
@@ -66,4 +66,4 @@ inline std::string ReadText(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace engine::io::test
+} // namespace test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "game/core/Singletons.h"
+
+namespace game {
+
+/// What an activity asks of the in-game UI manager: the panel at the end of a mission. The UI
+/// manager implements it, so missions never depend on the UI.
+class MissionUI : public engine::Behaviour {
+public:
+    /// The UI manager of the loaded scenes: recorded when created, looked up on first use.
+    static MissionUI* Instance() { return s_instance.Get(); }
+
+    /// Shows the complete panel with the reward `Coins`.
+    virtual void MissionComplete(int Coins) = 0;
+    /// Shows the failed panel.
+    virtual void MissionFailed() = 0;
+
+protected:
+    /// The implementer calls this when it is created.
+    void RecordMissionUI() { s_instance.Record(this); }
+
+private:
+    static inline LookedUpInstance<MissionUI> s_instance;
+};
+
+/// The screen fader as the activity manager uses it; the full-screen fader implements it.
+class MissionFader : public engine::Behaviour {
+public:
+    /// The fader of the loaded scenes: recorded when created, looked up on first use.
+    static MissionFader* Instance() { return s_instance.Get(); }
+
+    /// A fade-out from black with the default speed and hold.
+    virtual void DoFadingDo() = 0;
+
+protected:
+    /// The implementer calls this when it is created.
+    void RecordMissionFader() { s_instance.Record(this); }
+
+private:
+    static inline LookedUpInstance<MissionFader> s_instance;
+};
+
+} // namespace game

@@ -1,0 +1,44 @@
+#include "engine/runtime/Runtime.h"
+#include "game/GameTypes.h"
+#include "game/ads/AddsCalling.h"
+#include "game/analytics/GoogleAnalytics.h"
+#include "game/core/HubServices.h"
+#include "game/missions/Activity.h"
+#include "game/player/ASMethods.h"
+#include "game/player/Autopilot.h"
+#include "game/player/DragonModel.h"
+
+namespace game {
+
+namespace {
+
+/// The hub's services over the game's own ad layer, analytics layer and movement helpers.
+class GameHubServices final : public HubServices {
+public:
+    bool ShowAds() override { return AddsCalling::Show_Ads(); }
+    void LogScreen(const std::string& screen) override {
+        if (GoogleAnalytics* analytics = GoogleAnalytics::Instance())
+            analytics->LogScreen(screen);
+    }
+    void Align(engine::Transform* target, const engine::Transform* to) override {
+        AS::ASMethods::Align(target, to);
+    }
+};
+
+} // namespace
+
+void InstallGameServices() {
+    static GameHubServices services;
+    HubServices::Install(&services);
+    engine::Runtime::SetSummaryHook(&MissionSummary);
+}
+
+void RegisterCodeClips(engine::anim::AnimationSystem& animation) {
+    dragon::RegisterClips(animation);
+}
+
+std::unique_ptr<engine::input::InputDriver> MakeAutopilot() {
+    return std::make_unique<Autopilot>();
+}
+
+} // namespace game
