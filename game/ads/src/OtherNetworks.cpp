@@ -56,7 +56,7 @@ void IronSource::Init(const std::string& appKey) {
     s.network->Initialize(appKey);
     // The rewarded video of this network loads by itself once the client starts, and again
     // after each show.
-    s.rewarded = s.network->CreateRewarded("ironSource rewarded");
+    s.rewarded = s.network->CreateRewarded("DefaultRewardedVideo");
     FullScreenAd* rewarded = s.rewarded.get();
     rewarded->callbacks.closed = [rewarded] { rewarded->Load({}); };
     rewarded->Load({});
@@ -67,7 +67,7 @@ void IronSource::LoadInterstitial() {
     if (!s.network)
         return;
     if (!s.interstitial)
-        s.interstitial = s.network->CreateInterstitial("ironSource interstitial");
+        s.interstitial = s.network->CreateInterstitial("DefaultInterstitial");
     if (!s.interstitial->IsShowing())
         s.interstitial->Load({});
 }
@@ -94,8 +94,7 @@ void IronSource::LoadBanner() {
     ClientState& s = Iron();
     if (!s.network)
         return;
-    s.banner =
-        s.network->CreateBanner("ironSource banner", {320, 50, false}, engine::services::AdPosition::Top);
+    s.banner = s.network->CreateBanner("DefaultBanner", {320, 50, false}, engine::services::AdPosition::Top);
     s.banner->Load({});
 }
 
@@ -123,7 +122,7 @@ void AppLovin::PreloadInterstitial(const std::string& zone) {
     ClientState& s = Lovin();
     if (!s.network)
         return;
-    s.interstitial = s.network->CreateInterstitial(zone.empty() ? "AppLovin interstitial" : zone);
+    s.interstitial = s.network->CreateInterstitial(zone.empty() ? "(no zone)" : zone);
     s.interstitial->Load({});
 }
 
@@ -146,7 +145,7 @@ void AppLovin::LoadIncentInterstitial(const std::string& zone) {
         shown->callbacks.closed = [shown] { shown->Load({}); };
         return;
     }
-    s.rewarded = s.network->CreateRewarded(zone.empty() ? "AppLovin incentivised" : zone);
+    s.rewarded = s.network->CreateRewarded(zone.empty() ? "(no zone)" : zone);
     s.rewarded->Load({});
 }
 
