@@ -335,4 +335,195 @@ TEST_F(AdsTest, RewardedPathFallsBackThroughAdMobWithPop) {
     EXPECT_TRUE(Journaled("AudienceNetwork rewarded 000000000000001_000000000000013: load"));
 }
 
+// --- Banner rules ----------------------------------------------------------------------------
+
+const std::string k_FBBanner = "000000000000001_000000000000011";
+
+struct BannerSeen {
+    std::string network;
+    services::FakeAdNetwork::BannerInfo info;
+};
+
+class Banners : public AdsTest {
+protected:
+    /// Every network banner on screen now.
+    std::vector<BannerSeen> Visible() const {
+        std::vector<BannerSeen> seen;
+        for (auto* n : {fakes.adMob, fakes.audience, fakes.ironSource, fakes.appLovin})
+            for (const services::BannerView* b : n->VisibleBanners())
+                seen.push_back({n->Name(), services::FakeAdNetwork::Describe(*b)});
+        return seen;
+    }
+    size_t Loads(const std::string& prefix) const {
+        return static_cast<size_t>(
+            std::count_if(fakes.journal->begin(), fakes.journal->end(), [&](const std::string& l) {
+                return l.starts_with(prefix) && l.ends_with(": load");
+            }));
+    }
+    engine::GameObject* Strip() { return ChildOf(Find("Ban(Clone)"), 0); }
+};
+
+TEST_F(Banners, LeavingTheMenuPutsTheTopBannerUpAndShowsTheInHousePanel) {
+    Start({});
+    EXPECT_TRUE(Visible().empty());
+    EXPECT_EQ(Pref(game::PrefKeys::Pop), 0);
+    LeaveMenu();
+    const auto seen = Visible();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].network, "AudienceNetwork");
+    EXPECT_EQ(seen[0].info.unit, k_FBBanner);
+    EXPECT_EQ(seen[0].info.position, services::AdPosition::Top);
+    EXPECT_EQ(Pref(game::PrefKeys::Pop), 1);
+    ASSERT_NE(BigPanel(), nullptr);
+    EXPECT_TRUE(BigPanel()->ActiveSelf());
+}
+
+TEST_F(Banners, FamilyBuildLeavesTheMenuWithoutThePanel) {
+    Start({false, true, 2});
+    EXPECT_EQ(Find("Big(Clone)"), nullptr);
+    EXPECT_EQ(Find("Inhouse_Ads(Clone)"), nullptr);
+    LeaveMenu();
+    EXPECT_EQ(Pref(game::PrefKeys::Pop), 1);
+    EXPECT_EQ(Visible().size(), 1u);
+}
+
+struct FallbackCase {
+    int banner;
+    bool phone;
+    services::AdSize size;
+};
+
+class AdMobFallback : public Banners, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(AdMobFallback, AFailedAudienceBannerIsReplacedByAnAdMobBannerAtTheTop) {
+    const FallbackCase c = GetParam();
+    if (c.phone)
+        engine::Screen::Set(2400, 1080, 400.0f);
+    else
+        engine::Screen::Set(1280, 800, 96.0f);
+    fakes.audience->SetFill(AdKind::Banner, false);
+    Start({false, false, c.banner});
+    LeaveMenu();
+    const auto seen = Visible();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].network, "AdMob");
+    EXPECT_EQ(seen[0].info.size, c.size);
+    EXPECT_EQ(seen[0].info.position, services::AdPosition::Top);
+    EXPECT_EQ(Pref(game::PrefKeys::Pak), 1);
+    engine::Screen::Set(1280, 720, 96.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ads, AdMobFallback,
+                         ::testing::Values(FallbackCase{1, true, services::AdSize::Smart()},
+                                           FallbackCase{2, true, {320, 50, false}},
+                                           FallbackCase{2, false, {468, 60, false}}));
+
+TEST_F(Banners, NoBannerModeRestoresNothing) {
+    Start({false, false, 0});
+    LeaveMenu();
+    EXPECT_TRUE(Visible().empty());
+}
+
+TEST_F(Banners, ABannerFreeScreenClearsBannersAndRestoresThemWhenItCloses) {
+    Start({});
+    LeaveMenu();
+    ASSERT_EQ(Visible().size(), 1u);
+    engine::GameObject& screen = rt.World().CreateGameObject("Shop");
+    screen.AddComponent<game::HideBanner>();
+    rt.Step(2);
+    EXPECT_TRUE(Visible().empty());
+    EXPECT_EQ(Find("Ban(Clone)"), nullptr);
+    screen.SetActive(false);
+    rt.Step(2);
+    EXPECT_NE(Find("Ban(Clone)"), nullptr);
+    const auto seen = Visible();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].network, "AudienceNetwork");
+}
+
+TEST_F(Banners, TheInHouseBannerRenewsEverySixtySecondsOnceThePlayerHasLeftTheMenu) {
+    for (int pop : {0, 1}) {
+        SCOPED_TRACE(pop);
+        test::TestRuntime run(VELMORA_CONTENT);
+        services::FakeServices doubles(run->GetServices());
+        run->GetPreferences().SetInt(game::PrefKeys::Pop, pop);
+        engine::GameObject& ads = run.World().CreateGameObject("Ads");
+        ads.AddComponent<game::AdmobScript>();
+        ads.AddComponent<game::AdViewTest>();
+        ads.AddComponent<game::Adds>()->TopBanner = true;
+        run->GetPreferences().SetInt(game::PrefKeys::Banner, 2);
+        run.World().CreateGameObject("Menu").AddComponent<game::MainMenuIH>();
+        run.Step(3);
+        const engine::ObjectId first = run.World().Find("Ban(Clone)")->Id();
+        doubles.journal->clear();
+        run.StepSeconds(61.0f, 0.1f);
+        engine::GameObject* now = run.World().Find("Ban(Clone)");
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->Id() != first, pop == 1);
+        const bool requested =
+            std::any_of(doubles.journal->begin(), doubles.journal->end(), [](const std::string& l) {
+                return l == "AudienceNetwork banner " + k_FBBanner + " smart top: load";
+            });
+        EXPECT_EQ(requested, pop == 1);
+    }
+}
+
+TEST_F(Banners, TheInHouseStripStandsInForAFailedBannerOnlyWithPop) {
+    for (int pop : {0, 1}) {
+        SCOPED_TRACE(pop);
+        Start({});
+        SetPref(game::PrefKeys::Pop, pop);
+        game::AddsCalling::Admob_Banner_Failed();
+        ASSERT_NE(Strip(), nullptr);
+        EXPECT_EQ(Strip()->ActiveSelf(), pop == 1);
+        engine::DestroyImmediate(*Find("Ban(Clone)"));
+        engine::DestroyImmediate(*Find("Big(Clone)"));
+        engine::DestroyImmediate(*Find("Ads"));
+    }
+}
+
+TEST_F(Banners, TheBannerObjectKeepsTheChildItsModeUses) {
+    Start({false, false, 2});
+    engine::GameObject* ban = Find("Ban(Clone)");
+    ASSERT_EQ(ban->GetTransform().ChildCount(), 1u);
+    EXPECT_EQ(ChildOf(ban, 0)->GetName(), "PanelAd");
+
+    engine::DestroyImmediate(*ban);
+    SetPref(game::PrefKeys::Banner, 1);
+    engine::Resources::Current().Instantiate("Ban");
+    rt.Step(2);
+    ban = Find("Ban(Clone)");
+    ASSERT_EQ(ban->GetTransform().ChildCount(), 1u);
+    EXPECT_EQ(ChildOf(ban, 0)->GetName(), "Strip");
+    EXPECT_FLOAT_EQ(ChildOf(ban, 0)->GetTransform().LocalScale().y, 0.75f); // a tablet
+}
+
+TEST_F(Banners, AmazonBannersComeFromThePluginAndFallBackToTheStrip) {
+    Start({true, false, 1});
+    LeaveMenu();
+    EXPECT_TRUE(Visible().empty());
+    ASSERT_EQ(fakes.native->banners.count("defaultBanner"), 1u);
+    EXPECT_EQ(fakes.native->banners["defaultBanner"], "ca-app-pub-0000000000000000/2000000001 smart top 0");
+    fakes.native->Emit(services::NativeAdPlugin::Channel::Banner, services::NativeAdPlugin::k_FailedToLoad,
+                       "No fill");
+    rt.Step(1);
+    EXPECT_TRUE(log.Contains("handler onAdmobBannerEvent---onAdFailedToLoad   No fill"));
+    EXPECT_EQ(fakes.native->banners.count("defaultBanner"), 0u);
+    ASSERT_NE(Strip(), nullptr);
+    EXPECT_TRUE(Strip()->ActiveSelf());
+}
+
+TEST_F(Banners, APanelShowsTheInHousePanelAdWhenThereIsNoNetworkBanner) {
+    Start({false, false, 0});
+    SetPref(game::PrefKeys::Pop, 1);
+    engine::GameObject& panel = rt.World().CreateGameObject("Pause");
+    panel.AddComponent<game::NativeAdsController>();
+    engine::GameObject* ad = ChildOf(Find("Ban(Clone)"), 1);
+    ASSERT_NE(ad, nullptr);
+    EXPECT_EQ(ad->GetName(), "PanelAd");
+    EXPECT_TRUE(ad->ActiveSelf());
+    panel.SetActive(false);
+    EXPECT_FALSE(ad->ActiveSelf());
+}
+
 } // namespace

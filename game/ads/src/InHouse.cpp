@@ -146,7 +146,9 @@ void DOYU::OnFrame() {
         return;
     const int32_t banner = Prefs::GetInt(PrefKeys::Banner);
     if (banner != 2 && Prefs::GetInt(PrefKeys::Update) == 0) {
-        if (engine::GameObject* panel = InHouse::ChildOf(ban, 1))
+        // Without a network banner (mode 0) the panel ad is what the panels show in its place,
+        // so only a network banner mode lets it go.
+        if (engine::GameObject* panel = InHouse::ChildOf(ban, 1); panel && banner != 0)
             engine::DestroyImmediate(*panel);
         if (engine::GameObject* strip = InHouse::ChildOf(ban, 0)) {
             const bool phone = DeviceTypeChecker::GetDeviceType() == ENUM_Device_Type::Phone;
