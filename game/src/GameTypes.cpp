@@ -5,7 +5,14 @@
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Widgets.h"
+#include "game/ads/AdsTypes.h"
+#include "game/analytics/AnalyticsTypes.h"
+#include "game/camera/CameraTypes.h"
+#include "game/core/CoreTypes.h"
+#include "game/flow/FlowTypes.h"
 #include "game/gameplay/GameplayTypes.h"
+#include "game/missions/MissionTypes.h"
+#include "game/player/PlayerTypes.h"
 
 namespace game {
 

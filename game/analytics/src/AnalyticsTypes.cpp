@@ -1,4 +1,5 @@
-#include "game/GameTypes.h"
+#include "game/analytics/AnalyticsTypes.h"
+
 #include "game/analytics/GoogleAnalytics.h"
 
 namespace game {

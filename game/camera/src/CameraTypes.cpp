@@ -1,5 +1,6 @@
+#include "game/camera/CameraTypes.h"
+
 #include "engine/rig/CameraRigSystem.h"
-#include "game/GameTypes.h"
 #include "game/camera/CameraFocus.h"
 #include "game/camera/CameraManager.h"
 #include "game/camera/CameraTargetSetPlayer.h"

@@ -1,4 +1,5 @@
-#include "game/GameTypes.h"
+#include "game/core/CoreTypes.h"
+
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 

@@ -1,4 +1,5 @@
-#include "game/GameTypes.h"
+#include "game/flow/FlowTypes.h"
+
 #include "game/flow/AudioManager.h"
 #include "game/flow/CityActivator.h"
 #include "game/flow/EnvironmentSceneLoadManager.h"

@@ -23,12 +23,4 @@ void RegisterCodeClips(engine::anim::AnimationSystem& animation);
 /// The bot that plays a level through the input layer (`--autopilot`).
 std::unique_ptr<engine::input::InputDriver> MakeAutopilot();
 
-void RegisterCoreTypes();
-void RegisterPlayerTypes();
-void RegisterAnalyticsTypes();
-void RegisterFlowTypes();
-void RegisterMissionTypes();
-void RegisterCameraTypes();
-void RegisterAdsTypes();
-
 } // namespace game

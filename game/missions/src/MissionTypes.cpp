@@ -1,4 +1,5 @@
-#include "game/GameTypes.h"
+#include "game/missions/MissionTypes.h"
+
 #include "game/missions/ActivityManager.h"
 
 namespace game {

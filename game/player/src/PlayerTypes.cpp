@@ -1,5 +1,6 @@
+#include "game/player/PlayerTypes.h"
+
 #include "engine/anim/StateMachineBehaviour.h"
-#include "game/GameTypes.h"
 #include "game/player/ASMethods.h"
 #include "game/player/Autopilot.h"
 #include "game/player/CharacterController.h"

@@ -68,8 +68,10 @@ TEST_F(DesktopServices, AShownTestAdNamesItsSourcePausesTheGameAndClosesByItsBut
     EXPECT_EQ(o.opened, 1);
     engine::GameObject* creative = Find("TestAd");
     ASSERT_NE(creative, nullptr);
-    EXPECT_EQ(Find("TestAd/Frame/Title")->GetComponent<engine::ui::Text>()->text, "Test ad \u2014 AdMob rewarded");
-    EXPECT_EQ(Find("TestAd/Frame/Unit")->GetComponent<engine::ui::Text>()->text, "ca-app-pub-0000000000000000/1");
+    EXPECT_EQ(Find("TestAd/Frame/Title")->GetComponent<engine::ui::Text>()->text,
+              "Test ad \u2014 AdMob rewarded");
+    EXPECT_EQ(Find("TestAd/Frame/Unit")->GetComponent<engine::ui::Text>()->text,
+              "ca-app-pub-0000000000000000/1");
     EXPECT_EQ(rt->GetClock().TimeScale(), 0.0f);
     const double gameTime = rt->GetClock().Time();
     EXPECT_EQ(Find("TestAd/Close"), nullptr) << "the close button waits";
@@ -97,14 +99,13 @@ TEST_F(DesktopServices, FillPoliciesPerNetworkAndKind) {
         AdKind kind;
         const char* expect; // "loaded", "No fill", "pending", "throws"
     };
-    for (const Case& c : {Case{"AdMob", AdKind::Interstitial, "No fill"},
-                          Case{"AppLovin", AdKind::Interstitial, "pending"},
-                          Case{"AppLovin", AdKind::Rewarded, "loaded"},
-                          Case{"ironSource", AdKind::Interstitial, "throws"},
-                          Case{"ironSource", AdKind::Rewarded, "No fill"}}) {
+    for (const Case& c :
+         {Case{"AdMob", AdKind::Interstitial, "No fill"}, Case{"AppLovin", AdKind::Interstitial, "pending"},
+          Case{"AppLovin", AdKind::Rewarded, "loaded"}, Case{"ironSource", AdKind::Interstitial, "throws"},
+          Case{"ironSource", AdKind::Rewarded, "No fill"}}) {
         SCOPED_TRACE(std::string(c.network) + " " + c.expect);
         auto ad = c.kind == AdKind::Rewarded ? Network(c.network).CreateRewarded("u")
-                                              : Network(c.network).CreateInterstitial("u");
+                                             : Network(c.network).CreateInterstitial("u");
         Outcome o;
         Watch(*ad, o);
         if (std::string(c.expect) == "throws") {
@@ -135,7 +136,8 @@ TEST_F(DesktopServices, ABannerIsAStripOfItsSizeAtItsPlace) {
     top->Hide();
     EXPECT_EQ(Find("TestBanner AdMob"), nullptr);
 
-    auto custom = Network("AdMob").CreateBanner("unit", {300, 250, false}, services::AdPosition::Custom, 5, 80);
+    auto custom =
+        Network("AdMob").CreateBanner("unit", {300, 250, false}, services::AdPosition::Custom, 5, 80);
     custom->Load({});
     custom->Show();
     rt.Step(2);
