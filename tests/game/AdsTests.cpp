@@ -527,3 +527,52 @@ TEST_F(Banners, APanelShowsTheInHousePanelAdWhenThereIsNoNetworkBanner) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Banners, ComingBackToTheMenuAddsNoSecondInHouseObject) {
+    Start({});
+    LeaveMenu();
+    menu->SetActive(true);
+    rt.Step(2);
+    size_t bans = 0, bigs = 0;
+    for (engine::GameObject* root : rt.World().SurvivorScene().Roots()) {
+        bans += root->GetName() == "Ban(Clone)";
+        bigs += root->GetName() == "Big(Clone)";
+    }
+    EXPECT_EQ(bans, 1u);
+    EXPECT_EQ(bigs, 1u);
+}
+
+class Reminder : public AdsTest {};
+
+TEST_F(Reminder, LosingFocusSchedulesTheReminderThreeHoursOutAndComingBackCancelsIt) {
+    Start({});
+    const int before = fakes.notifications->initialisations;
+    rt->GetInput().InjectFocus(false);
+    rt.Step();
+    ASSERT_EQ(fakes.notifications->scheduled.size(), 1u);
+    const auto& n = fakes.notifications->scheduled[0];
+    EXPECT_EQ(n.title, "Velmora");
+    EXPECT_DOUBLE_EQ(n.delaySeconds, 3 * 60 * 60);
+    EXPECT_EQ(n.customData, game::TestNotifications::k_ReminderData);
+    auto* reminder = Find("Notification(Clone)")->GetComponent<game::TestNotifications>();
+    EXPECT_EQ(n.text, reminder->messege);
+    EXPECT_EQ(reminder->messeges[static_cast<size_t>(reminder->index)], reminder->messege);
+    rt->GetInput().InjectFocus(true);
+    rt.Step();
+    EXPECT_EQ(fakes.notifications->initialisations, before + 1);
+    EXPECT_TRUE(fakes.notifications->scheduled.empty());
+}
+
+TEST_F(Reminder, WithNoTextsNothingIsScheduledAndTheOpeningDataIsShown) {
+    fakes.notifications->openedData = "opened from the reminder";
+    Start({});
+    auto* reminder = Find("Notification(Clone)")->GetComponent<game::TestNotifications>();
+    EXPECT_EQ(reminder->openText->text, "opened from the reminder");
+    reminder->messeges.clear();
+    reminder->OnApplicationFocus(false);
+    EXPECT_TRUE(fakes.notifications->scheduled.empty());
+}
+
+} // namespace

@@ -70,13 +70,17 @@ void MainMenuIH::OnFirstFrame() {
     if (auto* canvas = engine::FindObjectOfType<engine::ui::Canvas>(); canvas && IsFirstBuildScene())
         canvas->sortingOrder = 5;
     engine::Resources& resources = engine::Resources::Current();
+    // The panel and banner objects outlive the menu, so coming back to it must not add a second
+    // of each (two banner objects would each renew themselves, and the banners with them).
     if (Prefs::GetInt(PrefKeys::IsFamily) == 0) {
         resources.Instantiate("Inhouse_Ads");
-        resources.Instantiate("Big");
+        if (!InHouse::Find("Big(Clone)"))
+            resources.Instantiate("Big");
         for (size_t i = 0; i < 3; ++i)
             SetActive(InHouse::ChildOf(Tiles(), i), true);
     }
-    resources.Instantiate("Ban");
+    if (!InHouse::Find("Ban(Clone)"))
+        resources.Instantiate("Ban");
     if (Prefs::GetInt(PrefKeys::AmazonAds) == 1)
         resources.Instantiate("AdC");
 }
