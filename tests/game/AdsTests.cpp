@@ -533,7 +533,7 @@ namespace {
 TEST_F(Banners, ComingBackToTheMenuAddsNoSecondInHouseObject) {
     Start({});
     LeaveMenu();
-    menu->SetActive(true);
+    rt.World().CreateGameObject("Menu again").AddComponent<game::MainMenuIH>();
     rt.Step(2);
     size_t bans = 0, bigs = 0;
     for (engine::GameObject* root : rt.World().SurvivorScene().Roots()) {
