@@ -180,7 +180,8 @@ public:
             return;
         if (m_state == State::Showing && m_creative) {
             sim->orphans.push_back({m_creative, m_closeButton, m_closeClicked,
-                                    m_openedAt + CloseButtonDelay(), m_paused, m_pausedScale});
+                                    m_openedAt + CloseButtonDelay(), m_paused, m_pausedScale,
+                                    sim->name + " " + KindName(m_kind) + " " + m_unit});
             return;
         }
         DestroyCreative(m_creative);
