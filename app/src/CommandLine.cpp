@@ -28,6 +28,7 @@ bool ParseDouble(const std::string& text, double& out) {
 const char* Usage() {
     return "usage: velmora [options]\n"
            "       velmora --check-scenes [--content DIR]\n"
+           "       velmora --format-scenes [--check] [--content DIR]\n"
            "       velmora save show FILE | save copy IN OUT | save default OUT\n"
            "options:\n"
            "  --headless            no window, no GPU, no sound; fixed frame time\n"
@@ -48,7 +49,9 @@ const char* Usage() {
            "  --set NAME=VALUE      override a setting (repeatable)\n"
            "  --notification-data TEXT  start as if the notification carrying TEXT opened the game\n"
            "  --log FILE            also write the log to FILE\n"
-           "  --check-scenes        load every scene and resource, report what is broken\n";
+           "  --check-scenes        load every scene and resource, report what is broken\n"
+           "  --format-scenes       write every content file in its canonical form\n"
+           "  --check               with --format-scenes: only list the files that are not\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
@@ -106,6 +109,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.inputFile = v;
         } else if (flag == "--check-scenes") {
             cl.mode = CommandLine::Mode::CheckScenes;
+        } else if (flag == "--format-scenes") {
+            cl.mode = CommandLine::Mode::FormatScenes;
+        } else if (flag == "--check") {
+            cl.checkOnly = true;
         } else if (flag == "--scene") {
             if (!value(cl.scene))
                 return std::nullopt;

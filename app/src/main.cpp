@@ -4,6 +4,7 @@
 #include "engine/io/DataFolder.h"
 #include "engine/io/Log.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/ContentFormat.h"
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
 #include "game/core/SaveCommand.h"
@@ -41,6 +42,19 @@ int CheckScenes(const std::filesystem::path& content) {
     engine::io::LogInfo(errors.empty() ? "Content check: every scene and resource loads"
                                        : "Content check: " + std::to_string(errors.size()) + " problem(s)");
     return errors.empty() ? 0 : 1;
+}
+
+int FormatScenes(const std::filesystem::path& content, bool checkOnly) {
+    std::vector<std::string> changed;
+    const auto report = engine::FormatContent(content, checkOnly, &changed);
+    for (const std::string& line : changed)
+        engine::io::LogInfo("Content format: rewrote " + line);
+    for (const std::string& line : report)
+        engine::io::LogError(line);
+    const size_t files = engine::FormattedContentFiles(content).size();
+    if (report.empty())
+        engine::io::LogInfo("Content format: " + std::to_string(files) + " file(s) in the canonical form");
+    return report.empty() ? 0 : 1;
 }
 
 // Screen facts from the settings win over the display's, so phone and tablet layouts can be
@@ -161,6 +175,8 @@ int main(int argc, char** argv) {
         cl->contentDir ? std::filesystem::path(*cl->contentDir) : std::filesystem::path(VELMORA_CONTENT_DIR);
     if (cl->mode == app::CommandLine::Mode::CheckScenes)
         return CheckScenes(content);
+    if (cl->mode == app::CommandLine::Mode::FormatScenes)
+        return FormatScenes(content, cl->checkOnly);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Layers.h"
 #include "engine/reflect/TypeBuilder.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 namespace engine::physics {
 
 /// Number of layers a GameObject can be on (GameObject::Layer() is 0..31).
-inline constexpr int k_LayerCount = 32;
+inline constexpr int k_LayerCount = names::k_LayerCount;
 /// Every layer.
 inline constexpr uint32_t k_AllLayers = 0xffffffffu;
 /// The layer that default queries skip.
@@ -41,6 +42,13 @@ struct LayerMask {
     static uint32_t GetMask(std::initializer_list<std::string_view> names);
 };
 
+/// One layer. Scene files write it by name ("Ground").
+struct Layer {
+    int index = 0;
+    constexpr Layer(int layer = 0) : index(layer) {}
+    constexpr operator int() const { return index; }
+};
+
 } // namespace engine::physics
 
 namespace engine {
@@ -49,6 +57,10 @@ namespace engine {
 /// An unknown name is a load error; name the game's layers before loading scenes.
 template <> struct FieldCodec<physics::LayerMask> {
     static bool Read(physics::LayerMask& out, const nlohmann::json& v, LoadContext&, std::string& error);
+};
+
+template <> struct FieldCodec<physics::Layer> {
+    static bool Read(physics::Layer& out, const nlohmann::json& v, LoadContext&, std::string& error);
 };
 
 } // namespace engine

@@ -27,8 +27,10 @@ public:
                                    const std::string& file, std::vector<std::string>& errors,
                                    Transform* parent = nullptr);
 
-    /// Reads a JSON file strictly with a size cap; null with `error` set on failure.
-    static std::shared_ptr<nlohmann::json> ReadJson(const std::filesystem::path& file, std::string& error);
+    /// Reads a JSON file strictly with a size cap; null with `error` set on failure. `text`, when
+    /// given, receives the file's text (for line numbers in error lines).
+    static std::shared_ptr<nlohmann::json> ReadJson(const std::filesystem::path& file, std::string& error,
+                                                    std::string* text = nullptr);
 };
 
 } // namespace engine
