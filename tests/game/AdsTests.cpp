@@ -1,5 +1,6 @@
 #include "GameTestSupport.h"
 #include "engine/core/Screen.h"
+#include "engine/input/Key.h"
 #include "engine/services/TestDoubles.h"
 #include "game/ads/AddsCalling.h"
 #include "game/ads/AdmobScript.h"
@@ -9,6 +10,7 @@
 #include "game/core/PrefKeys.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -573,6 +575,38 @@ TEST_F(Reminder, WithNoTextsNothingIsScheduledAndTheOpeningDataIsShown) {
     reminder->messeges.clear();
     reminder->OnApplicationFocus(false);
     EXPECT_TRUE(fakes.notifications->scheduled.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Banners, TheNeutralBuildRemovesTheInHouseObjectsAfterFiveSeconds) {
+    Start({});
+    rt.World().CreateGameObject("Neutral").AddComponent<game::NutralBuild>();
+    rt.StepSeconds(4.9f);
+    EXPECT_NE(Find("Ban(Clone)"), nullptr);
+    rt.StepSeconds(0.2f);
+    EXPECT_EQ(Find("Ban(Clone)"), nullptr);
+    EXPECT_EQ(Find("Big(Clone)"), nullptr);
+    EXPECT_EQ(Find("Inhouse_Ads(Clone)"), nullptr);
+    EXPECT_EQ(Pref(game::PrefKeys::Banner), 0);
+    EXPECT_EQ(Pref(game::PrefKeys::IsFamily), 1);
+    EXPECT_EQ(Pref(game::PrefKeys::Mgru), 1);
+    LeaveMenu();
+    EXPECT_TRUE(Visible().empty()) << "no banner comes back once banners are off";
+}
+
+TEST_F(AdsTest, TheHiddenKeyOpensTheTestScreens) {
+    Start({});
+    bool pressed = false;
+    rt->SetEventSource([&pressed](engine::input::Input& input) {
+        if (!std::exchange(pressed, true))
+            input.InjectKey(*engine::input::KeyFromName(game::Adds::k_TestScreenKey), true);
+    });
+    rt.Step(3);
+    const auto& visited = rt->GetSceneManager().Visited();
+    EXPECT_NE(std::find(visited.begin(), visited.end(), "Test"), visited.end());
 }
 
 } // namespace
