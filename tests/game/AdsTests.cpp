@@ -143,12 +143,14 @@ TEST_P(Waterfall, ShowsTheFirstReadySourceAskingInOrder) {
     EXPECT_TRUE(log.Contains(c.logged)) << testing::PrintToString(log.Texts());
     EXPECT_EQ(Asked(), c.asked);
     const bool inHouseShown = c.logged == "Ad shown: in-house panel";
-    if (engine::GameObject* panel = BigPanel())
+    if (engine::GameObject* panel = BigPanel()) {
         EXPECT_EQ(panel->ActiveSelf(), inHouseShown);
-    else
+    } else {
         EXPECT_FALSE(inHouseShown);
-    if (!c.throws.empty())
+    }
+    if (!c.throws.empty()) {
         EXPECT_GE(log.Count(engine::io::LogLevel::Error), 1u);
+    }
 }
 
 const std::string k_NothingReady = "No ad shown: no source had an ad ready";
@@ -305,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       "No ad shown: the Amazon build's AdMob interstitial is not loaded",
                       {k_AdMob + ": ready?"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(AdsTest, AfterTheFirstStageTheNextAudienceInterstitialLoadsButOnlyWithPop) {
     FillNothing();
