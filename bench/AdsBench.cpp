@@ -9,6 +9,7 @@
 #include "engine/io/Log.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/Widgets.h"
 #include "game/GameTypes.h"
 #include "game/ads/AddsCalling.h"
 
@@ -161,3 +162,47 @@ void BM_WaterfallToInHousePanel(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_WaterfallToInHousePanel)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+/// One request that shows the Audience Network test interstitial: the waterfall's first stage,
+/// the creative built over the screen, game time paused, the next load started.
+void BM_ShowTestInterstitial(benchmark::State& state) {
+    const std::filesystem::path data = Scratch();
+    engine::io::SetLogToStderr(false);
+    game::RegisterGameTypes();
+    {
+        engine::RuntimeConfig config;
+        config.contentDir = VELMORA_CONTENT_DIR;
+        config.dataDir = data;
+        config.settings = {{"ads.delay", "0"}, {"ads.closeDelay", "0"}};
+        engine::Runtime runtime(config);
+        runtime.Init();
+        engine::Resources::Current().Instantiate("Ads");
+        for (int i = 0; i < 3; ++i)
+            runtime.Frame(k_FrameTime);
+        engine::io::LogCapture quiet;
+        double shown = 0;
+        for (auto _ : state) {
+            game::AddsCalling::Show_Ads();
+            state.PauseTiming();
+            shown += quiet.Contains("Ad shown: Audience Network interstitial") ? 1 : 0;
+            for (int i = 0; i < 3; ++i) {
+                runtime.Frame(k_FrameTime);
+                if (engine::GameObject* close = engine::World::Current().Find("TestAd/Close"))
+                    runtime.GetUi().Click(*close->GetComponent<engine::ui::Button>());
+            }
+            runtime.Frame(k_FrameTime);
+            quiet.Clear();
+            state.ResumeTiming();
+        }
+        state.counters["shown_share"] = shown / static_cast<double>(state.iterations());
+    }
+    engine::io::SetLogToStderr(true);
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+
+} // namespace
+
+BENCHMARK(BM_ShowTestInterstitial)->Unit(benchmark::kMicrosecond);
