@@ -8,6 +8,7 @@
 #include "game/gameplay/IslandTerrain.h"
 #include "game/gameplay/IslandWater.h"
 #include "game/gameplay/VillagerModel.h"
+#include "game/gameplay/WorldProps.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ void RegisterGameplayTypes() {
     engine::RegisterType<IslandRocks, engine::Behaviour>("IslandRocks");
     engine::RegisterType<AccessibleVolumes, engine::Behaviour>("AccessibleVolumes");
     RegisterVillagerTypes();
+    RegisterPropTypes();
 }
 
 } // namespace game
