@@ -53,7 +53,7 @@ const char* Usage() {
            "  --log FILE            also write the log to FILE\n"
            "  --check-scenes        load every scene and resource, report what is broken\n"
            "  --format-scenes       write every content file in its canonical form\n"
-           "  --check               with --format-scenes: only list the files that are not\n";
+           "  --check               with --format-scenes: list the files not in that form, change none\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
@@ -204,6 +204,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             error = "--screenshot " + path + text;
             return std::nullopt;
         }
+    if (cl.checkOnly && cl.mode != CommandLine::Mode::FormatScenes) {
+        error = "--check goes with --format-scenes";
+        return std::nullopt;
+    }
     return cl;
 }
 

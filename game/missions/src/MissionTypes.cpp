@@ -5,6 +5,7 @@
 #include "game/missions/EventTriggers.h"
 #include "game/missions/HumanoidBehavior.h"
 #include "game/missions/TriggerEvents.h"
+#include "game/missions/WaterVolume.h"
 
 namespace game {
 
@@ -26,6 +27,7 @@ void RegisterMissionTypes() {
     engine::RegisterType<ActionTrigger, engine::Behaviour>("ActionTrigger");
     engine::RegisterType<AS::DialogueTrigger, engine::Behaviour>("DialogueTrigger");
     engine::RegisterType<AS::DialogueManager, engine::Behaviour>("DialogueManager");
+    engine::RegisterType<WaterVolume, engine::Behaviour>("WaterVolume");
 }
 
 } // namespace game
