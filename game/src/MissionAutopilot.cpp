@@ -58,11 +58,12 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
         m_next = 0;
         m_done = m_riding = m_tappedAction = m_announced = false;
     }
+    // Dialogues and offered actions are answered in any scene; walking needs the scene's way.
     const AutopilotWalk* walk = m_walk.Get();
-    if (!walk)
-        return;
-    controls.SetAxis(TouchControls::k_Vertical, 0.0f);
-    controls.SetAxis(TouchControls::k_Horizontal, 0.0f);
+    if (walk) {
+        controls.SetAxis(TouchControls::k_Vertical, 0.0f);
+        controls.SetAxis(TouchControls::k_Horizontal, 0.0f);
+    }
 
     // A conversation on screen: tap Next once the line has been typed and read.
     AS::DialogueManager* dialogues = AS::DialogueManager::Instance();
@@ -98,7 +99,7 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
         return;
     }
     m_tappedAction = false;
-    if (!m_done)
+    if (walk && !m_done)
         Walk(controls, *walk, unscaledTime);
 }
 
