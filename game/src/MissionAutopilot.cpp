@@ -62,11 +62,12 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
         m_route.clear();
         m_routeNext = 0;
     }
+    // Dialogues and offered actions are answered in any scene; walking needs the scene's way.
     const AutopilotWalk* walk = m_walk.Get();
-    if (!walk)
-        return;
-    controls.SetAxis(TouchControls::k_Vertical, 0.0f);
-    controls.SetAxis(TouchControls::k_Horizontal, 0.0f);
+    if (walk) {
+        controls.SetAxis(TouchControls::k_Vertical, 0.0f);
+        controls.SetAxis(TouchControls::k_Horizontal, 0.0f);
+    }
 
     // A conversation on screen: tap Next once the line has been typed and read.
     AS::DialogueManager* dialogues = AS::DialogueManager::Instance();
@@ -102,9 +103,9 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
         return;
     }
     m_tappedAction = false;
-    if (!m_done && m_next < walk->waypoints.size())
+    if (walk && !m_done && m_next < walk->waypoints.size())
         Walk(controls, *walk, unscaledTime);
-    else if (walk->guidePath)
+    else if (walk && walk->guidePath)
         WalkGuidePath(controls, *walk);
 }
 

@@ -11,7 +11,8 @@ namespace game {
 /// The autopilot's mission play on foot, through the input layer only: it walks the player dragon
 /// along a scene's AutopilotWalk, taps the HUD action button when it is offered, and taps a
 /// dialogue's Next button once the line on screen has finished typing. Each decision is one log
-/// line starting "Autopilot: ". In scenes without an AutopilotWalk it does nothing.
+/// line starting "Autopilot: ". Without an AutopilotWalk in the scene it only answers dialogues and
+/// offered actions.
 class MissionAutopilot : public engine::input::InputDriver {
 public:
     void Feed(engine::input::Input& input, engine::input::TouchControls& controls,

@@ -25,6 +25,7 @@ void TimelineManager::Bind(engine::TypeBuilder<TimelineManager>& t) {
         .Field("HideObjects", &TimelineManager::HideObjects)
         .Field("ShowObjects", &TimelineManager::ShowObjects)
         .Operation("Init", &TimelineManager::Init)
+        .Operation("PlayFromTimelines", &TimelineManager::PlayFromTimelines)
         .Operation("SkipCutscene", &TimelineManager::SkipCutscene)
         .Operation("SkipButtonHandler", &TimelineManager::SkipButtonHandler)
         .Operation("isTimeLine", &TimelineManager::isTimeLine);

@@ -9,6 +9,7 @@
 #include "game/gameplay/IslandTerrain.h"
 #include "game/gameplay/IslandWater.h"
 #include "game/gameplay/VillagerModel.h"
+#include "game/gameplay/WorldProps.h"
 
 namespace game {
 
@@ -24,6 +25,7 @@ void RegisterGameplayTypes() {
     engine::RegisterType<AccessibleVolumes, engine::Behaviour>("AccessibleVolumes");
     RegisterMiniGameTypes();
     RegisterVillagerTypes();
+    RegisterPropTypes();
 }
 
 } // namespace game

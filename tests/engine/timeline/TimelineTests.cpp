@@ -1,5 +1,6 @@
 #include "TestRuntime.h"
 #include "engine/anim/AnimationClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
 #include "engine/reflect/TypeBuilder.h"
@@ -184,6 +185,37 @@ TEST_F(Timelines, JumpingAheadSendsTheSignalsPassedAndLeavesTheRest) {
     rt->Step(5, 0.02f);
     EXPECT_EQ(probe->hits, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(director.IsPlaying());
+}
+
+TEST_F(Timelines, AudioTrackStartsOneShotsWhenReachedAndLoopsWhileInside) {
+    Write("timelines/Sounds.timeline.json", R"({"duration": 6, "tracks": [
+      {"kind": "audio", "name": "Sound", "binding": "Speaker",
+       "clips": [{"start": 0.5, "duration": 0.5, "clip": "win"},
+                 {"start": 2, "duration": 2, "clip": "music", "loop": true},
+                 {"start": 5, "duration": 0.5, "clip": "win"}]}]})");
+    auto rt = MakeRuntime();
+    engine::audio::AudioSource* source = nullptr;
+    {
+        engine::GameObject& speaker = rt->World().CreateGameObject("Speaker");
+        source = speaker.AddComponent<engine::audio::AudioSource>();
+        source->SetPlayOnAwake(false);
+    }
+    PlayableDirector& director = MakeDirector(*rt, "Sounds");
+    director.Play();
+    rt->Step(10, 0.05f); // 0.45 s
+    EXPECT_EQ(source->OneShotCount(), 0);
+    rt->Step(2, 0.05f); // 0.55 s
+    EXPECT_EQ(source->OneShotCount(), 1);
+    EXPECT_NE(source->ClipName(), "music");
+    rt->Step(40, 0.05f); // 2.55 s: inside the loop
+    EXPECT_EQ(source->ClipName(), "music");
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_TRUE(source->Loop());
+    rt->Step(40, 0.05f); // 4.55 s: past the loop, and the first one-shot has finished
+    EXPECT_FALSE(source->IsPlaying());
+    director.SetTime(5.2); // a skip over the last one-shot does not start it
+    rt->Step(2, 0.05f);
+    EXPECT_EQ(source->OneShotCount(), 0);
 }
 
 TEST_F(Timelines, CameraTrackPutsItsCamerasOnTheBrainAndGivesThemBack) {

@@ -4,6 +4,7 @@
 #include "engine/reflect/TypeInfo.h"
 #include "engine/timeline/TimelineAsset.h"
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
