@@ -8,6 +8,7 @@
 #include "game/analytics/AnalyticsTypes.h"
 #include "game/camera/CameraTypes.h"
 #include "game/core/CoreTypes.h"
+#include "game/cutscenes/CutsceneTypes.h"
 #include "game/flow/FlowTypes.h"
 #include "game/gameplay/GameplayTypes.h"
 #include "game/missions/MissionTypes.h"
@@ -28,6 +29,7 @@ void RegisterGameTypes() {
     RegisterMissionTypes();
     RegisterCameraTypes();
     RegisterGameplayTypes();
+    RegisterCutsceneTypes();
     InstallGameServices();
 }
 
