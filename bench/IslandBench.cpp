@@ -128,8 +128,9 @@ void BM_MiniGameFrame(benchmark::State& state) {
     }
     runtime->AddInputDriver(&autopilot);
     // Past the level's start and, for the fireball game, the lever and the drop of the first
-    // targets: the frames measured are frames of play.
-    const int warmUp = activity == 3 || activity == 7 ? 600 : 240;
+    // targets; the short first ring course is measured from just after its start, so every
+    // frame measured is a frame of play.
+    const int warmUp = activity == 3 || activity == 7 ? 600 : activity == 1 ? 130 : 240;
     for (int i = 0; i < warmUp; ++i)
         runtime->Frame(k_FrameTime);
     for (auto _ : state)

@@ -8,6 +8,7 @@
 #include "engine/ui/NavigationIndicator.h"
 #include "game/flow/UIManager.h"
 #include "game/gameplay/EggHatch.h"
+#include "game/gameplay/FireDragon.h"
 #include "game/gameplay/FireballShooting.h"
 #include "game/gameplay/RingCollector.h"
 #include "game/gameplay/ThrowFishes.h"
@@ -255,4 +256,38 @@ TEST_F(MiniGames, EggHatchesOnTheTapThatFillsTheBarAndIgnoresLaterTaps) {
         rt.World().DestroyImmediate(game->GetGameObject());
         rt.World().DestroyImmediate(egg->GetGameObject());
     }
+}
+
+TEST_F(MiniGames, FireNeedsHalfABarAndCostsFortyAndAHiddenBarDoesNotRefill) {
+    MakeUi();
+    engine::GameObject& barObject = rt.World().CreateGameObject("PowerBar");
+    auto* bar = barObject.AddComponent<engine::ui::Slider>();
+    bar->SetMaxValue(100.0f);
+    engine::GameObject& dragonObject = rt.World().CreateGameObject("Dragon");
+    auto* dragon = dragonObject.AddComponent<game::FireDragon>();
+    dragon->FireballPowerBar = bar;
+    dragon->target = &dragonObject.GetTransform(); // aim fixed, no camera needed
+    rt.Step();
+    auto& controls = rt->GetTouchControls();
+    struct Case {
+        float before;
+        bool fires;
+    };
+    for (const Case c : {Case{49.5f, false}, Case{50.0f, true}, Case{100.0f, true}}) {
+        SCOPED_TRACE(c.before);
+        bar->SetValue(c.before);
+        controls.SetButton(engine::input::TouchControls::k_Pointer0, true);
+        rt.Step(1, 0.001f); // a frame short enough that the refill is negligible
+        controls.SetButton(engine::input::TouchControls::k_Pointer0, false);
+        rt.Step(1, 0.001f);
+        EXPECT_NEAR(bar->Value(), c.fires ? c.before - 40.0f : c.before, 0.1f);
+    }
+    // Shown, the bar closes a fifth of the gap per second; hidden, it stays.
+    bar->SetValue(10.0f);
+    rt.Step(1, 0.5f);
+    EXPECT_NEAR(bar->Value(), 10.0f + 90.0f * 0.1f, 0.5f);
+    barObject.SetActive(false);
+    const float held = bar->Value();
+    rt.Step(10, 0.1f);
+    EXPECT_FLOAT_EQ(bar->Value(), held);
 }

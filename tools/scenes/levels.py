@@ -307,7 +307,8 @@ def harbour_raiders(root):
 # --- Egg hatching --------------------------------------------------------------------------
 
 def egg_game(root):
-    nest = (378.0, 35.3, -388.0)
+    # On the slope north of the village, where the hatching cutscene is staged.
+    nest = (551.0, 24.7, -288.0)
     view_from = (nest[0] + 5.5, nest[1] + 2.8, nest[2] - 4.5)
     g = root + "/Game"
     egg_look = (nest[0], nest[1] + 0.8, nest[2])
@@ -336,7 +337,7 @@ def egg_game(root):
         node("Hatch", [comp("EggHatch", eggTap=ref(g + "/Objects/Egg", "EggTap"), Objects=g + "/Objects",
                             Flash=ref(g + "/FlashCanvas/Flash", "TweenAnimation"), ForEgg=ref(g + "/ForEgg", "CameraFocus"),
                             ForDragon=ref(g + "/ForDragon", "CameraFocus"), BabyDragon=ref(g + "/Baby", "Animator"),
-                            OnComplete=[call(root, "Activity", "ActivityComplete", 6.0)])]),
+                            timelineController=ref(root + "/PlayHatching", "TimelineController"))]),
     ])
     start = (nest[0] + 4, nest[1], nest[2] - 4)
     return activity(root, 5, start, yaw_to(start, nest), [
@@ -368,6 +369,12 @@ if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     prefabs = os.path.join(here, "..", "..", "content", "prefabs")
     for level in MINI_GAME_LEVELS:
-        with open(os.path.join(prefabs, f"Level{level:02d}.prefab.json"), "w") as f:
-            json.dump(staging(level, f"Activities/Level{level - 1}"), f, indent=2)
+        path = os.path.join(prefabs, f"Level{level:02d}.prefab.json")
+        tree = staging(level, f"Activities/Level{level - 1}")
+        # The egg level's file also holds its hatching cutscene, staged by hand: it stays.
+        if level == 5 and os.path.exists(path):
+            kept = [c for c in json.load(open(path)).get("children", []) if c["name"] in ("Hatching", "PlayHatching")]
+            tree["children"] += kept
+        with open(path, "w") as f:
+            json.dump(tree, f, indent=2)
             f.write("\n")

@@ -2,7 +2,6 @@
 
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
-#include "engine/reflect/TypeInfo.h"
 #include "game/core/GameManager.h"
 #include "game/flow/UIManager.h"
 
@@ -94,14 +93,8 @@ engine::Sequence EggHatch::Hatch() {
     co_await engine::Seconds{3.0f};
     if (Objects)
         Objects->SetActive(false);
-    if (engine::Behaviour* timeline = timelineController.Get()) {
-        const engine::TypeInfo* type = engine::TypeRegistry::OfObject(*timeline);
-        if (const engine::OperationInfo* play =
-                type ? type->FindOperation("Play", engine::ArgKind::None) : nullptr)
-            play->call(*timeline, engine::Argument{});
-        else
-            engine::io::LogError("'" + GetName() + "': the cutscene component has no operation Play");
-    }
+    if (timelineController)
+        timelineController->Play();
 }
 
 void EggTap::Bind(engine::TypeBuilder<EggTap>& t) {

@@ -7,6 +7,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Widgets.h"
 #include "game/camera/CameraFocus.h"
+#include "game/cutscenes/TimelineController.h"
 
 namespace game {
 
@@ -27,8 +28,7 @@ public:
     engine::Ref<AS::CameraFocus> ForEgg;
     engine::Ref<AS::CameraFocus> ForDragon;
     engine::Ref<engine::anim::Animator> BabyDragon;
-    /// The cutscene after the hatch: a component with the operation "Play" (the timeline).
-    engine::Ref<engine::Behaviour> timelineController;
+    engine::Ref<AS::TimelineController> timelineController; ///< the cutscene after the hatch
     engine::Ref<UIManager> UI;
     engine::Ref<engine::ui::Slider> ProgressSlider;
     engine::Event<> OnComplete;
