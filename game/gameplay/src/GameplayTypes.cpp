@@ -25,7 +25,7 @@ void RegisterGameplayTypes() {
     engine::RegisterType<AccessibleVolumes, engine::Behaviour>("AccessibleVolumes");
     RegisterMiniGameTypes();
     RegisterVillagerTypes();
-    RegisterPropTypes();
+    RegisterWorldPropTypes();
 }
 
 } // namespace game
