@@ -147,8 +147,22 @@ bool MissionAutopilot::WalkGuidePath(engine::input::TouchControls& controls, con
     }
     if (m_routeNext >= m_route.size())
         return false;
-    if (Behind(walk))
+    if (Behind(walk)) {
+        // Lead the one left behind round whatever holds it: stand off to one side of it, then the
+        // other, so it comes on at another angle.
+        GameManager* hub = GameManager::Instance();
+        const engine::math::Vector3 other = walk.waitFor->Position();
+        engine::math::Vector3 away =
+            hub && hub->Player ? hub->Player->Position() - other : engine::math::Vector3(1, 0, 0);
+        away.y = 0.0f;
+        if (engine::math::Magnitude(away) > 1e-3f)
+            away = engine::math::Normalized(away);
+        const float side = (m_waitTurns / 2) % 2 == 0 ? 1.0f : -1.0f;
+        const engine::math::Vector3 aside{-away.z * side, 0.0f, away.x * side};
+        if (StepToward(controls, other + aside * 5.0f + away * 3.0f, 1.5f, walk.pace))
+            ++m_waitTurns;
         return true;
+    }
     // Corners are passed loosely, the end is walked to.
     const bool last = m_routeNext + 1 == m_route.size();
     if (StepToward(controls, m_route[m_routeNext], last ? walk.radius : 2.0f, walk.pace)) {
@@ -163,10 +177,16 @@ bool MissionAutopilot::Behind(const AutopilotWalk& walk) {
     GameManager* hub = GameManager::Instance();
     const engine::Transform* player = hub ? hub->Player.Get() : nullptr;
     const engine::Transform* other = walk.waitFor.Get();
+    // Once waiting, wait until it has come half the way, so the bot does not start and stop.
+    const float limit = m_waiting ? 0.5f * walk.waitDistance : walk.waitDistance;
     const bool behind =
-        player && other && engine::math::Distance(player->Position(), other->Position()) > walk.waitDistance;
+        player && other && engine::math::Distance(player->Position(), other->Position()) > limit;
     if (behind != m_waiting)
-        Say(behind ? "waiting for " + other->GetGameObject().GetName() + " to catch up" : "walking on");
+        Say(behind ? "waiting for " + other->GetGameObject().GetName() + " to catch up (" +
+                         std::to_string(static_cast<int>(
+                             engine::math::Distance(player->Position(), other->Position()))) +
+                         " m behind)"
+                   : "walking on");
     m_waiting = behind;
     return behind;
 }

@@ -46,6 +46,7 @@ private:
     std::vector<engine::math::Vector3> m_route; ///< the guide path's corners as it showed them
     size_t m_routeNext = 0;
     bool m_waiting = false;
+    int m_waitTurns = 0;
 };
 
 } // namespace game
