@@ -14,6 +14,9 @@ constexpr int k_Levels = 10;
 constexpr double k_Look = 1.0;
 /// Time between two taps on the level page's arrows.
 constexpr double k_PageStep = 0.5;
+/// Full-screen ads: the in-house panel (made from its resource when the networks have none to
+/// show) and a network's test ad on the desktop.
+constexpr const char* k_FullScreenAds[] = {"Big(Clone)/Root/Layer/Panel", "TestAd"};
 
 void Say(const std::string& decision) {
     engine::io::LogInfo("Autopilot: " + decision);
@@ -67,6 +70,21 @@ bool CampaignAutopilot::Feed(engine::input::Input& input, double now) {
         }
     }
 
+    // A full-screen ad holds the game until it is closed: close it as a person would, once its
+    // close button shows.
+    for (const char* ad : k_FullScreenAds) {
+        if (!bots::Shown(ad))
+            continue;
+        if (m_adSince < 0.0)
+            m_adSince = now;
+        const std::string close = std::string(ad) + "/Close";
+        if (now - m_adSince >= k_Look && bots::Shown(close) && m_finger.TapWidget(close)) {
+            Say("closing the full-screen ad");
+            m_adSince = -1.0;
+        }
+        return true;
+    }
+    m_adSince = -1.0;
     if (bots::Shown("Canvas/Loading"))
         return true;
     if (Find("Canvas/Play") && !Find("ActivityManager")) {

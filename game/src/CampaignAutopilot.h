@@ -9,7 +9,8 @@ namespace game {
 
 /// The autopilot's way through the menus, as a person goes: on the main menu it taps Play; on the
 /// level page it pages to the highest unlocked level and taps it; on a complete panel it taps
-/// Next, on a failed one Restart; it taps Skip whenever a cutscene offers it. Started at the
+/// Next, on a failed one Restart; it taps Skip whenever a cutscene offers it and closes a
+/// full-screen ad. Started at the
 /// splash it plays the campaign to the end: once the last level is complete it pages the level
 /// page to the last level, and quits the run when that one shows open. Started in a gameplay
 /// scene it plays that level only and stays on its result panel. Each decision is one log line
@@ -33,6 +34,7 @@ private:
     int m_sceneHandle = -1; ///< the scene last seen
     bool m_sceneChanged = false;
     double m_since = -1.0;    ///< when the screen being waited on showed up
+    double m_adSince = -1.0;  ///< when the full-screen ad on screen showed up
     double m_lastTap = -10.0; ///< paging taps are spaced like a person's
     bool m_tapped = false;    ///< this screen's one tap (Play, a level, Next, Restart) is done
     bool m_skipped = false;
