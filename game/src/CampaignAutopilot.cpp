@@ -165,7 +165,10 @@ bool CampaignAutopilot::ResultPanels(double now) {
         m_since = -1.0;
         return false;
     }
-    if (m_mode != Mode::Campaign || m_tapped || Pause(now, k_Look))
+    // Playing one level only, the mission bots see the panel and stay on it.
+    if (m_mode != Mode::Campaign)
+        return false;
+    if (m_tapped || Pause(now, k_Look))
         return true;
     const std::string button =
         complete ? "Canvas/MissionComplete/Panel/Next" : "Canvas/MissionFailed/Panel/Restart";
