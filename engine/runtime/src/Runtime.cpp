@@ -3,7 +3,10 @@
 #include "engine/core/Assert.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/reflect/TypeInfo.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/NavigationIndicator.h"
 
 #include <cstdio>
 
@@ -53,6 +56,13 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
                                                    m_config.contentDir);
     input::Input::SetCurrent(&m_input);
     input::TouchControls::SetCurrent(&m_controls);
+    // HUD markers stand where the main camera shows their objects, with or without a window.
+    ui::NavigationIndicator::SetProjector([](const math::Vector3& world) -> std::optional<math::Vector3> {
+        const render::Camera* camera = render::Camera::Main();
+        if (!camera)
+            return std::nullopt;
+        return camera->WorldToScreenPoint(world);
+    });
 }
 
 Runtime::~Runtime() {
@@ -171,6 +181,10 @@ void Runtime::Frame(float unscaledDelta) {
     // physics-step call reaches them.
     m_world->RunFirstFrames();
 
+    // Presses on world objects reach them after their first frames and before any game logic
+    // of this frame, like the rest of this frame's input.
+    DispatchPointerDowns();
+
     // Physics steps in fixed 0.02 s slices of scaled time; time scale 0 holds them.
     const int steps = m_clock.TakePhysicsSteps(k_MaxPhysicsStepsPerFrame);
     for (int i = 0; i < steps; ++i) {
@@ -221,6 +235,26 @@ void Runtime::Frame(float unscaledDelta) {
     // Web transfers move on without blocking; their callers see results from the next frame.
     if (m_web)
         m_web->Poll();
+}
+
+void Runtime::DispatchPointerDowns() {
+    for (int i = 0; i < m_input.TouchCount(); ++i) {
+        const input::Touch& touch = m_input.GetTouch(i);
+        if (touch.phase != input::TouchPhase::Began || m_ui->IsPointerTaken(touch.fingerId))
+            continue;
+        const render::Camera* camera = render::Camera::Main();
+        if (!camera)
+            return;
+        const render::Ray ray = camera->ScreenPointToRay(touch.position);
+        const std::optional<physics::RaycastHit> hit =
+            m_physics->Raycast(ray.origin, ray.direction, math::k_Infinity, physics::k_DefaultRaycastLayers,
+                               physics::QueryTriggerInteraction::Collide);
+        if (!hit || !hit->collider)
+            continue;
+        const Ref<GameObject> target(&hit->collider->GetGameObject());
+        for (size_t c = 0; target && c < target->ComponentCount(); ++c)
+            target->ComponentAt(c).OnPointerDown();
+    }
 }
 
 void Runtime::SetSummaryHook(SummaryHook hook) {

@@ -126,6 +126,8 @@ public:
     static void SetSummaryHook(SummaryHook hook);
 
 private:
+    void DispatchPointerDowns();
+
     RuntimeConfig m_config;
     Runtime* m_previous = nullptr;
     RunStats m_stats;
