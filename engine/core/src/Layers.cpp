@@ -10,11 +10,11 @@ namespace {
 std::array<std::string, k_LayerCount>& Layers() {
     static std::array<std::string, k_LayerCount> names = [] {
         std::array<std::string, k_LayerCount> n;
-        n[0] = "Default";
-        n[1] = "TransparentFX";
-        n[2] = "Ignore Raycast";
-        n[4] = "Water";
-        n[5] = "UI";
+        n[k_DefaultLayer] = "Default";
+        n[k_TransparentFXLayer] = "TransparentFX";
+        n[k_IgnoreRaycastLayer] = "Ignore Raycast";
+        n[k_WaterLayer] = "Water";
+        n[k_UILayer] = "UI";
         return n;
     }();
     return names;

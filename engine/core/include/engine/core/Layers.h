@@ -6,12 +6,17 @@
 namespace engine {
 
 /// The names of layers and tags: the one table that scene files and code refer to by name.
-/// Built-in layers: 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI".
+/// Built-in layers: "Default", "TransparentFX", "Ignore Raycast", "Water", "UI" (below).
 /// Built-in tags: "Untagged", "MainCamera". The game names its own at start-up,
 /// before the first scene loads.
 namespace names {
 
 inline constexpr int k_LayerCount = 32;
+inline constexpr int k_DefaultLayer = 0;       ///< "Default"
+inline constexpr int k_TransparentFXLayer = 1; ///< "TransparentFX"
+inline constexpr int k_IgnoreRaycastLayer = 2; ///< "Ignore Raycast": default queries skip it
+inline constexpr int k_WaterLayer = 4;         ///< "Water"
+inline constexpr int k_UILayer = 5;            ///< "UI"
 /// The tag of the camera the game looks through.
 inline constexpr const char* k_MainCameraTag = "MainCamera";
 

@@ -15,7 +15,7 @@ inline constexpr int k_LayerCount = names::k_LayerCount;
 /// Every layer.
 inline constexpr uint32_t k_AllLayers = 0xffffffffu;
 /// The layer that default queries skip.
-inline constexpr int k_IgnoreRaycastLayer = 2;
+inline constexpr int k_IgnoreRaycastLayer = names::k_IgnoreRaycastLayer;
 /// What queries hit when the caller names no mask: everything but "Ignore Raycast".
 inline constexpr uint32_t k_DefaultRaycastLayers = ~(1u << k_IgnoreRaycastLayer);
 
@@ -36,7 +36,7 @@ struct LayerMask {
     /// The name of `layer`, or "" for an unnamed or out-of-range layer.
     static const std::string& LayerToName(int layer);
     /// Names a layer (the game names its own: "Ground", "Player", ...). An empty name clears it.
-    /// Built-in names: 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI".
+    /// Built-in names: those of engine/core/Layers.h.
     static void SetLayerName(int layer, std::string name);
     /// Mask of the named layers; unknown names add nothing.
     static uint32_t GetMask(std::initializer_list<std::string_view> names);

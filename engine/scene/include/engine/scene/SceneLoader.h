@@ -18,6 +18,8 @@ namespace engine {
 /// Field values go through the type registry; references are paths from the root
 /// ("Canvas/Panel/Next"). Every problem (unknown type, field or operation, broken path, wrongly
 /// typed value) is one error line "FILE: OBJECT/PATH: what is wrong"; the rest still loads.
+/// Layers and tags are written by name. Prefab instances are not objects of this form: Prefabs
+/// replaces them before the document reaches the loader.
 class SceneLoader {
 public:
     /// Builds the roots of a scene file's "objects" into `scene`, dormant. Errors are appended.

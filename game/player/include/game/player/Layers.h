@@ -1,16 +1,18 @@
 #pragma once
 
+#include "engine/core/Layers.h"
+
 namespace game {
 
 /// The layers of the game's objects (GameObject::Layer()), the one table of layer numbers.
 /// Built-in ones keep the engine's names; the game's own are named by RegisterLayers, and scene
 /// files refer to every layer by its name.
 namespace layers {
-inline constexpr int k_Default = 0;
-inline constexpr int k_TransparentFX = 1;
-inline constexpr int k_IgnoreRaycast = 2;
-inline constexpr int k_Water = 4;
-inline constexpr int k_UI = 5;
+inline constexpr int k_Default = engine::names::k_DefaultLayer;
+inline constexpr int k_TransparentFX = engine::names::k_TransparentFXLayer;
+inline constexpr int k_IgnoreRaycast = engine::names::k_IgnoreRaycastLayer;
+inline constexpr int k_Water = engine::names::k_WaterLayer;
+inline constexpr int k_UI = engine::names::k_UILayer;
 inline constexpr int k_Ground = 8;            ///< "Ground": what the dragon stands on
 inline constexpr int k_Player = 9;            ///< "Player": the player dragon
 inline constexpr int k_AccessibleVolume = 10; ///< "AccessibleVolume": triggers of the playable space
