@@ -45,6 +45,7 @@ const char* Usage() {
            "  --content DIR         the content folder (scenes, resources, settings)\n"
            "  --pref KEY=INT        set a preference before start (repeatable)\n"
            "  --set NAME=VALUE      override a setting (repeatable)\n"
+           "  --notification-data TEXT  start as if the notification carrying TEXT opened the game\n"
            "  --log FILE            also write the log to FILE\n"
            "  --check-scenes        load every scene and resource, report what is broken\n";
 }
@@ -145,6 +146,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(v))
                 return std::nullopt;
             cl.logFile = v;
+        } else if (flag == "--notification-data") {
+            // The game as the notification with this custom data opened it.
+            if (!value(v))
+                return std::nullopt;
+            cl.settings.emplace_back("notifications.openedData", v);
         } else if (flag == "--pref" || flag == "--set") {
             if (!value(v))
                 return std::nullopt;

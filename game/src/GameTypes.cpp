@@ -5,6 +5,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Widgets.h"
+#include "game/ads/AdsTypes.h"
 #include "game/analytics/AnalyticsTypes.h"
 #include "game/camera/CameraTypes.h"
 #include "game/core/CoreTypes.h"
@@ -24,6 +25,7 @@ void RegisterGameTypes() {
     RegisterCoreTypes();
     RegisterPlayerTypes();
     RegisterAnalyticsTypes();
+    RegisterAdsTypes();
     RegisterFlowTypes();
     RegisterMissionTypes();
     RegisterCameraTypes();

@@ -132,6 +132,7 @@ void Input::BeginFrame() {
         Age(button);
     }
     m_mouseDelta = glm::vec2(0.0f);
+    m_focusChanged = false;
     m_mouseWheel = glm::vec2(0.0f);
 
     std::erase_if(m_touches, [](const TouchRecord& r) { return Ending(r.touch.phase); });
@@ -279,6 +280,13 @@ void Input::InjectTouch(int fingerId, glm::vec2 position, TouchPhase phase) {
     }
 }
 
+void Input::InjectFocus(bool focused) {
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    m_focusChanged = true;
+}
+
 void Input::ReleaseAll() {
     for (Switch& key : m_keys) {
         Press(key, false);
@@ -401,6 +409,9 @@ void Input::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             ReleaseAll();
+            InjectFocus(false);
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            InjectFocus(true);
         }
         break;
     default:

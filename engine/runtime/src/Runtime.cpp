@@ -44,6 +44,7 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     m_scenes = std::make_unique<SceneManager>(*m_world, m_config.contentDir, m_config.deterministic);
     m_resources = std::make_unique<Resources>(m_config.contentDir);
     m_ui = std::make_unique<ui::UiSystem>();
+    m_services = std::make_unique<services::Services>();
     m_anim = std::make_unique<anim::AnimationSystem>(m_config.contentDir);
     m_audio = std::make_unique<audio::AudioSystem>(m_config.sound ? audio::AudioSystem::Mode::Device
                                                                   : audio::AudioSystem::Mode::Silent,
@@ -53,6 +54,9 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
 }
 
 Runtime::~Runtime() {
+    // Services go before the objects: the ads the game's components hold then leave their
+    // creatives to the world's own teardown.
+    m_services.reset();
     // Objects go first: their OnDestroyed may still read preferences or stop sequences.
     m_resources.reset();
     m_scenes.reset();
@@ -112,6 +116,7 @@ bool Runtime::Init() {
     for (const auto& [key, value] : m_config.prefs)
         m_prefs->SetInt(key, value);
     io::Preferences::SetCurrent(m_prefs.get());
+    services::InstallDesktopServices(*m_services);
     return ok;
 }
 
@@ -145,6 +150,10 @@ void Runtime::Frame(float unscaledDelta) {
         driver->Feed(m_input, m_controls, now);
     m_ui->Update(m_input);
     m_controls.Update(m_input);
+
+    // Outside services deliver what finished since the last frame (ad loads, a closed test
+    // creative tapped just above, due notifications) before any game code of this frame runs.
+    m_services->Poll(now);
 
     // Scene loads requested last frame (or finished reading in the background) activate before
     // anything else runs, so the new scene's objects take part in this whole frame.
