@@ -71,7 +71,7 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     config.prefs = cl.prefs;
     config.settings = cl.settings;
     config.deterministic = cl.headless;
-    config.offline = cl.headless;
+    config.offline = cl.headless || cl.offscreen;
     config.sound = !cl.headless && !cl.offscreen;
 
     int status = 0;

@@ -1,5 +1,6 @@
-#include "engine/reflect/TypeInfo.h"
 #include "game/ads/AdsTypes.h"
+
+#include "engine/reflect/TypeInfo.h"
 #include "game/ads/AddIds.h"
 #include "game/ads/AddsCalling.h"
 #include "game/ads/AdmobScript.h"
