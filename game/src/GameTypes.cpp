@@ -13,6 +13,7 @@
 #include "game/gameplay/GameplayTypes.h"
 #include "game/missions/MissionTypes.h"
 #include "game/player/PlayerTypes.h"
+#include "game/promo/PromoTypes.h"
 
 namespace game {
 
@@ -30,6 +31,7 @@ void RegisterGameTypes() {
     RegisterMissionTypes();
     RegisterCameraTypes();
     RegisterGameplayTypes();
+    RegisterPromoTypes();
     InstallGameServices();
 }
 
