@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 namespace app {
@@ -23,11 +25,14 @@ bool ParseDouble(const std::string& text, double& out) {
     }
 }
 
+constexpr float k_MinFixedDt = 0.0001f;
+
 } // namespace
 
 const char* Usage() {
     return "usage: velmora [options]\n"
            "       velmora --check-scenes [--content DIR]\n"
+           "       velmora --format-scenes [--check] [--content DIR]\n"
            "       velmora save show FILE | save copy IN OUT | save default OUT\n"
            "options:\n"
            "  --headless            no window, no GPU, no sound; fixed frame time\n"
@@ -40,7 +45,7 @@ const char* Usage() {
            "  --scene NAME          start in scene NAME instead of the first scene of the build\n"
            "  --seconds T           quit after T seconds of game time\n"
            "  --frames N            quit after N frames\n"
-           "  --fixed-dt S          frame time of headless runs (default 1/60)\n"
+           "  --fixed-dt S          frame time of headless and offscreen runs, 0.0001 to 1 (default 1/60)\n"
            "  --data-dir DIR        the per-app data folder\n"
            "  --content DIR         the content folder (scenes, resources, settings)\n"
            "  --pref KEY=INT        set a preference before start (repeatable)\n"
@@ -48,7 +53,9 @@ const char* Usage() {
            "  --notification-data TEXT  start as if the notification carrying TEXT opened the game\n"
            "  --no-analytics        send and write no analytics at all\n"
            "  --log FILE            also write the log to FILE\n"
-           "  --check-scenes        load every scene and resource, report what is broken\n";
+           "  --check-scenes        load every scene and resource, report what is broken\n"
+           "  --format-scenes       write every content file in its canonical form\n"
+           "  --check               with --format-scenes: list the files not in that form, change none\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
@@ -105,6 +112,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.inputFile = v;
         } else if (flag == "--check-scenes") {
             cl.mode = CommandLine::Mode::CheckScenes;
+        } else if (flag == "--format-scenes") {
+            cl.mode = CommandLine::Mode::FormatScenes;
+        } else if (flag == "--check") {
+            cl.checkOnly = true;
         } else if (flag == "--scene") {
             if (!value(cl.scene))
                 return std::nullopt;
@@ -130,11 +141,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             double dt = 0;
             if (!value(v))
                 return std::nullopt;
-            if (!ParseDouble(v, dt) || dt <= 0 || dt > 1) {
-                error = "--fixed-dt takes seconds between 0 and 1, not '" + v + "'";
+            // Checked as the float the frames use: 1e-50 is a positive double but a zero float,
+            // and a run of zero-length frames never reaches its end.
+            const float step = ParseDouble(v, dt) ? static_cast<float>(dt) : 0.0f;
+            if (!(step >= k_MinFixedDt && step <= 1.0f)) {
+                error = "--fixed-dt takes seconds from 0.0001 to 1, not '" + v + "'";
                 return std::nullopt;
             }
-            cl.fixedDt = static_cast<float>(dt);
+            cl.fixedDt = step;
         } else if (flag == "--data-dir") {
             if (!value(v))
                 return std::nullopt;
@@ -185,6 +199,23 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
     if (cl.headless && !cl.screenshots.empty()) {
         error = "--screenshot needs a picture: use --offscreen or a window, not --headless";
+        return std::nullopt;
+    }
+    // A shot after the run's end would silently never be written.
+    std::optional<double> end = cl.seconds;
+    if (cl.frames && cl.offscreen) {
+        const double framesEnd = static_cast<double>(*cl.frames) * cl.fixedDt;
+        end = end ? std::min(*end, framesEnd) : framesEnd;
+    }
+    for (const auto& [time, path] : cl.screenshots)
+        if (end && time > *end + 1e-9) {
+            char text[160];
+            std::snprintf(text, sizeof text, " at %g s can never be taken: the run ends at %g s", time, *end);
+            error = "--screenshot " + path + text;
+            return std::nullopt;
+        }
+    if (cl.checkOnly && cl.mode != CommandLine::Mode::FormatScenes) {
+        error = "--check goes with --format-scenes";
         return std::nullopt;
     }
     return cl;

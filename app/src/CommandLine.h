@@ -10,7 +10,7 @@ namespace app {
 
 /// What the command line asks for. Parsing never exits; the caller prints the usage on error.
 struct CommandLine {
-    enum class Mode { Play, CheckScenes, Save };
+    enum class Mode { Play, CheckScenes, FormatScenes, Save };
     Mode mode = Mode::Play;
     bool headless = false;
     bool offscreen = false;
@@ -19,6 +19,7 @@ struct CommandLine {
     int windowHeight = 720;
     std::optional<std::string> inputFile;
     bool autopilot = false;
+    bool checkOnly = false; ///< `--format-scenes --check`: report, do not rewrite
     /// `--screenshot T:PATH`: game time in seconds and the PNG to write.
     std::vector<std::pair<double, std::string>> screenshots;
     std::string scene;

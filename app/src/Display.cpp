@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <epoxy/gl.h>
 
 namespace app {
 
@@ -33,6 +34,8 @@ std::unique_ptr<Display> Display::Open(const Options& options) {
 
 Display::~Display() {
     // GL objects go before their context.
+    if (m_frameFence)
+        glDeleteSync(static_cast<GLsync>(m_frameFence));
     m_ui.Shutdown();
     m_renderer.reset();
     m_window.reset();
@@ -56,9 +59,26 @@ void Display::Attach(engine::Runtime& runtime) {
         }
     });
     runtime.SetPresenter([this, &runtime] { Present(runtime); });
+    m_ui.SetNotice(runtime.StorageWarning());
+}
+
+void Display::WaitForPreviousFrame() {
+    if (!m_frameFence)
+        return;
+    // At most one frame in flight. Without a wait an offscreen swap returns at once, the software
+    // rasteriser falls ever further behind, and the driver holds every queued frame in memory
+    // (gigabytes within seconds); a window's synchronised swap paces itself, and the wait costs it
+    // nothing.
+    const auto fence = static_cast<GLsync>(m_frameFence);
+    constexpr GLuint64 k_OneSecond = 1'000'000'000;
+    while (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, k_OneSecond) == GL_TIMEOUT_EXPIRED) {
+    }
+    glDeleteSync(fence);
+    m_frameFence = nullptr;
 }
 
 void Display::Present(engine::Runtime& runtime) {
+    WaitForPreviousFrame();
     const auto size = m_window->DrawableSize();
     m_renderer->RenderAll(runtime.GetWorld(), size);
     m_ui.Draw();
@@ -75,6 +95,7 @@ void Display::Present(engine::Runtime& runtime) {
         ++m_nextShot;
     }
     m_window->Swap();
+    m_frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 } // namespace app

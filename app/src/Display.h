@@ -39,6 +39,7 @@ public:
 private:
     Display() = default;
     void Present(engine::Runtime& runtime);
+    void WaitForPreviousFrame();
     void UpdateScreen();
 
     std::unique_ptr<engine::render::Window> m_window;
@@ -48,6 +49,8 @@ private:
     size_t m_nextShot = 0;
     int m_failedShots = 0;
     bool m_screenSaverOff = false;
+    /// The GLsync fence set after the last frame's swap (null before the first frame).
+    void* m_frameFence = nullptr;
 };
 
 } // namespace app

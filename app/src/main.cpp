@@ -3,7 +3,9 @@
 #include "engine/core/Screen.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/Log.h"
+#include "engine/io/Settings.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/ContentFormat.h"
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
 #include "game/core/SaveCommand.h"
@@ -24,6 +26,27 @@ void OnSignal(int) {
     g_interrupted = true;
 }
 
+// What a run reads before its first scene: a check that skipped these would pass content the game
+// then refuses to start with.
+std::vector<std::string> CheckStartingContent(engine::Runtime& runtime,
+                                              const std::filesystem::path& content) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(content, ec))
+        return {content.string() + ": there is no content folder here"};
+    std::vector<std::string> errors;
+    const std::filesystem::path settings = content / "settings.json";
+    if (std::string error;
+        std::filesystem::exists(settings, ec) && !engine::io::Settings().LoadFile(settings, &error))
+        errors.push_back(error);
+    const engine::SceneManager& scenes = runtime.GetSceneManager();
+    if (scenes.BuildScenes().empty())
+        errors.push_back((content / "build.json").string() + ": the build lists no scene to start with");
+    for (const std::string& name : scenes.BuildScenes())
+        if (!std::filesystem::is_regular_file(scenes.ScenePath(name), ec))
+            errors.push_back(scenes.DisplayPath(name) + ": listed in build.json but missing");
+    return errors;
+}
+
 int CheckScenes(const std::filesystem::path& content) {
     game::RegisterGameTypes();
     engine::RuntimeConfig config;
@@ -33,7 +56,9 @@ int CheckScenes(const std::filesystem::path& content) {
     engine::Runtime runtime(config);
     // Clips built by code are there before any controller that names them is checked.
     game::RegisterCodeClips(runtime.GetAnimation());
-    auto errors = engine::CheckContent(runtime.GetWorld(), content);
+    auto errors = CheckStartingContent(runtime, content);
+    for (std::string& e : engine::CheckContent(runtime.GetWorld(), content))
+        errors.push_back(std::move(e));
     for (std::string& e : runtime.GetAnimation().CheckContent())
         errors.push_back(std::move(e));
     for (const std::string& e : errors)
@@ -41,6 +66,19 @@ int CheckScenes(const std::filesystem::path& content) {
     engine::io::LogInfo(errors.empty() ? "Content check: every scene and resource loads"
                                        : "Content check: " + std::to_string(errors.size()) + " problem(s)");
     return errors.empty() ? 0 : 1;
+}
+
+int FormatScenes(const std::filesystem::path& content, bool checkOnly) {
+    std::vector<std::string> changed;
+    const auto report = engine::FormatContent(content, checkOnly, &changed);
+    for (const std::string& line : changed)
+        engine::io::LogInfo("Content format: rewrote " + line);
+    for (const std::string& line : report)
+        engine::io::LogError(line);
+    const size_t files = engine::FormattedContentFiles(content).size();
+    if (report.empty())
+        engine::io::LogInfo("Content format: " + std::to_string(files) + " file(s) in the canonical form");
+    return report.empty() ? 0 : 1;
 }
 
 // Screen facts from the settings win over the display's, so phone and tablet layouts can be
@@ -73,6 +111,19 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     config.deterministic = cl.headless;
     config.offline = cl.headless || cl.offscreen;
     config.sound = !cl.headless && !cl.offscreen;
+
+    // One game per data folder: two would write the same save and preferences in turn. Taken
+    // before anything is read or written there; the runtime reports a folder that cannot be made.
+    engine::io::DataFolderLock folderLock;
+    engine::io::EnsureFolder(config.dataDir);
+    if (std::string error;
+        folderLock.Take(config.dataDir, &error) == engine::io::DataFolderLock::Outcome::InUse) {
+        engine::io::LogError("The data folder " + config.dataDir.string() +
+                             " is in use by another running Velmora; close that one first or choose "
+                             "another folder with --data-dir");
+        engine::io::CloseLogFile();
+        return 1;
+    }
 
     int status = 0;
     {
@@ -136,6 +187,10 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             }
             if (display && display->FailedScreenshots() > 0)
                 status = 1;
+            if (display && !display->ScreenshotsDone()) {
+                engine::io::LogError("The run ended before every screenshot was taken");
+                status = 1;
+            }
         }
         engine::io::LogInfo(runtime.SummaryLine());
     }
@@ -160,6 +215,8 @@ int main(int argc, char** argv) {
         cl->contentDir ? std::filesystem::path(*cl->contentDir) : std::filesystem::path(VELMORA_CONTENT_DIR);
     if (cl->mode == app::CommandLine::Mode::CheckScenes)
         return CheckScenes(content);
+    if (cl->mode == app::CommandLine::Mode::FormatScenes)
+        return FormatScenes(content, cl->checkOnly);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

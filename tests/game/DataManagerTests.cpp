@@ -1,9 +1,12 @@
+#include "FileSizeLimit.h"
 #include "GameTestSupport.h"
 #include "game/core/DataManager.h"
 #include "game/core/SaveFile.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sys/stat.h>
 
 using game::DataManager;
 using game::GameData;
@@ -86,31 +89,53 @@ TEST_F(Saves, ASecondManagerRemovesItselfAndLeavesTheFirstAlone) {
     EXPECT_EQ(first->GetCoins(), 7);
 }
 
-TEST_F(Saves, AnUnreadableFileIsMovedAsideAndTheDefaultsWritten) {
-    std::filesystem::create_directories(rt.DataDir());
-    { std::ofstream(File(), std::ios::binary) << "not a save"; }
-    DataManager* dm = Start();
-    ASSERT_TRUE(dm->Data);
-    EXPECT_EQ(*dm->Data, GameData());
-    EXPECT_TRUE(log.Contains("Default"));
-    EXPECT_EQ(log.Count(engine::io::LogLevel::Error), 1u);
-    int kept = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(rt.DataDir()))
-        if (entry.path().filename().string().rfind("Tovarin.Data.corrupt-", 0) == 0) {
-            ++kept;
-            EXPECT_EQ(Bytes(entry.path()),
-                      (std::vector<char>{'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'}));
-        }
-    EXPECT_EQ(kept, 1);
+TEST_F(Saves, WhatCannotBeReadUnderTheSaveNameIsMovedAsideAndTheDefaultsWritten) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        fs::file_type kept;
+    };
+    const Case cases[] = {
+        {"not a save", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "not a save"; },
+         fs::file_type::regular},
+        {"link to nothing", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "gone", f); },
+         fs::file_type::symlink},
+        // A plain open of a FIFO waits for a writer forever, and no signal ends the wait.
+        {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, fs::file_type::fifo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(rt.DataDir());
+        fs::create_directories(rt.DataDir());
+        c.plant(File());
+        log.Clear();
+        DataManager* dm = Start();
+        ASSERT_TRUE(dm->Data);
+        EXPECT_EQ(*dm->Data, GameData());
+        EXPECT_TRUE(log.Contains("Default"));
+        EXPECT_EQ(log.Count(engine::io::LogLevel::Error), 1u);
+        EXPECT_EQ(Bytes(File()), Bytes(fs::path(VELMORA_SAVE_TEST_DATA) / "default.bin"));
+        int kept = 0;
+        for (const auto& entry : fs::directory_iterator(rt.DataDir()))
+            if (entry.path().filename().string().rfind("Tovarin.Data.corrupt-", 0) == 0) {
+                ++kept;
+                EXPECT_EQ(fs::symlink_status(entry.path()).type(), c.kept);
+            }
+        EXPECT_EQ(kept, 1);
+        engine::DestroyImmediate(dm->GetGameObject());
+    }
 }
 
 TEST_F(Saves, AFailedWriteKeepsTheOldFileAndTheTreeInMemory) {
     DataManager* dm = Start();
     dm->SetCoins(10, nullptr);
     const auto before = Bytes(File());
-    // A folder where the temporary file must go makes every write fail.
-    std::filesystem::create_directory(game::SaveTempPath(File()));
-    dm->SetCoins(5, nullptr);
+    {
+        // A full disk: every write fails part-way.
+        test::FileSizeLimit limit(100);
+        dm->SetCoins(5, nullptr);
+    }
     EXPECT_EQ(dm->GetCoins(), 15);
     EXPECT_EQ(Bytes(File()), before);
     EXPECT_GE(log.Count(engine::io::LogLevel::Error), 1u);

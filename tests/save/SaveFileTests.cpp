@@ -3,8 +3,12 @@
 #include "game/core/SaveFile.h"
 #include "game/core/SaveFormat.h"
 
+#include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace game {
@@ -29,6 +33,15 @@ protected:
     /// `m_save` holding the default tree, as an earlier build left it.
     void PutOldSave() const { test::WriteBytes(m_save, DefaultBin()); }
 
+    /// Names in the test's folder, sorted.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     fs::path m_dir;
     fs::path m_save;
 };
@@ -39,61 +52,63 @@ TEST_F(SaveFileTest, WriteThenReadRoundTripsAndLeavesNoTemporaryFile) {
     const SaveStatus written = WriteSaveFile(m_save, edited);
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(test::ReadBytes(m_save), EncodeSave(edited));
-    EXPECT_FALSE(fs::exists(SaveTempPath(m_save)));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Tovarin.Data"});
 
     const SaveResult<GameData> read = ReadSaveFile(m_save);
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, edited);
 }
 
-TEST_F(SaveFileTest, FailedWritesLeaveTheOldSaveUntouched) {
-    // A folder where the temporary file belongs: it cannot be created, and is not ours to remove.
-    PutOldSave();
-    fs::create_directory(SaveTempPath(m_save));
-    SaveStatus written = WriteSaveFile(m_save, test::EditedTree());
-    ASSERT_FALSE(written);
-    EXPECT_NE(written.error().find("cannot create the temporary save file"), std::string::npos)
-        << written.error();
-    EXPECT_EQ(test::ReadBytes(m_save), DefaultBin());
-    EXPECT_TRUE(fs::is_directory(SaveTempPath(m_save)));
-    fs::remove(SaveTempPath(m_save));
-
-    // A disk that fills up while the temporary file is written.
-    if (fs::exists("/dev/full")) {
-        fs::create_symlink("/dev/full", SaveTempPath(m_save));
-        written = WriteSaveFile(m_save, test::EditedTree());
-        ASSERT_FALSE(written);
-        EXPECT_NE(written.error().find("cannot write the temporary save file"), std::string::npos)
-            << written.error();
-        EXPECT_EQ(test::ReadBytes(m_save), DefaultBin());
-        EXPECT_FALSE(fs::exists(fs::symlink_status(SaveTempPath(m_save))));
-    }
-
-    // A save path that cannot be replaced: the staged file is removed again.
+TEST_F(SaveFileTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    // A save path that cannot be replaced: a folder with something in it.
     const fs::path folder = m_dir / "folder";
     fs::create_directories(folder / "inside");
-    written = WriteSaveFile(folder, GameData());
+    const SaveStatus written = WriteSaveFile(folder, GameData());
     ASSERT_FALSE(written);
-    EXPECT_NE(written.error().find("cannot replace the save file"), std::string::npos) << written.error();
+    EXPECT_EQ(written.error().rfind(folder.string() + ": cannot save: cannot replace", 0), 0u)
+        << written.error();
     EXPECT_TRUE(fs::is_directory(folder / "inside"));
-    EXPECT_FALSE(fs::exists(SaveTempPath(folder)));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
 }
 
-TEST_F(SaveFileTest, CrashBetweenWriteAndRenameKeepsTheOldSave) {
-    PutOldSave();
-    const GameData edited = test::EditedTree();
-    ASSERT_TRUE(StageSaveFile(m_save, edited));
-    // The game dies here, before CommitSaveFile.
+TEST_F(SaveFileTest, LinksPlantedAtTemporaryNamesAreNeverWrittenThrough) {
+    // Every writer of a save, the game and each `velmora save` command, goes through WriteSaveFile.
+    const fs::path victim = m_dir / "victim";
+    test::WriteBytes(victim, Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'});
+    fs::create_symlink(victim, m_dir / "Tovarin.Data.tmp");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"default", m_save.string()},
+          std::vector<std::string>{"copy", test::DataPath("default.bin").string(), m_save.string()}}) {
+        SCOPED_TRACE(args[0]);
+        std::ostringstream out, err;
+        ASSERT_EQ(RunSaveCommand(args, out, err), 0) << err.str();
+        EXPECT_EQ(test::ReadBytes(victim), (Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+        EXPECT_FALSE(fs::is_symlink(m_save));
+        EXPECT_EQ(test::ReadBytes(m_save), DefaultBin());
+    }
+}
 
-    const SaveResult<GameData> afterCrash = ReadSaveFile(m_save);
-    ASSERT_TRUE(afterCrash) << afterCrash.error();
-    EXPECT_EQ(*afterCrash, GameData());
-    EXPECT_EQ(test::ReadBytes(SaveTempPath(m_save)), EncodeSave(edited));
-
-    // The next save goes through the leftover temporary file.
-    ASSERT_TRUE(WriteSaveFile(m_save, edited));
-    EXPECT_EQ(test::ReadBytes(m_save), EncodeSave(edited));
-    EXPECT_FALSE(fs::exists(SaveTempPath(m_save)));
+TEST_F(SaveFileTest, ConcurrentWritersLeaveOneWholeSave) {
+    // Two writers of one file, as with two `velmora save copy` into it at once.
+    const Bytes mine = EncodeSave(test::EditedTree());
+    std::atomic<int> failures{0};
+    bool mixed = false;
+    std::thread other([&] {
+        for (int i = 0; i < 300; ++i)
+            if (!WriteSaveFile(m_save, GameData()))
+                ++failures;
+    });
+    for (int i = 0; i < 300; ++i) {
+        if (!WriteSaveFile(m_save, test::EditedTree()))
+            ++failures;
+        const Bytes now = test::ReadBytes(m_save);
+        if (now != mine && now != DefaultBin())
+            mixed = true;
+    }
+    other.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(mixed);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Tovarin.Data"});
 }
 
 TEST_F(SaveFileTest, ReadErrorsNameTheFile) {
@@ -113,7 +128,14 @@ TEST_F(SaveFileTest, ReadErrorsNameTheFile) {
     fs::resize_file(m_save, k_MaxSaveFileBytes + 1);
     const SaveResult<GameData> huge = ReadSaveFile(m_save);
     ASSERT_FALSE(huge);
-    EXPECT_NE(huge.error().find("larger than 16 MiB"), std::string::npos) << huge.error();
+    EXPECT_NE(huge.error().find("too large"), std::string::npos) << huge.error();
+
+    // A FIFO would block a plain open until something writes to it.
+    fs::remove(m_save);
+    ASSERT_EQ(::mkfifo(m_save.c_str(), 0600), 0);
+    const SaveResult<GameData> fifo = ReadSaveFile(m_save);
+    ASSERT_FALSE(fifo);
+    EXPECT_EQ(fifo.error(), m_save.string() + ": not a regular file");
 }
 
 TEST_F(SaveFileTest, MoveAsideRenamesWithTheUtcTimeAndACounter) {

@@ -32,8 +32,8 @@ const std::array<std::vector<std::string_view>, 6> k_KindMembers = {{
     {"quit"},
 }};
 
-/// Where the parser callback is inside the document, to find members given twice (which the JSON
-/// library would otherwise quietly resolve to the last one).
+/// Where the key scan is inside the document, to find members given twice (which the JSON library
+/// would otherwise quietly resolve to the last one).
 struct Frame {
     bool object = false;
     bool events = false;              ///< The root's "events" list.
@@ -47,54 +47,76 @@ struct Duplicates {
     std::map<std::size_t, std::string> events;
 };
 
-std::optional<Json> ParseJson(std::string_view text, Duplicates& duplicates, std::string& error) {
-    std::vector<Frame> stack;
-    std::size_t eventCount = 0;
-    const auto startElement = [&](Frame& frame) {
-        if (!stack.empty() && stack.back().events) {
-            frame.event = eventCount++;
-        } else if (!stack.empty()) {
-            frame.event = stack.back().event;
-        }
-    };
-    Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-        case Json::parse_event_t::array_start: {
-            Frame frame;
-            frame.object = event == Json::parse_event_t::object_start;
-            frame.events =
-                !frame.object && stack.size() == 1 && stack.back().object && stack.back().lastKey == "events";
-            startElement(frame);
-            stack.push_back(std::move(frame));
-            break;
-        }
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            stack.pop_back();
-            break;
-        case Json::parse_event_t::key: {
-            Frame& top = stack.back();
-            top.lastKey = parsed.get<std::string>();
-            if (!top.keys.insert(top.lastKey).second) {
-                if (stack.size() == 1) {
-                    duplicates.root = duplicates.root.value_or(top.lastKey);
-                } else if (top.event) {
-                    duplicates.events.emplace(*top.event, top.lastKey);
-                }
+/// A pass over the text that only records members given twice. It is a separate pass from building
+/// the document because the library's callback parser rescans the enclosing list at the end of every
+/// element, which makes a long event list quadratic; both passes here are linear.
+class DuplicateScan final : public nlohmann::json_sax<Json> {
+public:
+    explicit DuplicateScan(Duplicates& duplicates) : m_duplicates(duplicates) {}
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override { return Start(true); }
+    bool start_array(std::size_t) override { return Start(false); }
+    bool end_object() override { return End(); }
+    bool end_array() override { return End(); }
+    bool key(string_t& name) override {
+        Frame& top = m_stack.back();
+        top.lastKey = name;
+        if (!top.keys.insert(name).second) {
+            if (m_stack.size() == 1) {
+                m_duplicates.root = m_duplicates.root.value_or(name);
+            } else if (top.event) {
+                m_duplicates.events.emplace(*top.event, name);
             }
-            break;
-        }
-        case Json::parse_event_t::value:
-            if (!stack.empty() && stack.back().events) {
-                ++eventCount; // a list element that is not an object still has an index
-            }
-            break;
         }
         return true;
-    };
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false; // the document pass reports it
+    }
+
+private:
+    bool Start(bool object) {
+        Frame frame;
+        frame.object = object;
+        frame.events =
+            !object && m_stack.size() == 1 && m_stack.back().object && m_stack.back().lastKey == "events";
+        if (!m_stack.empty() && m_stack.back().events) {
+            frame.event = m_eventCount++;
+        } else if (!m_stack.empty()) {
+            frame.event = m_stack.back().event;
+        }
+        m_stack.push_back(std::move(frame));
+        return true;
+    }
+    bool End() {
+        m_stack.pop_back();
+        return true;
+    }
+    bool Value() {
+        if (!m_stack.empty() && m_stack.back().events) {
+            ++m_eventCount; // a list element that is not an object still has an index
+        }
+        return true;
+    }
+
+    Duplicates& m_duplicates;
+    std::vector<Frame> m_stack;
+    std::size_t m_eventCount = 0;
+};
+
+std::optional<Json> ParseJson(std::string_view text, Duplicates& duplicates, std::string& error) {
     try {
-        return Json::parse(text.begin(), text.end(), callback);
+        Json document = Json::parse(text.begin(), text.end());
+        DuplicateScan scan(duplicates);
+        Json::sax_parse(text.begin(), text.end(), &scan);
+        return document;
     } catch (const Json::exception& e) {
         error = std::string("not valid JSON (") + e.what() + ")";
         return std::nullopt;

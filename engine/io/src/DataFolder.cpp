@@ -1,7 +1,12 @@
 #include "engine/io/DataFolder.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -70,6 +75,61 @@ bool EnsureFolder(const fs::path& folder, std::string* error) {
         return fail("exists and is not a folder");
     }
     return true;
+}
+
+bool CanWriteIn(const fs::path& folder, std::string* error) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path probe =
+        folder / (".write-check-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error != nullptr) {
+            *error = std::strerror(errno);
+        }
+        return false;
+    }
+    // One byte, so a disk with no room left is found too, not only a folder that refuses new names.
+    const char byte = 0;
+    const bool written = ::write(fd, &byte, 1) == 1;
+    const int writeError = errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (!written && error != nullptr) {
+        *error = std::strerror(writeError);
+    }
+    return written;
+}
+
+DataFolderLock::~DataFolderLock() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+DataFolderLock::Outcome DataFolderLock::Take(const fs::path& folder, std::string* error) {
+    const auto fail = [&](Outcome outcome, std::string text) {
+        if (error != nullptr) {
+            *error = std::move(text);
+        }
+        return outcome;
+    };
+    if (m_fd >= 0) {
+        return Outcome::Held;
+    }
+    const int fd = ::open((folder / "velmora.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return fail(Outcome::Unavailable, std::string("cannot open the lock file: ") + std::strerror(errno));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int lockError = errno;
+        ::close(fd);
+        if (lockError == EWOULDBLOCK) {
+            return fail(Outcome::InUse, "another running game is using it");
+        }
+        return fail(Outcome::Unavailable, std::string("cannot lock: ") + std::strerror(lockError));
+    }
+    m_fd = fd;
+    return Outcome::Held;
 }
 
 } // namespace engine::io

@@ -1,45 +1,19 @@
 #include "engine/physics/LayerMask.h"
 
-#include <array>
+#include "engine/core/Layers.h"
 
 namespace engine::physics {
 
-namespace {
-std::array<std::string, k_LayerCount>& Names() {
-    static std::array<std::string, k_LayerCount> names = [] {
-        std::array<std::string, k_LayerCount> n;
-        n[0] = "Default";
-        n[1] = "TransparentFX";
-        n[2] = "Ignore Raycast";
-        n[4] = "Water";
-        n[5] = "UI";
-        return n;
-    }();
-    return names;
-}
-} // namespace
-
 int LayerMask::NameToLayer(std::string_view name) {
-    if (name.empty())
-        return -1;
-    const auto& names = Names();
-    for (int i = 0; i < k_LayerCount; ++i)
-        if (names[static_cast<size_t>(i)] == name)
-            return i;
-    return -1;
+    return names::NameToLayer(name);
 }
 
 const std::string& LayerMask::LayerToName(int layer) {
-    static const std::string none;
-    if (layer < 0 || layer >= k_LayerCount)
-        return none;
-    return Names()[static_cast<size_t>(layer)];
+    return names::LayerToName(layer);
 }
 
 void LayerMask::SetLayerName(int layer, std::string name) {
-    if (layer < 0 || layer >= k_LayerCount)
-        return;
-    Names()[static_cast<size_t>(layer)] = std::move(name);
+    names::SetLayerName(layer, std::move(name));
 }
 
 uint32_t LayerMask::GetMask(std::initializer_list<std::string_view> names) {
@@ -93,6 +67,25 @@ bool FieldCodec<physics::LayerMask>::Read(physics::LayerMask& out, const nlohman
     }
     out = LayerMask(mask);
     return true;
+}
+
+bool FieldCodec<physics::Layer>::Read(physics::Layer& out, const nlohmann::json& v, LoadContext&,
+                                      std::string& error) {
+    if (v.is_string()) {
+        const int layer = names::NameToLayer(v.get<std::string>());
+        if (layer < 0) {
+            error = "no layer is called '" + v.get<std::string>() + "'";
+            return false;
+        }
+        out = physics::Layer(layer);
+        return true;
+    }
+    if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() < physics::k_LayerCount) {
+        out = physics::Layer(v.get<int>());
+        return true;
+    }
+    error = "expected a layer name, got " + JsonTypeName(v);
+    return false;
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/render/Camera.h"
 
 #include "EnabledList.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -50,7 +51,7 @@ Camera* Camera::Main() {
     for (Camera* c : Cameras().Items()) {
         if (!InWorld(*c, world))
             continue;
-        if (c->GetGameObject().CompareTag("MainCamera") && (!tagged || c->depth > tagged->depth))
+        if (c->GetGameObject().CompareTag(names::k_MainCameraTag) && (!tagged || c->depth > tagged->depth))
             tagged = c;
         if (!deepest || c->depth > deepest->depth)
             deepest = c;

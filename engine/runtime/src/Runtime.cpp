@@ -118,6 +118,11 @@ bool Runtime::Init() {
     if (!io::EnsureFolder(m_config.dataDir, &error)) {
         io::LogError("Data folder " + m_config.dataDir.string() + " is not usable: " + error);
         ok = false;
+    } else if (!io::CanWriteIn(m_config.dataDir, &error)) {
+        // The game still plays; the player must know before playing that nothing will be kept.
+        m_storageWarning = "Progress cannot be saved: the data folder " + m_config.dataDir.string() +
+                           " takes no new files (" + error + "). Nothing of this game will be kept.";
+        io::LogError(m_storageWarning);
     }
     m_prefs->Load();
     for (const auto& [key, value] : m_config.prefs)

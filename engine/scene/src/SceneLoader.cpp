@@ -1,5 +1,6 @@
 #include "engine/scene/SceneLoader.h"
 
+#include "engine/core/Layers.h"
 #include "engine/io/Files.h"
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/reflect/TypeInfo.h"
@@ -66,16 +67,21 @@ GameObject* Build(World& world, Scene& scene, const nlohmann::json& spec, Transf
 
     GameObject& go = world.CreateDormant(name.empty() ? "(unnamed)" : name, scene, parent);
     if (auto tag = spec.find("tag"); tag != spec.end()) {
-        if (tag->is_string())
-            go.SetTag(tag->get<std::string>());
-        else
+        if (!tag->is_string())
             fail(path, "\"tag\" must be a string");
+        else if (!names::IsTag(tag->get<std::string>()))
+            fail(path, "no tag is called '" + tag->get<std::string>() + "'");
+        else
+            go.SetTag(tag->get<std::string>());
     }
     if (auto layer = spec.find("layer"); layer != spec.end()) {
-        if (layer->is_number_integer() && layer->get<int64_t>() >= 0 && layer->get<int64_t>() < 32)
-            go.SetLayer(layer->get<int>());
+        const int index = layer->is_string() ? names::NameToLayer(layer->get<std::string>()) : -1;
+        if (!layer->is_string())
+            fail(path, "\"layer\" must be a layer name");
+        else if (index < 0)
+            fail(path, "no layer is called '" + layer->get<std::string>() + "'");
         else
-            fail(path, "\"layer\" must be an integer 0-31");
+            go.SetLayer(index);
     }
     if (auto active = spec.find("active"); active != spec.end()) {
         if (active->is_boolean())
@@ -210,15 +216,19 @@ GameObject* SceneLoader::BuildObject(World& world, Scene& scene, const nlohmann:
     return root;
 }
 
-std::shared_ptr<nlohmann::json> SceneLoader::ReadJson(const std::filesystem::path& file, std::string& error) {
+std::shared_ptr<nlohmann::json> SceneLoader::ReadJson(const std::filesystem::path& file, std::string& error,
+                                                      std::string* text) {
     std::string readError;
-    auto text = io::ReadFile(file, k_MaxSceneBytes, &readError);
-    if (!text) {
+    auto contents = io::ReadFile(file, k_MaxSceneBytes, &readError);
+    if (!contents) {
         error = file.string() + ": " + readError;
         return nullptr;
     }
     try {
-        return std::make_shared<nlohmann::json>(nlohmann::json::parse(*text));
+        auto document = std::make_shared<nlohmann::json>(nlohmann::json::parse(*contents));
+        if (text)
+            *text = std::move(*contents);
+        return document;
     } catch (const nlohmann::json::exception& e) {
         error = file.string() + ": not valid JSON (" + e.what() + ")";
         return nullptr;

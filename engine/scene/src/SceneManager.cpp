@@ -20,7 +20,8 @@ void LogErrors(const std::vector<std::string>& errors) {
 } // namespace
 
 SceneManager::SceneManager(World& world, std::filesystem::path contentDir, bool deterministic)
-    : m_world(world), m_contentDir(std::move(contentDir)), m_deterministic(deterministic) {
+    : m_world(world), m_contentDir(std::move(contentDir)), m_deterministic(deterministic),
+      m_prefabs(m_contentDir) {
     g_sceneManager = this;
     std::string error;
     if (auto build = SceneLoader::ReadJson(m_contentDir / "build.json", error)) {
@@ -73,9 +74,7 @@ void SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     auto pending = std::make_unique<Pending>();
     pending->name = name;
     pending->mode = mode;
-    std::string error;
-    pending->document = SceneLoader::ReadJson(ScenePath(name), error);
-    pending->error = error;
+    pending->document = ReadScene(name, pending->error, pending->problems);
     pending->readDone = true;
     m_pending.push_back(std::move(pending));
 }
@@ -98,14 +97,10 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 }
 
 void SceneManager::StartRead(Pending& pending) {
-    const std::filesystem::path path = ScenePath(pending.name);
     Pending* p = &pending;
-    pending.reader = std::thread([p, path] {
+    pending.reader = std::thread([this, p] {
         p->operation->m_progress = 0.1f;
-        std::string error;
-        auto document = SceneLoader::ReadJson(path, error);
-        p->document = std::move(document);
-        p->error = std::move(error);
+        p->document = ReadScene(p->name, p->error, p->problems);
         p->operation->m_progress = 0.9f;
         p->readDone = true;
     });
@@ -117,12 +112,13 @@ bool SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
         return false;
     }
     std::string error;
-    auto document = SceneLoader::ReadJson(ScenePath(name), error);
+    std::vector<std::string> problems;
+    auto document = ReadScene(name, error, problems);
     if (!document) {
         io::LogError(error);
         return false;
     }
-    Activate(name, mode, *document);
+    Activate(name, mode, *document, problems);
     return true;
 }
 
@@ -158,7 +154,7 @@ void SceneManager::Step() {
             }
             continue;
         }
-        Activate(owned->name, owned->mode, *owned->document);
+        Activate(owned->name, owned->mode, *owned->document, owned->problems);
         if (owned->operation) {
             owned->operation->m_progress = 1.0f;
             owned->operation->m_done = true;
@@ -166,7 +162,17 @@ void SceneManager::Step() {
     }
 }
 
-void SceneManager::Activate(const std::string& name, LoadSceneMode mode, const nlohmann::json& document) {
+std::shared_ptr<nlohmann::json> SceneManager::ReadScene(const std::string& name, std::string& error,
+                                                        std::vector<std::string>& problems) const {
+    std::string text;
+    auto document = SceneLoader::ReadJson(ScenePath(name), error, &text);
+    if (document)
+        m_prefabs.ExpandScene(*document, DisplayPath(name), text, problems);
+    return document;
+}
+
+void SceneManager::Activate(const std::string& name, LoadSceneMode mode, const nlohmann::json& document,
+                            const std::vector<std::string>& problems) {
     if (mode == LoadSceneMode::Single) {
         std::vector<Scene*> old;
         for (const auto& s : m_world.Scenes())
@@ -176,7 +182,7 @@ void SceneManager::Activate(const std::string& name, LoadSceneMode mode, const n
             m_world.UnloadScene(*s);
     }
     Scene& scene = m_world.CreateScene(name);
-    std::vector<std::string> errors;
+    std::vector<std::string> errors = problems;
     SceneLoader::BuildScene(m_world, scene, document, DisplayPath(name), errors);
     LogErrors(errors);
     if (mode == LoadSceneMode::Single)
@@ -196,7 +202,7 @@ std::string Display(const std::filesystem::path& contentDir, const std::filesyst
 } // namespace
 
 Resources::Resources(std::filesystem::path contentDir)
-    : m_previous(g_resources), m_dir(contentDir / "resources") {
+    : m_previous(g_resources), m_dir(contentDir / "resources"), m_prefabs(contentDir) {
     g_resources = this;
 }
 
@@ -237,11 +243,15 @@ std::shared_ptr<const nlohmann::json> Resources::Load(const std::string& name) {
         return nullptr;
     }
     std::string error;
-    auto document = SceneLoader::ReadJson(m_dir / (name + ".json"), error);
+    std::string text;
+    auto document = SceneLoader::ReadJson(m_dir / (name + ".json"), error, &text);
     if (!document) {
         io::LogError(error);
         return nullptr;
     }
+    std::vector<std::string> problems;
+    m_prefabs.ExpandObject(*document, Display(m_dir.parent_path(), m_dir / (name + ".json")), text, problems);
+    LogErrors(problems);
     m_cache.emplace_back(name, document);
     return document;
 }
@@ -266,44 +276,57 @@ GameObject* Resources::Instantiate(const std::string& name, Transform* parent) {
 // --- Content check -----------------------------------------------------------------------------
 
 std::vector<std::string> CheckContent(World& world, const std::filesystem::path& contentDir) {
+    enum class Kind { Scene, Prefab, Resource };
+    struct Folder {
+        const char* name;
+        const char* suffix;
+        Kind kind;
+    };
+    const Folder folders[] = {{"scenes", ".scene.json", Kind::Scene},
+                              {"prefabs", ".prefab.json", Kind::Prefab},
+                              {"resources", ".json", Kind::Resource}};
+    const Prefabs prefabs(contentDir);
     std::vector<std::string> errors;
-    std::vector<std::filesystem::path> scenes;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(contentDir / "scenes", ec))
-        if (entry.path().string().ends_with(".scene.json"))
-            scenes.push_back(entry.path());
-    std::sort(scenes.begin(), scenes.end());
-    for (const auto& path : scenes) {
-        std::string error;
-        auto document = SceneLoader::ReadJson(path, error);
-        if (!document) {
-            errors.push_back(error);
-            continue;
+    for (const Folder& folder : folders) {
+        std::vector<std::filesystem::path> files;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(contentDir / folder.name, ec))
+            if (entry.path().filename().string().ends_with(folder.suffix))
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& path : files) {
+            std::string error;
+            std::string text;
+            auto document = SceneLoader::ReadJson(path, error, &text);
+            if (!document) {
+                errors.push_back(error);
+                continue;
+            }
+            const std::string display = Display(contentDir, path);
+            // Settings assets are plain data, not object trees.
+            if (folder.kind == Kind::Resource && document->is_object() && document->contains("asset"))
+                continue;
+            if (folder.kind == Kind::Scene)
+                prefabs.ExpandScene(*document, display, text, errors);
+            else
+                prefabs.ExpandObject(*document, display, text, errors);
+            // A prefab's references name objects of the scenes that instance it.
+            if (folder.kind == Kind::Prefab)
+                continue;
+            Scene& scratch = world.CreateScene("(check)");
+            if (folder.kind == Kind::Scene)
+                SceneLoader::BuildScene(world, scratch, *document, display, errors);
+            else
+                SceneLoader::BuildObject(world, scratch, *document, display, errors);
+            world.UnloadScene(scratch);
         }
-        Scene& scratch = world.CreateScene("(check)");
-        SceneLoader::BuildScene(world, scratch, *document, Display(contentDir, path), errors);
-        world.UnloadScene(scratch);
     }
-    std::vector<std::filesystem::path> resources;
-    for (const auto& entry : std::filesystem::directory_iterator(contentDir / "resources", ec))
-        if (entry.path().extension() == ".json")
-            resources.push_back(entry.path());
-    std::sort(resources.begin(), resources.end());
-    for (const auto& path : resources) {
-        std::string error;
-        auto document = SceneLoader::ReadJson(path, error);
-        if (!document) {
-            errors.push_back(error);
-            continue;
-        }
-        // Settings assets are plain data, not object trees.
-        if (document->is_object() && document->contains("asset"))
-            continue;
-        Scene& scratch = world.CreateScene("(check)");
-        SceneLoader::BuildObject(world, scratch, *document, Display(contentDir, path), errors);
-        world.UnloadScene(scratch);
-    }
-    return errors;
+    // A problem inside a prefab shows once, however many scenes instance it.
+    std::vector<std::string> unique;
+    for (std::string& e : errors)
+        if (std::find(unique.begin(), unique.end(), e) == unique.end())
+            unique.push_back(std::move(e));
+    return unique;
 }
 
 } // namespace engine

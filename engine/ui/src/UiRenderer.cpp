@@ -87,6 +87,7 @@ struct UiRenderer::State {
     std::vector<std::pair<float, ImFont*>> regular;
     std::vector<std::pair<float, ImFont*>> bold;
     std::unordered_map<std::string, Texture> textures;
+    std::string notice;
     bool ready = false;
 
     ImFont* PickFont(bool wantBold, float size) const {
@@ -404,8 +405,24 @@ void UiRenderer::Draw() {
         ImGui::End();
     }
 
+    if (!m_state->notice.empty()) {
+        // White on dark red across the top, over the canvases and the test screens.
+        ImDrawList& top = *ImGui::GetForegroundDrawList();
+        const float margin = 8.0f;
+        const ImVec2 size =
+            ImGui::CalcTextSize(m_state->notice.c_str(), nullptr, false, io.DisplaySize.x - 2.0f * margin);
+        top.AddRectFilled(ImVec2(0.0f, 0.0f), ImVec2(io.DisplaySize.x, size.y + 2.0f * margin),
+                          IM_COL32(140, 20, 20, 235));
+        top.AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(margin, margin), IM_COL32_WHITE,
+                    m_state->notice.c_str(), nullptr, io.DisplaySize.x - 2.0f * margin);
+    }
+
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void UiRenderer::SetNotice(std::string text) {
+    m_state->notice = std::move(text);
 }
 
 namespace gui {

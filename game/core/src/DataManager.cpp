@@ -16,13 +16,18 @@ std::filesystem::path SaveLoadData::FilePath() {
 
 bool SaveLoadData::FileCheck() {
     std::error_code ec;
-    return std::filesystem::exists(FilePath(), ec);
+    // A link counts even when it leads nowhere: it is moved aside like any unreadable save, never
+    // silently replaced.
+    return std::filesystem::symlink_status(FilePath(), ec).type() != std::filesystem::file_type::not_found;
 }
 
 bool SaveLoadData::SaveData(const GameData& data) {
     const SaveStatus status = WriteSaveFile(FilePath(), data);
     if (!status)
-        engine::io::LogError("The game could not be saved, the previous save is kept: " + status.error());
+        engine::io::LogError(
+            std::string(FileCheck() ? "The game could not be saved, the previous save is kept: "
+                                    : "The game could not be saved, and there is no earlier save: ") +
+            status.error());
     return static_cast<bool>(status);
 }
 

@@ -1,9 +1,9 @@
 #include "game/gameplay/AccessibleVolumes.h"
 
-#include "IslandLayers.h"
 #include "Props.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
+#include "game/player/Layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,7 @@ void AccessibleVolumes::OnCreated() {
     const int bands = std::max(1, strips);
     const float x0 = f.DryMin().x - margin, x1 = f.DryMax().x + margin;
     const float width = (x1 - x0) / static_cast<float>(bands);
-    GetGameObject().SetLayer(k_AccessibleVolumeLayer);
+    GetGameObject().SetLayer(layers::k_AccessibleVolume);
 
     m_volumes.clear();
     for (int band = 0; band < bands; ++band) {
@@ -49,8 +49,8 @@ void AccessibleVolumes::OnCreated() {
         zMax += margin;
         const Vector3 lower = terrain->ToWorld(Vector3(lo - k_Overlap, sea - depth, zMin));
         const Vector3 upper = terrain->ToWorld(Vector3(hi + k_Overlap, sea + ceiling, zMax));
-        engine::GameObject& go =
-            CreateChild(GetTransform(), "Volume" + std::to_string(m_volumes.size()), k_AccessibleVolumeLayer);
+        engine::GameObject& go = CreateChild(GetTransform(), "Volume" + std::to_string(m_volumes.size()),
+                                             layers::k_AccessibleVolume);
         go.GetTransform().SetPosition((lower + upper) * 0.5f);
         go.GetTransform().SetRotation(Yaw(0.0f));
         auto* box = go.AddComponent<engine::BoxCollider>();

@@ -1,10 +1,10 @@
-#include "IslandLayers.h"
 #include "IslandNoise.h"
 #include "Props.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
 #include "game/gameplay/IslandDecor.h"
+#include "game/player/Layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,7 +208,7 @@ void IslandRocks::OnCreated() {
                      toLocal * engine::math::TRS(center, Yaw(yaw), scale), grey);
         m_rocks.push_back(IslandFootprint{ground, scale, yaw});
         if (scale.y >= colliderSize) {
-            engine::GameObject& go = CreateChild(self, "Rock" + std::to_string(blockers++), k_PropsLayer);
+            engine::GameObject& go = CreateChild(self, "Rock" + std::to_string(blockers++), layers::k_Props);
             go.GetTransform().SetPosition(center);
             go.GetTransform().SetRotation(Yaw(yaw));
             auto* box = go.AddComponent<engine::BoxCollider>();

@@ -1,10 +1,10 @@
 #include "game/gameplay/IslandTerrain.h"
 
-#include "IslandLayers.h"
 #include "IslandNoise.h"
 #include "Props.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "game/player/Layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +144,7 @@ IslandSurface IslandTerrain::Triangles() const {
 
 void IslandTerrain::OnCreated() {
     const IslandField& f = Field();
-    GetGameObject().SetLayer(k_GroundLayer);
+    GetGameObject().SetLayer(layers::k_Ground);
 
     auto* collider = GetGameObject().AddComponent<engine::TerrainCollider>();
     collider->SetCenter(Vector3(f.Origin().x, 0.0f, f.Origin().y));
@@ -175,7 +175,7 @@ void IslandTerrain::OnCreated() {
             if (b.TriangleCount() == 0)
                 continue;
             engine::GameObject& go =
-                CreateChild(GetTransform(), "Surface" + std::to_string(chunk++), k_GroundLayer);
+                CreateChild(GetTransform(), "Surface" + std::to_string(chunk++), layers::k_Ground);
             AddRenderer(go, b.Build());
             m_renderedTriangles += b.TriangleCount();
         }

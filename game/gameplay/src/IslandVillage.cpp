@@ -1,10 +1,10 @@
-#include "IslandLayers.h"
 #include "IslandNoise.h"
 #include "Props.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
 #include "game/gameplay/IslandDecor.h"
+#include "game/player/Layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +147,7 @@ void IslandVillage::OnCreated() {
                     Vector3(0.7f, roofHeight * 0.9f, 0.7f), k_Brick);
 
             m_houses.push_back(IslandFootprint{base, Vector3(width, height + roofHeight, depth), yaw});
-            AddBlocker(self, "House" + std::to_string(houseIndex), k_PropsLayer, base,
+            AddBlocker(self, "House" + std::to_string(houseIndex), layers::k_Props, base,
                        Vector3(width, height + roofHeight * 0.6f, depth), yaw);
             ++houseIndex;
         }
@@ -166,7 +166,7 @@ void IslandVillage::OnCreated() {
                 engine::math::TRS(Vector3(side * 1.1f, 0.9f, 0.0f), Yaw(0.0f), Vector3(0.09f, 1.9f, 0.09f)),
             k_DarkWood);
     put(GableRoof(3.0f, 2.4f, 1.0f, k_Roofs[0]), squareFrame * Place(Vector3(0.0f, 2.8f, 0.0f), 90.0f));
-    AddBlocker(self, "Well", k_PropsLayer, square, Vector3(2.6f, 3.8f, 2.6f), harbourYaw);
+    AddBlocker(self, "Well", layers::k_Props, square, Vector3(2.6f, 3.8f, 2.6f), harbourYaw);
     for (int i = 0; i < 4; ++i) {
         const float angle = (45.0f + 90.0f * static_cast<float>(i)) * engine::math::k_Deg2Rad;
         const Vector3 at = square + forward * (std::cos(angle) * 15.0f) + right * (std::sin(angle) * 15.0f);
@@ -192,7 +192,7 @@ void IslandVillage::OnCreated() {
     const Matrix4 harbour = Place(quayFace, harbourYaw);
     const Vector3 wallSize(chord, ground - wallBottom + 0.1f, k_QuayDepth);
     box(harbour, Vector3(0.0f, wallBottom - ground, -0.5f * k_QuayDepth), wallSize, k_Stone);
-    AddBlocker(self, "Quay", k_GroundLayer,
+    AddBlocker(self, "Quay", layers::k_Ground,
                quayFace - forward * (0.5f * k_QuayDepth) + Vector3(0.0f, wallBottom - ground, 0.0f), wallSize,
                harbourYaw);
     const float pierLength = 56.0f, pierWidth = 4.0f, deck = ground - 0.6f;
@@ -205,7 +205,7 @@ void IslandVillage::OnCreated() {
                     engine::math::TRS(Vector3(side * (0.5f * pierWidth - 0.15f), wallBottom - ground, z),
                                       Yaw(0.0f), Vector3(0.25f, deck - wallBottom + 0.6f, 0.25f)),
                 k_DarkWood);
-    AddBlocker(self, "Pier", k_GroundLayer,
+    AddBlocker(self, "Pier", layers::k_Ground,
                quayFace + forward * (0.5f * pierLength) + Vector3(0.0f, deck - ground - 0.4f, 0.0f),
                Vector3(pierWidth, 0.4f, pierLength), harbourYaw);
     // Crates and barrels waiting on the quay.
@@ -242,7 +242,7 @@ void IslandVillage::OnCreated() {
         }
     }
 
-    engine::GameObject& drawn = CreateChild(self, "Mesh", k_PropsLayer);
+    engine::GameObject& drawn = CreateChild(self, "Mesh", layers::k_Props);
     AddRenderer(drawn, mesh.Build());
     m_triangles = mesh.TriangleCount();
 }

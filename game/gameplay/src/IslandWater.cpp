@@ -1,10 +1,10 @@
 #include "game/gameplay/IslandWater.h"
 
-#include "IslandLayers.h"
 #include "Props.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
+#include "game/player/Layers.h"
 
 #include <cmath>
 
@@ -38,7 +38,7 @@ void IslandWater::OnCreated() {
         return;
     }
     const IslandField& f = terrain->Field();
-    GetGameObject().SetLayer(k_WaterLayer);
+    GetGameObject().SetLayer(layers::k_Water);
     engine::Transform& self = GetTransform();
 
     Vector3 center;
@@ -56,7 +56,7 @@ void IslandWater::OnCreated() {
     m_level = center.y;
     self.SetPosition(center);
 
-    engine::GameObject& surface = CreateChild(self, "Surface", k_WaterLayer);
+    engine::GameObject& surface = CreateChild(self, "Surface", layers::k_Water);
     AddRenderer(surface, Disc(radius, body == WaterBody::Lake ? 20 : 32), true, color);
 
     auto* trigger = GetGameObject().AddComponent<engine::BoxCollider>();
@@ -70,7 +70,7 @@ void IslandWater::OnCreated() {
         float lowest = f.Heights().front();
         for (float h : f.Heights())
             lowest = std::min(lowest, h);
-        engine::GameObject& seabed = CreateChild(self, "Seabed", k_WaterLayer);
+        engine::GameObject& seabed = CreateChild(self, "Seabed", layers::k_Water);
         seabed.GetTransform().SetLocalPosition(Vector3(0.0f, lowest - f.Settings().seaLevel - 0.5f, 0.0f));
         // Coloured as the terrain's deepest ground, so the seam at the terrain's edge does not show.
         AddRenderer(seabed, Disc(radius, 32), false, Color{0.30f, 0.40f, 0.40f, 1.0f});

@@ -1,16 +1,14 @@
 #include "game/player/Layers.h"
 
-#include "engine/physics/LayerMask.h"
+#include "engine/core/Layers.h"
 
 namespace game {
 
 void RegisterLayers() {
-    using engine::physics::LayerMask;
-    LayerMask::SetLayerName(layers::k_Ground, "Ground");
-    LayerMask::SetLayerName(layers::k_Player, "Player");
-    LayerMask::SetLayerName(layers::k_AccessibleVolume, "AccessibleVolume");
-    LayerMask::SetLayerName(layers::k_Companion, "Companion");
-    LayerMask::SetLayerName(layers::k_Props, "Props");
+    for (const layers::Named& n : layers::k_Names)
+        engine::names::SetLayerName(n.layer, n.name);
+    for (const char* tag : layers::k_Tags)
+        engine::names::AddTag(tag);
 }
 
 } // namespace game

@@ -1,8 +1,10 @@
 #include "Probes.h"
 #include "TestRuntime.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using engine::LoadSceneMode;
 using test::Journal;
@@ -163,4 +165,32 @@ TEST_F(Scenes, PreferencesChangedInAFrameAreWrittenAtItsEnd) {
     prefs.SetInt("Activity", 3);
     rt.Step();
     EXPECT_EQ(prefs.WriteCount(), writes) << "an unchanged value costs nothing";
+}
+
+TEST_F(Scenes, LayersAndTagsAreWrittenByTheirNames) {
+    struct Case {
+        const char* object;
+        int layer;
+        const char* tag;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"name": "W", "layer": "Water", "tag": "MainCamera"})", 4, "MainCamera", nullptr},
+        {R"({"name": "W", "layer": 4})", 0, "Untagged", "W: \"layer\" must be a layer name"},
+        {R"({"name": "W", "layer": "Lava"})", 0, "Untagged", "W: no layer is called 'Lava'"},
+        {R"({"name": "W", "tag": "Nobody"})", 0, "Untagged", "W: no tag is called 'Nobody'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> errors;
+        engine::Scene& scene = rt.World().CreateScene("(test)");
+        engine::GameObject* go =
+            engine::SceneLoader::BuildObject(rt.World(), scene, nlohmann::json::parse(c.object), "F", errors);
+        ASSERT_NE(go, nullptr) << c.object;
+        EXPECT_EQ(go->Layer(), c.layer) << c.object;
+        EXPECT_EQ(go->Tag(), c.tag) << c.object;
+        EXPECT_EQ(errors, c.error ? std::vector<std::string>{std::string("F: ") + c.error}
+                                  : std::vector<std::string>{})
+            << c.object;
+        rt.World().UnloadScene(scene);
+    }
 }

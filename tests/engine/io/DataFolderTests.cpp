@@ -101,5 +101,23 @@ TEST(DataFolder, EnsureFolderCreatesParentsAndRefusesWhatIsNotAFolder) {
     EXPECT_FALSE(EnsureFolder(fs::path(), &error));
 }
 
+TEST(DataFolderLock, OneHolderAtATimeAndFreeAgainWhenItEnds) {
+    TempFolder folder;
+    std::string error;
+    {
+        DataFolderLock first;
+        ASSERT_EQ(first.Take(folder.Path(), &error), DataFolderLock::Outcome::Held) << error;
+        // A lock on its own open file, as a second process has: refused while the first holds it.
+        DataFolderLock second;
+        EXPECT_EQ(second.Take(folder.Path(), &error), DataFolderLock::Outcome::InUse);
+        EXPECT_EQ(error, "another running game is using it");
+    }
+    DataFolderLock later;
+    EXPECT_EQ(later.Take(folder.Path(), &error), DataFolderLock::Outcome::Held) << error;
+    EXPECT_EQ(later.Take(folder / "missing", &error), DataFolderLock::Outcome::Held) << "already held";
+    DataFolderLock nowhere;
+    EXPECT_EQ(nowhere.Take(folder / "missing", &error), DataFolderLock::Outcome::Unavailable);
+}
+
 } // namespace
 } // namespace engine::io

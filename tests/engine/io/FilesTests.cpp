@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "engine/io/Files.h"
 
@@ -31,29 +32,6 @@ TEST(WriteFileAtomic, ReplacesContentsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"save.dat"});
 }
 
-// Lowers the largest file size the process may write, so a write fails part-way exactly as it would
-// on a full disk. Restored afterwards.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST(WriteFileAtomic, FailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
     TempFolder folder;
     const auto file = folder / "prefs.json";
@@ -61,7 +39,7 @@ TEST(WriteFileAtomic, FailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
     const std::string big(64 * 1024, 'x');
     std::string error;
     {
-        FileSizeLimit limit(1024);
+        ::test::FileSizeLimit limit(1024);
         EXPECT_FALSE(WriteFileAtomic(file, big, &error));
     }
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;

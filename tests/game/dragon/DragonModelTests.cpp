@@ -4,6 +4,7 @@
 #include "engine/anim/FootGrounder.h"
 #include "engine/anim/LookAtIK.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/player/Layers.h"
 
 #include <set>
 
@@ -16,7 +17,7 @@ namespace {
 using DragonModelTest = DragonFixture;
 
 TEST_F(DragonModelTest, BuildsEveryDocumentedBoneWithAMeshUnderTheScaledModel) {
-    LoadScene(R"([{"name": "Player", "layer": 9, "components": [
+    LoadScene(R"([{"name": "Player", "layer": "Player", "components": [
         {"type": "DragonModel", "fields": {"scale": 1.5}},
         {"type": "Animator", "fields": {"controller": "Dragon"}}]}])");
     GameObject* player = world.Find("Player");
@@ -26,7 +27,7 @@ TEST_F(DragonModelTest, BuildsEveryDocumentedBoneWithAMeshUnderTheScaledModel) {
     for (const std::string& path : game::dragon::BonePaths()) {
         Transform* bone = root.Find(path);
         ASSERT_NE(bone, nullptr) << path;
-        EXPECT_EQ(bone->GetGameObject().Layer(), 9) << path;
+        EXPECT_EQ(bone->GetGameObject().Layer(), game::layers::k_Player) << path;
         auto* renderer = bone->GetGameObject().GetComponent<engine::render::MeshRenderer>();
         ASSERT_NE(renderer, nullptr) << path;
         ASSERT_NE(renderer->GetMesh(), nullptr) << path;

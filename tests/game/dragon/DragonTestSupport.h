@@ -10,6 +10,7 @@
 #include "engine/reflect/TypeInfo.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/player/DragonModel.h"
+#include "game/player/Layers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -85,6 +86,7 @@ protected:
         engine::anim::RegisterStateBehaviour<ExitBoolStandIn>("m_AnimatorExitBool");
         engine::anim::RegisterStateBehaviour<AttackStandIn>("AttackBehavior");
         engine::RegisterType<game::DragonModel, engine::Behaviour>("DragonModel");
+        game::RegisterLayers();
         Attacks().clear();
     }
     ~DragonFixture() override { engine::io::SetLogToStderr(true); }

@@ -17,4 +17,33 @@ std::filesystem::path ResolveDataFolder(const std::optional<std::filesystem::pat
 /// that name.
 bool EnsureFolder(const std::filesystem::path& folder, std::string* error = nullptr);
 
+/// Whether a new file can be written in `folder` right now: creates, writes one byte to and removes
+/// a uniquely named file. False with `error` (if given) saying why (a read-only folder, a full disk).
+bool CanWriteIn(const std::filesystem::path& folder, std::string* error = nullptr);
+
+/// One running game's exclusive hold on its data folder, so two games never write one save or one
+/// preferences file in turn. It is an advisory lock (flock) on the file "velmora.lock" in the
+/// folder; the system drops it when the process ends, however it ends, so a stale file never
+/// blocks a later start.
+class DataFolderLock {
+public:
+    enum class Outcome {
+        Held,       ///< this object holds the folder until it is destroyed
+        InUse,      ///< another running process holds it
+        Unavailable ///< the lock file cannot be opened (a read-only folder, where nothing can be written
+                    ///< anyway)
+    };
+
+    DataFolderLock() = default;
+    ~DataFolderLock();
+    DataFolderLock(const DataFolderLock&) = delete;
+    DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+    /// Takes the hold on `folder`, which must exist. `error` (if given) says why when not Held.
+    Outcome Take(const std::filesystem::path& folder, std::string* error = nullptr);
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace engine::io

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Layers.h"
 #include "engine/reflect/TypeBuilder.h"
 
 #include <cstdint>
@@ -10,11 +11,11 @@
 namespace engine::physics {
 
 /// Number of layers a GameObject can be on (GameObject::Layer() is 0..31).
-inline constexpr int k_LayerCount = 32;
+inline constexpr int k_LayerCount = names::k_LayerCount;
 /// Every layer.
 inline constexpr uint32_t k_AllLayers = 0xffffffffu;
 /// The layer that default queries skip.
-inline constexpr int k_IgnoreRaycastLayer = 2;
+inline constexpr int k_IgnoreRaycastLayer = names::k_IgnoreRaycastLayer;
 /// What queries hit when the caller names no mask: everything but "Ignore Raycast".
 inline constexpr uint32_t k_DefaultRaycastLayers = ~(1u << k_IgnoreRaycastLayer);
 
@@ -35,10 +36,17 @@ struct LayerMask {
     /// The name of `layer`, or "" for an unnamed or out-of-range layer.
     static const std::string& LayerToName(int layer);
     /// Names a layer (the game names its own: "Ground", "Player", ...). An empty name clears it.
-    /// Built-in names: 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI".
+    /// Built-in names: those of engine/core/Layers.h.
     static void SetLayerName(int layer, std::string name);
     /// Mask of the named layers; unknown names add nothing.
     static uint32_t GetMask(std::initializer_list<std::string_view> names);
+};
+
+/// One layer. Scene files write it by name ("Ground").
+struct Layer {
+    int index = 0;
+    constexpr Layer(int layer = 0) : index(layer) {}
+    constexpr operator int() const { return index; }
 };
 
 } // namespace engine::physics
@@ -49,6 +57,10 @@ namespace engine {
 /// An unknown name is a load error; name the game's layers before loading scenes.
 template <> struct FieldCodec<physics::LayerMask> {
     static bool Read(physics::LayerMask& out, const nlohmann::json& v, LoadContext&, std::string& error);
+};
+
+template <> struct FieldCodec<physics::Layer> {
+    static bool Read(physics::Layer& out, const nlohmann::json& v, LoadContext&, std::string& error);
 };
 
 } // namespace engine

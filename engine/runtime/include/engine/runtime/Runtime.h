@@ -74,6 +74,9 @@ public:
 
     /// Reads settings and preferences; false with one error line per problem that stops the run.
     bool Init();
+    /// After Init: empty, or the sentence telling the player that nothing of this run can be kept
+    /// (the data folder takes no new files). Logged once by Init; a display shows it on screen.
+    const std::string& StorageWarning() const { return m_storageWarning; }
     /// Loads the first scene (the build's first scene when `scene` is empty).
     bool Start(const std::string& scene);
     /// Runs one frame that took `unscaledDelta` seconds.
@@ -147,6 +150,7 @@ private:
     std::function<void(input::Input&)> m_eventSource;
     std::function<void()> m_presenter;
     bool m_quit = false;
+    std::string m_storageWarning;
 };
 
 } // namespace engine

@@ -17,6 +17,8 @@ namespace engine {
 /// Field values go through the type registry; references are paths from the root
 /// ("Canvas/Panel/Next"). Every problem (unknown type, field or operation, broken path, wrongly
 /// typed value) is one error line "FILE: OBJECT/PATH: what is wrong"; the rest still loads.
+/// Layers and tags are written by name. Prefab instances are not objects of this form: Prefabs
+/// replaces them before the document reaches the loader.
 class SceneLoader {
 public:
     /// Builds the roots of a scene file's "objects" into `scene`, dormant. Errors are appended.
@@ -27,8 +29,10 @@ public:
                                    const std::string& file, std::vector<std::string>& errors,
                                    Transform* parent = nullptr);
 
-    /// Reads a JSON file strictly with a size cap; null with `error` set on failure.
-    static std::shared_ptr<nlohmann::json> ReadJson(const std::filesystem::path& file, std::string& error);
+    /// Reads a JSON file strictly with a size cap; null with `error` set on failure. `text`, when
+    /// given, receives the file's text (for line numbers in error lines).
+    static std::shared_ptr<nlohmann::json> ReadJson(const std::filesystem::path& file, std::string& error,
+                                                    std::string* text = nullptr);
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/World.h"
+#include "engine/scene/Prefabs.h"
 
 #include <atomic>
 #include <filesystem>
@@ -74,16 +75,22 @@ private:
         std::shared_ptr<AsyncOperation> operation; // null for LoadScene
         std::shared_ptr<nlohmann::json> document;
         std::string error;
+        std::vector<std::string> problems; // prefab errors found while reading
         std::thread reader;
         std::atomic<bool> readDone{false};
         bool readSeen = false; // an async load has shown its read as finished for one frame
     };
-    void Activate(const std::string& name, LoadSceneMode mode, const nlohmann::json& document);
+    /// Reads a scene file and replaces its prefab instances; thread-safe.
+    std::shared_ptr<nlohmann::json> ReadScene(const std::string& name, std::string& error,
+                                              std::vector<std::string>& problems) const;
+    void Activate(const std::string& name, LoadSceneMode mode, const nlohmann::json& document,
+                  const std::vector<std::string>& problems);
     void StartRead(Pending& pending);
 
     World& m_world;
     std::filesystem::path m_contentDir;
     bool m_deterministic;
+    Prefabs m_prefabs;
     std::vector<std::string> m_buildScenes;
     std::vector<std::unique_ptr<Pending>> m_pending;
     std::vector<std::string> m_visited;
@@ -109,11 +116,13 @@ public:
 private:
     Resources* m_previous = nullptr;
     std::filesystem::path m_dir;
+    Prefabs m_prefabs;
     std::vector<std::pair<std::string, std::shared_ptr<nlohmann::json>>> m_cache;
 };
 
-/// Loads every scene and resource of `contentDir` into a scratch scene and reports every
-/// problem; returns the error lines (empty when all is well).
+/// Loads every scene, prefab and resource of `contentDir` into a scratch scene and reports every
+/// problem once; returns the error lines (empty when all is well). Prefabs are checked for their
+/// own instances and overrides; their references are checked in the scenes that instance them.
 std::vector<std::string> CheckContent(World& world, const std::filesystem::path& contentDir);
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 struct SDL_Window;
 
@@ -24,6 +25,9 @@ public:
     /// Once per frame after the 3D scene is drawn and before the swap: lays out and draws every
     /// canvas in sortingOrder, then runs the immediate-mode screens.
     void Draw();
+    /// A line drawn over everything at the top of every frame until replaced (empty: none), for
+    /// what the player must not miss, such as progress that cannot be saved.
+    void SetNotice(std::string text);
     /// Frees the textures and ImGui; done by the destructor too. Call while the context lives.
     void Shutdown();
     bool IsReady() const;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/physics/LayerMask.h"
 #include "engine/reflect/TypeBuilder.h"
 
 namespace engine {
@@ -16,7 +17,7 @@ class ForceToAcessibleVolume : public engine::Behaviour {
 public:
     float maxForce = 0.0f;                            ///< newtons; 0 disables the pull
     float distanceExponent = 0.0f;                    ///< 1: proportional to the distance; 0: a constant 1
-    int accesibleVolumeLayer = 0;                     ///< layer of the accessible-volume triggers
+    engine::physics::Layer accesibleVolumeLayer;      ///< layer of the accessible-volume triggers
     engine::math::Vector3 lastContactNormal{0.0f};    ///< direction of leaving, later the boundary normal
     engine::math::Vector3 lastContanctPosition{0.0f}; ///< last point known to be on the volume
     engine::math::Vector3 previousPosition{0.0f};     ///< position at the previous physics step

@@ -17,25 +17,13 @@ namespace game {
 /// Largest file ReadSaveFile reads; a real save is a few kilobytes.
 inline constexpr std::size_t k_MaxSaveFileBytes = 16u * 1024u * 1024u;
 
-/// The temporary file a write of `path` goes through: `path` with ".tmp" appended.
-std::filesystem::path SaveTempPath(const std::filesystem::path& path);
-
-/// Encodes `data`, writes it to SaveTempPath(path) and flushes it to the disk; `path` itself is
-/// not touched. On failure a temporary file this call created or truncated is removed; one it
-/// could not open (say, a folder of that name) is left alone.
-SaveStatus StageSaveFile(const std::filesystem::path& path, const GameData& data);
-
-/// Renames a file staged by StageSaveFile over `path`, then flushes the folder (best effort: by
-/// then the new save is in place). On failure the temporary file is removed and `path` is as
-/// it was.
-SaveStatus CommitSaveFile(const std::filesystem::path& path);
-
-/// StageSaveFile then CommitSaveFile: afterwards `path` holds either its old bytes (on error)
-/// or the complete new save.
+/// Encodes `data` and replaces `path` with it through engine::io::WriteFileAtomic: afterwards
+/// `path` holds either its old bytes (on error) or the complete new save. Concurrent writers of one
+/// path each go through their own temporary file, so the result is one of their saves, never a mix.
 SaveStatus WriteSaveFile(const std::filesystem::path& path, const GameData& data);
 
-/// Reads and decodes `path`. Errors (missing, unreadable, larger than k_MaxSaveFileBytes,
-/// not a valid save) start with the path.
+/// Reads and decodes `path`. Errors (missing, not a regular file, unreadable, larger than
+/// k_MaxSaveFileBytes, not a valid save) start with the path.
 SaveResult<GameData> ReadSaveFile(const std::filesystem::path& path);
 
 /// Renames a save that cannot be read to `<path>.corrupt-YYYYMMDDTHHMMSS` (UTC time `now`),
