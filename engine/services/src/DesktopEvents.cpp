@@ -52,7 +52,8 @@ public:
             } else {
                 io::LogError("Event upload failed: " + m_inFlight->Error() + "; " +
                              std::to_string(m_pending.size()) + " event(s) kept for the next batch");
-                m_lastAttempt = unscaledNow; // the next try waits a whole flush interval
+                // A dead endpoint is tried again only after a whole flush interval.
+                m_retryAt = unscaledNow + m_options.flushSeconds;
             }
             m_inFlight.reset();
             m_sent = 0;
@@ -60,9 +61,8 @@ public:
         if (m_options.endpoint.empty() || m_pending.empty())
             return;
         const bool full = m_pending.size() >= m_options.batchSize;
-        const bool old =
-            unscaledNow - std::max(m_pending.front().since, m_lastAttempt) >= m_options.flushSeconds;
-        if (!full && !old)
+        const bool old = unscaledNow - m_pending.front().since >= m_options.flushSeconds;
+        if ((!full && !old) || unscaledNow < m_retryAt)
             return;
         io::WebClient* web = io::WebClient::Current();
         if (!web || web->IsOffline())
@@ -120,7 +120,7 @@ private:
     std::shared_ptr<io::WebRequest> m_inFlight;
     std::size_t m_sent = 0; ///< events of m_pending's front that the batch in flight carries
     double m_now = 0.0;
-    double m_lastAttempt = -1e30;
+    double m_retryAt = 0.0;
     bool m_reportedDrop = false;
     bool m_reportedWrite = false;
 };

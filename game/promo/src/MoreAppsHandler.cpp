@@ -364,9 +364,18 @@ engine::Sequence MoreAppsHandler::updateMoreAppsPage(std::string responseJson) {
             Log("Downloaded version is not new.");
             co_return;
         }
+        // An index whose icon address stays the same keeps its icon until a checked download
+        // replaces it; the others may belong to another app now and go.
+        std::optional<MoreAppsDescriptor> previous;
+        if (const auto text = engine::io::ReadFile(Utilswl::GetSettingsFilePath(), MaxDescriptorBytes()))
+            previous = parseResponse(*text);
         for (int i = 0; i < descriptor->AppsCount; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            const bool same = previous && index < previous->Items.size() &&
+                              previous->Items[index].IconUrl == descriptor->Items[index].IconUrl;
             std::error_code ec;
-            std::filesystem::remove(Utilswl::GetImagePath(i), ec);
+            if (!same)
+                std::filesystem::remove(Utilswl::GetImagePath(i), ec);
         }
         if (!engine::io::WriteFileAtomic(Utilswl::GetSettingsFilePath(), responseJson, &error))
             engine::io::LogError(std::string(k_Prefix) + "cannot keep the descriptor: " + error);
