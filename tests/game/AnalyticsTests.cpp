@@ -145,6 +145,7 @@ TEST(Analytics, HitAddressesEscapeSpacesAsPlusAndAmpersands) {
 #include "TestHttpServer.h"
 #include "engine/services/PlatformDoubles.h"
 #include "game/analytics/firebaseAnalytics.h"
+#include "game/flow/Menus.h"
 
 namespace {
 
@@ -292,7 +293,7 @@ TEST(AnalyticsHits, ADeadSlowOrHugeEndpointCostsNoFrameAndNoLine) {
             std::this_thread::sleep_for(1ms);
         }
         EXPECT_EQ(rt->GetWeb().ActiveCount(), 0u) << path;
-        EXPECT_EQ(log.Count(engine::io::LogLevel::Error), 0u) << path;
+        EXPECT_TRUE(log.Lines().empty()) << path << ": " << log.Lines().front().text;
     }
 }
 
@@ -318,6 +319,32 @@ TEST(EventLogger, GameStartAndScreensReachTheClientOncePerComponent) {
     auto* third = rt.World().CreateGameObject("F3").AddComponent<game::firebaseAnalytics>();
     EXPECT_EQ(game::firebaseAnalytics::instance(), third);
     (void)second;
+}
+
+} // namespace
+
+namespace {
+
+TEST(AnalyticsHits, TheMenusSendTheirScreensFromTheStartUpAnalytics) {
+    game::RegisterGameTypes();
+    test::TestHttpServer server;
+    test::TestRuntime rt(VELMORA_CONTENT, Online(server, 0));
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Splash"));
+    rt.StepSeconds(8.2f);
+    StepUntilHits(rt, server, 1);
+    auto* menu = engine::FindObjectOfType<game::MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    menu->SceneLoad();
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (server.Targets().size() < 2 && std::chrono::steady_clock::now() < end) {
+        rt.Step();
+        std::this_thread::sleep_for(1ms);
+    }
+    const auto targets = server.Targets();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_NE(targets[0].find("&t=appview&"), std::string::npos) << targets[0];
+    EXPECT_NE(targets[0].find("&cd=MainMenu&qt=2500&z=185"), std::string::npos) << targets[0];
+    EXPECT_NE(targets[1].find("&cd=Level+Selection&qt=2500&z=185"), std::string::npos) << targets[1];
 }
 
 } // namespace

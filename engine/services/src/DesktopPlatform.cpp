@@ -52,7 +52,7 @@ void Label(GameObject& go, std::string text, int size, Color color, bool bold) {
 }
 
 const Color k_ButtonColor{0.22f, 0.36f, 0.62f, 1.0f};
-const Color k_FocusColor{0.98f, 0.78f, 0.22f, 1.0f};
+const Color k_FocusColor{0.9f, 0.5f, 0.1f, 1.0f};
 
 class DesktopPopups final : public NativePopups, public Polled {
 public:
