@@ -40,6 +40,7 @@ const char* Usage() {
            "  --window WxH          window size (default 1280x720)\n"
            "  --fullscreen          fill the screen\n"
            "  --screenshot T:PATH   write a PNG of the frame at game time T (repeatable)\n"
+           "  --screenshot-unscaled T:PATH  the same at T seconds of unscaled time\n"
            "  --input FILE          replay timed input from FILE\n"
            "  --autopilot           let the bot play the running mission\n"
            "  --scene NAME          start in scene NAME instead of the first scene of the build\n"
@@ -96,16 +97,17 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             }
             cl.windowWidth = w;
             cl.windowHeight = h;
-        } else if (flag == "--screenshot") {
+        } else if (flag == "--screenshot" || flag == "--screenshot-unscaled") {
             if (!value(v))
                 return std::nullopt;
             const size_t colon = v.find(':');
             double t = 0;
             if (colon == std::string::npos || colon + 1 == v.size() || !ParseDouble(v.substr(0, colon), t)) {
-                error = "--screenshot takes SECONDS:PATH, not '" + v + "'";
+                error = flag + " takes SECONDS:PATH, not '" + v + "'";
                 return std::nullopt;
             }
-            cl.screenshots.emplace_back(t, v.substr(colon + 1));
+            (flag == "--screenshot" ? cl.screenshots : cl.unscaledScreenshots)
+                .emplace_back(t, v.substr(colon + 1));
         } else if (flag == "--input") {
             if (!value(v))
                 return std::nullopt;
@@ -197,7 +199,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         error = "--headless and --offscreen exclude each other";
         return std::nullopt;
     }
-    if (cl.headless && !cl.screenshots.empty()) {
+    if (cl.headless && !(cl.screenshots.empty() && cl.unscaledScreenshots.empty())) {
         error = "--screenshot needs a picture: use --offscreen or a window, not --headless";
         return std::nullopt;
     }

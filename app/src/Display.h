@@ -23,6 +23,8 @@ public:
         std::filesystem::path contentDir;
         /// (game time, PNG path) in any order.
         std::vector<std::pair<double, std::string>> screenshots;
+        /// (unscaled time, PNG path) in any order.
+        std::vector<std::pair<double, std::string>> unscaledScreenshots;
     };
 
     /// Opens the window and the renderers; null with one error line when that is impossible.
@@ -34,7 +36,9 @@ public:
     /// Screenshots that could not be written (each logged).
     int FailedScreenshots() const { return m_failedShots; }
     /// Every requested screenshot has been taken (or failed).
-    bool ScreenshotsDone() const { return m_nextShot == m_shots.size(); }
+    bool ScreenshotsDone() const {
+        return m_nextShot == m_shots.size() && m_nextUnscaledShot == m_unscaledShots.size();
+    }
 
 private:
     Display() = default;
@@ -47,6 +51,8 @@ private:
     engine::ui::UiRenderer m_ui;
     std::vector<std::pair<double, std::string>> m_shots;
     size_t m_nextShot = 0;
+    std::vector<std::pair<double, std::string>> m_unscaledShots;
+    size_t m_nextUnscaledShot = 0;
     int m_failedShots = 0;
     bool m_screenSaverOff = false;
     /// The GLsync fence set after the last frame's swap (null before the first frame).

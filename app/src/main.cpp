@@ -143,6 +143,7 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             options.window.offscreen = cl.offscreen;
             options.contentDir = content;
             options.screenshots = cl.screenshots;
+            options.unscaledScreenshots = cl.unscaledScreenshots;
             display = app::Display::Open(options);
             ready = display != nullptr;
             if (display)

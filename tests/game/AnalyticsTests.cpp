@@ -204,6 +204,8 @@ TEST(AnalyticsHits, PlatformVariantsUseTheirOwnSettingsAndTheDummyIdOnlyInTheFir
     test::TestRuntime rt(VELMORA_CONTENT, Online(server, 1));
     // The first scene of the build is up: the Play variant does not count in the Amazon build.
     ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow(rt->GetSceneManager().BuildScenes().front()));
+    // The ads bootstrap of the first scene writes the store build; this is the Amazon one.
+    rt->GetPreferences().SetInt("AmazonAds", 1);
     engine::GameObject& holder = rt.World().CreateGameObject("Variants");
     auto* android = holder.AddComponent<game::GoogleAnalytics_Android>();
     auto* amazon = holder.AddComponent<game::GoogleAnalytics_Amazon>();

@@ -132,7 +132,8 @@ void Input::BeginFrame() {
         Age(button);
     }
     m_mouseDelta = glm::vec2(0.0f);
-    m_focusChanged = false;
+    m_focusChanged = m_focusChangePending;
+    m_focusChangePending = false;
     m_mouseWheel = glm::vec2(0.0f);
 
     std::erase_if(m_touches, [](const TouchRecord& r) { return Ending(r.touch.phase); });
@@ -284,7 +285,7 @@ void Input::InjectFocus(bool focused) {
     if (focused == m_focused)
         return;
     m_focused = focused;
-    m_focusChanged = true;
+    m_focusChangePending = true;
 }
 
 void Input::ReleaseAll() {

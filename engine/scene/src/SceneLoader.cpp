@@ -216,12 +216,42 @@ GameObject* SceneLoader::BuildObject(World& world, Scene& scene, const nlohmann:
     return root;
 }
 
+// Deepest nesting of lists and objects in `text`, strings skipped; one pass, no recursion. Objects
+// are built, expanded and formatted by recursive code, so a file nested thousands of levels deep
+// must be refused before any of it runs out of stack.
+std::size_t SceneLoader::NestingDepth(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 std::shared_ptr<nlohmann::json> SceneLoader::ReadJson(const std::filesystem::path& file, std::string& error,
                                                       std::string* text) {
     std::string readError;
     auto contents = io::ReadFile(file, k_MaxSceneBytes, &readError);
     if (!contents) {
         error = file.string() + ": " + readError;
+        return nullptr;
+    }
+    if (const std::size_t depth = NestingDepth(*contents); depth > k_MaxNesting) {
+        error = file.string() + ": nested " + std::to_string(depth) + " levels deep, more than the " +
+                std::to_string(k_MaxNesting) + " a content file may have";
         return nullptr;
     }
     try {

@@ -48,6 +48,7 @@ struct Orphan {
     double closeAt = 0.0;
     bool paused = false;
     float pausedScale = 1.0f;
+    std::string description;
 };
 
 struct Sim {
@@ -105,6 +106,7 @@ void PollSim(Sim& sim, double now) {
             if (GameObject* close = o.closeButton.Get())
                 close->SetActive(true);
         if (*o.clicked || !o.creative) {
+            io::LogInfo("Test ad closed: " + o.description);
             DestroyCreative(o.creative);
             ResumeTime(o.paused, o.pausedScale);
             sim.orphans.erase(sim.orphans.begin() + static_cast<long>(i));
@@ -178,7 +180,8 @@ public:
             return;
         if (m_state == State::Showing && m_creative) {
             sim->orphans.push_back({m_creative, m_closeButton, m_closeClicked,
-                                    m_openedAt + CloseButtonDelay(), m_paused, m_pausedScale});
+                                    m_openedAt + CloseButtonDelay(), m_paused, m_pausedScale,
+                                    sim->name + " " + KindName(m_kind) + " " + m_unit});
             return;
         }
         DestroyCreative(m_creative);
@@ -213,6 +216,7 @@ public:
         m_pendingOpen = true;
         BuildCreative(sim->name);
         Pause();
+        io::LogInfo("Test ad shown: " + sim->name + " " + KindName(m_kind) + " " + m_unit);
         return true;
     }
 
@@ -252,6 +256,8 @@ public:
             m_state = State::Idle;
             DestroyCreative(m_creative);
             Resume();
+            if (auto sim = m_sim.lock())
+                io::LogInfo("Test ad closed: " + sim->name + " " + KindName(m_kind) + " " + m_unit);
             if (m_kind == AdKind::Rewarded)
                 if (auto cb = callbacks.rewarded)
                     cb("coins", 1.0);
@@ -357,8 +363,11 @@ public:
     }
     ~SimBanner() override {
         Unregister(m_sim, this);
-        if (!m_sim.expired())
+        if (auto sim = m_sim.lock()) {
+            if (m_shown)
+                io::LogInfo("Test banner hidden: " + sim->name + " " + m_unit);
             DestroyCreative(m_creative);
+        }
     }
 
     void Load(const AdRequest&) override {
@@ -414,6 +423,12 @@ private:
             Build();
         if (GameObject* go = m_creative.Get())
             go->SetActive(visible);
+        if (visible != m_shown) {
+            m_shown = visible;
+            if (auto sim = m_sim.lock())
+                io::LogInfo(std::string(visible ? "Test banner shown: " : "Test banner hidden: ") +
+                            sim->name + " " + m_unit);
+        }
     }
 
     void Build() {
@@ -487,6 +502,7 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     bool m_wanted = false;
+    bool m_shown = false;
     double m_due = 0.0;
     Ref<GameObject> m_creative;
 };

@@ -71,6 +71,17 @@ bool SpawnDetached(std::vector<std::string> argv) {
     return true;
 }
 
+/// `text` as a GVariant string literal, so gdbus reads it as exactly that text.
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\\' || c == '\'')
+            out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
 class DesktopNotifications final : public LocalNotifications, public Polled {
 public:
     explicit DesktopNotifications(std::string openedData) : m_openedData(std::move(openedData)) {}
@@ -110,9 +121,18 @@ private:
         // The freedesktop notification service, through its own command-line client; the texts
         // are separate arguments, so nothing in them is ever read by a shell.
         static const std::string notifySend = FindOnPath("notify-send");
-        if (!notifySend.empty() && std::getenv("DBUS_SESSION_BUS_ADDRESS") &&
-            SpawnDetached({notifySend, "--app-name=" + n.title, "--", n.title, n.text}))
-            return;
+        static const std::string gdbus = FindOnPath("gdbus");
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+            if (!notifySend.empty() &&
+                SpawnDetached({notifySend, "--app-name=" + n.title, "--", n.title, n.text}))
+                return;
+            if (!gdbus.empty() &&
+                SpawnDetached({gdbus, "call", "--session", "--dest", "org.freedesktop.Notifications",
+                               "--object-path", "/org/freedesktop/Notifications", "--method",
+                               "org.freedesktop.Notifications.Notify", Quoted(n.title), "0", "''",
+                               Quoted(n.title), Quoted(n.text), "[]", "{}", "-1"}))
+                return;
+        }
         io::LogInfo("Notification: " + n.title + ": " + n.text);
     }
 

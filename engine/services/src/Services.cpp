@@ -51,6 +51,7 @@ void Services::Untrack(void* service) {
 }
 
 void Services::Provide(std::unique_ptr<AdNetwork> network) {
+    ++s_generation;
     if (!network)
         return;
     for (auto& n : m_networks)
@@ -65,6 +66,7 @@ void Services::Provide(std::unique_ptr<AdNetwork> network) {
 }
 
 void Services::Provide(std::unique_ptr<NativeAdPlugin> plugin) {
+    ++s_generation;
     if (m_native)
         Untrack(m_native.get());
     m_native = std::move(plugin);
@@ -73,6 +75,7 @@ void Services::Provide(std::unique_ptr<NativeAdPlugin> plugin) {
 }
 
 void Services::Provide(std::unique_ptr<LocalNotifications> notifications) {
+    ++s_generation;
     if (m_notifications)
         Untrack(m_notifications.get());
     m_notifications = std::move(notifications);
@@ -116,6 +119,7 @@ void Services::Provide(std::unique_ptr<Reachability> reachability) {
 }
 
 void Services::Clear() {
+    ++s_generation;
     m_polled.clear();
     m_events.reset();
     m_popups.reset();

@@ -314,10 +314,12 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext, std::filesystem::path
     ImFontConfig config;
     config.OversampleH = 1;
     config.OversampleV = 1;
+    // Latin-1 and the general punctuation (dashes, quotes, bullets, ellipsis) that texts use.
+    static const ImWchar k_Ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
     for (const float size : k_FontSizes) {
-        if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_RegularFont, size, &config))
+        if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_RegularFont, size, &config, k_Ranges))
             m_state->regular.emplace_back(size, font);
-        if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_BoldFont, size, &config))
+        if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_BoldFont, size, &config, k_Ranges))
             m_state->bold.emplace_back(size, font);
     }
     if (m_state->regular.empty()) {

@@ -70,13 +70,17 @@ void MainMenuIH::OnFirstFrame() {
     if (auto* canvas = engine::FindObjectOfType<engine::ui::Canvas>(); canvas && IsFirstBuildScene())
         canvas->sortingOrder = 5;
     engine::Resources& resources = engine::Resources::Current();
+    // The panel and banner objects outlive the menu, so coming back to it must not add a second
+    // of each (two banner objects would each renew themselves, and the banners with them).
     if (Prefs::GetInt(PrefKeys::IsFamily) == 0) {
         resources.Instantiate("Inhouse_Ads");
-        resources.Instantiate("Big");
+        if (!InHouse::Find("Big(Clone)"))
+            resources.Instantiate("Big");
         for (size_t i = 0; i < 3; ++i)
             SetActive(InHouse::ChildOf(Tiles(), i), true);
     }
-    resources.Instantiate("Ban");
+    if (!InHouse::Find("Ban(Clone)"))
+        resources.Instantiate("Ban");
     if (Prefs::GetInt(PrefKeys::AmazonAds) == 1)
         resources.Instantiate("AdC");
 }
@@ -146,7 +150,9 @@ void DOYU::OnFrame() {
         return;
     const int32_t banner = Prefs::GetInt(PrefKeys::Banner);
     if (banner != 2 && Prefs::GetInt(PrefKeys::Update) == 0) {
-        if (engine::GameObject* panel = InHouse::ChildOf(ban, 1))
+        // Without a network banner (mode 0) the panel ad is what the panels show in its place,
+        // so only a network banner mode lets it go.
+        if (engine::GameObject* panel = InHouse::ChildOf(ban, 1); panel && banner != 0)
             engine::DestroyImmediate(*panel);
         if (engine::GameObject* strip = InHouse::ChildOf(ban, 0)) {
             const bool phone = DeviceTypeChecker::GetDeviceType() == ENUM_Device_Type::Phone;

@@ -2,6 +2,7 @@
 
 #include "engine/services/Services.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace game {
@@ -16,6 +17,7 @@ using engine::services::FullScreenAd;
 /// new run, a test that installs other services).
 struct ClientState {
     AdNetwork* network = nullptr;
+    uint64_t generation = 0;
     std::unique_ptr<FullScreenAd> interstitial;
     std::unique_ptr<FullScreenAd> rewarded;
     std::unique_ptr<BannerView> banner;
@@ -24,11 +26,13 @@ struct ClientState {
 
 ClientState& State(ClientState& state, std::string_view name) {
     AdNetwork* current = engine::services::Ads(name);
-    if (current != state.network) {
+    const uint64_t generation = engine::services::Services::Generation();
+    if (current != state.network || generation != state.generation) {
         state.interstitial.reset();
         state.rewarded.reset();
         state.banner.reset();
         state.network = current;
+        state.generation = generation;
     }
     return state;
 }

@@ -1,6 +1,7 @@
 #include "game/ads/TestScreens.h"
 
 #include "AdsInternal.h"
+#include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Sequence.h"
 #include "game/ads/AddsCalling.h"
@@ -14,6 +15,12 @@ namespace gui = engine::ui::gui;
 using ads_detail::Guarded;
 
 namespace {
+/// A full-screen ad covers everything, the test screens too.
+bool AdOnScreen() {
+    engine::World* world = engine::World::CurrentOrNull();
+    return world && world->Find("TestAd");
+}
+
 bool InTestScene() {
     const engine::Scene* active = engine::SceneManager::Current().ActiveScene();
     return active && active->Name() == "Test";
@@ -38,7 +45,7 @@ void admobdemo::Bind(engine::TypeBuilder<admobdemo>& t) {
 }
 
 void admobdemo::OnGui() {
-    if (!InTestScene())
+    if (!InTestScene() || AdOnScreen())
         return;
     if (gui::Button(700, 0, 200, 50, "Show_Game_Ads"))
         ShowGame();
@@ -63,16 +70,50 @@ void admobdemo::ShowIndie() {
 // --- ShowGameAds -----------------------------------------------------------------------------
 
 void ShowGameAds::Bind(engine::TypeBuilder<ShowGameAds>& t) {
-    t.Operation("LoadNativeScene", &ShowGameAds::LoadNativeScene);
+    t.Operation("LoadNativeScene", &ShowGameAds::LoadNativeScene)
+        .Operation("ShowAds", &ShowGameAds::ShowAds)
+        .Operation("ShowRewardedAds", &ShowGameAds::ShowRewardedAds)
+        .Operation("ShowAmazonAds", &ShowGameAds::ShowAmazonAds)
+        .Operation("TopBanner", &ShowGameAds::TopBanner)
+        .Operation("PanelBanner", &ShowGameAds::PanelBanner)
+        .Operation("RemoveBanner", &ShowGameAds::RemoveBanner)
+        .Operation("PlayLevel", &ShowGameAds::PlayLevel);
+}
+
+void ShowGameAds::ShowAds() {
+    if (!AddsCalling::Show_Ads())
+        engine::io::LogInfo("Ads Error");
+}
+void ShowGameAds::ShowRewardedAds() {
+    if (!AddsCalling::Show_Rewarded_Ads())
+        engine::io::LogInfo("Ads Error");
+}
+void ShowGameAds::ShowAmazonAds() {
+    if (!AddsCalling::Amazon_Show_Ads())
+        engine::io::LogInfo("Ads Error");
+}
+void ShowGameAds::TopBanner() {
+    AddsCalling::Top_Banner();
+}
+void ShowGameAds::PanelBanner() {
+    AddsCalling::Pannels_Banner();
+}
+void ShowGameAds::RemoveBanner() {
+    AddsCalling::Remove_Banner();
+}
+void ShowGameAds::PlayLevel() {
+    engine::SceneManager::Current().LoadScene("Gameplay");
 }
 
 void ShowGameAds::OnGui() {
+    if (AdOnScreen())
+        return;
     if (gui::Button(700, 150, 500, 70, "Show_Ads"))
-        AddsCalling::Show_Ads();
+        ShowAds();
     if (gui::Button(700, 225, 500, 70, "Show_Rewarded_Ads"))
-        AddsCalling::Show_Rewarded_Ads();
+        ShowRewardedAds();
     if (gui::Button(700, 300, 500, 70, "Show_Amazon_Ads"))
-        AddsCalling::Amazon_Show_Ads();
+        ShowAmazonAds();
     if (gui::Button(700, 375, 500, 70, "Load_FB_Native_Scene"))
         LoadNativeScene();
 }
@@ -91,6 +132,8 @@ void ShowIndieAds::Bind(engine::TypeBuilder<ShowIndieAds>& t) {
 }
 
 void ShowIndieAds::OnGui() {
+    if (AdOnScreen())
+        return;
     if (gui::Button(700, 75, 500, 70, "Show_Admob"))
         if (AdmobScript* admob = AdmobScript::instance())
             admob->showInterstitial();

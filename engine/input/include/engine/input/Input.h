@@ -76,7 +76,8 @@ public:
     /// back). Runs without a window have the focus until something injects otherwise.
     void InjectFocus(bool focused);
     bool HasFocus() const { return m_focused; }
-    /// True in the frame the focus changed.
+    /// True in the frame after the one in which the focus changed (device events arrive after the
+    /// frame's game code has read its input).
     bool FocusChanged() const { return m_focusChanged; }
 
     /// Touches of this frame, in the order they began.
@@ -139,6 +140,7 @@ private:
     bool m_mouseSeen = false;
     bool m_focused = true;
     bool m_focusChanged = false;
+    bool m_focusChangePending = false;
     std::vector<TouchRecord> m_touches;
     /// SDL's (device, finger) ids to the small finger ids handed out, for fingers still down.
     struct FingerMapping {

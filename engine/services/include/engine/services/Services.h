@@ -7,6 +7,7 @@
 #include "engine/services/NativeAdPlugin.h"
 #include "engine/services/NativePopups.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,11 @@ public:
     /// The frame's service step: every installed service that polls, in installation order.
     void Poll(double unscaledNow);
 
+    /// Changes whenever any registry installs or drops a service, so a caller that keeps objects
+    /// made by a service can tell that the service it holds them from may be gone (an address
+    /// alone can be reused by its successor).
+    static uint64_t Generation() { return s_generation; }
+
 private:
     void Track(void* service, Polled* polled);
     void Untrack(void* service);
@@ -76,6 +82,7 @@ private:
     std::unique_ptr<Reachability> m_reachability;
     std::vector<std::pair<void*, Polled*>> m_polled;
     Services* m_previous = nullptr;
+    static inline uint64_t s_generation = 0;
 };
 
 /// Installs the desktop implementations: every network of `networks` simulated as its test mode

@@ -24,6 +24,15 @@ class ShowGameAds : public engine::ui::ImmediateScreen {
 public:
     void OnGui() override;
     void LoadNativeScene();
+    // The same entry points for retained buttons and scripted taps (runs that draw nothing).
+    void ShowAds();
+    void ShowRewardedAds();
+    void ShowAmazonAds();
+    void TopBanner();
+    void PanelBanner();
+    void RemoveBanner();
+    /// Opens the gameplay scene, to see ads over a level.
+    void PlayLevel();
 
     static void Bind(engine::TypeBuilder<ShowGameAds>& t);
 };
