@@ -239,11 +239,6 @@ void WebClient::Complete(void* easy, int result) {
     request.m_status = status;
 
     const auto code = static_cast<CURLcode>(result);
-    if (status > 0)
-        m_reachable = true;
-    else if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT ||
-             code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_OPERATION_TIMEDOUT)
-        m_reachable = false;
     const std::string detail =
         request.m_detail[0] != '\0' ? std::string(request.m_detail.data()) : curl_easy_strerror(code);
     std::string error;

@@ -11,10 +11,14 @@
 #include "engine/ui/Widgets.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <ifaddrs.h>
 #include <map>
 #include <memory>
+#include <net/if.h>
+#include <sys/socket.h>
 
 namespace engine::services {
 
@@ -245,12 +249,38 @@ public:
     }
 };
 
+/// Reachable while the machine has a network interface up beyond loopback, as a phone reports
+/// its connectivity: one address failing to resolve or answer says nothing about the network.
+/// A run kept offline (headless, offscreen, `web.offline`) counts as reachable.
 class DesktopReachability final : public Reachability {
 public:
     bool IsReachable() const override {
-        const io::WebClient* web = io::WebClient::Current();
-        return !web || web->NetworkReachable();
+        // A run that chose to stay offline has not lost the network.
+        if (const io::WebClient* web = io::WebClient::Current(); web && web->IsOffline())
+            return true;
+        // Asked every frame; the interfaces are read again at most once a second.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_checked < std::chrono::seconds(1) && m_checked.time_since_epoch().count() != 0)
+            return m_reachable;
+        m_checked = now;
+        m_reachable = false;
+        ifaddrs* list = nullptr;
+        if (getifaddrs(&list) != 0)
+            return m_reachable = true; // cannot tell: do not claim the network is gone
+        for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+            const unsigned flags = entry->ifa_flags;
+            const bool up = (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
+            const int family = entry->ifa_addr ? entry->ifa_addr->sa_family : AF_UNSPEC;
+            if (up && (family == AF_INET || family == AF_INET6))
+                m_reachable = true;
+        }
+        freeifaddrs(list);
+        return m_reachable;
     }
+
+private:
+    mutable std::chrono::steady_clock::time_point m_checked{};
+    mutable bool m_reachable = true;
 };
 
 /// An absolute path from the environment, or nothing (the XDG rules ignore relative ones).

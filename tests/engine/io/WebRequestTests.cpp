@@ -363,28 +363,6 @@ TEST_F(WebRequestTest, PostSendsItsBodyAndTypeAndReadsTheAnswer) {
     EXPECT_EQ(client.Post(server.Url("/echo"), "a", "text/plain")->Error(), "offline");
 }
 
-TEST_F(WebRequestTest, ReachabilityFollowsWhetherTransfersReachTheirHost) {
-    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(blocker, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length), 0);
-
-    WebClient client;
-    EXPECT_TRUE(client.NetworkReachable());
-    const auto refused = client.Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
-    ASSERT_TRUE(PollUntilDone(client, *refused, 3s));
-    EXPECT_FALSE(client.NetworkReachable());
-    // An error page is still an answer from the network.
-    const auto answered = client.Get(server.Url("/status/500"));
-    ASSERT_TRUE(PollUntilDone(client, *answered));
-    EXPECT_TRUE(client.NetworkReachable());
-    ::close(blocker);
-}
-
 TEST_F(WebRequestTest, AbortStopsARunningRequestOnly) {
     WebClient client;
     const auto slow = client.Get(server.Url("/slow"));

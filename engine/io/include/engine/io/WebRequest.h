@@ -105,11 +105,6 @@ public:
     void SetOffline(bool offline) { m_offline = offline; }
     bool IsOffline() const { return m_offline; }
 
-    /// False once a transfer could not reach its host (name not resolved, connection refused or
-    /// timed out) and until a later one gets any response. True before any transfer; requests
-    /// refused while offline do not change it.
-    bool NetworkReachable() const { return m_reachable; }
-
     /// The limits in force, after replacing values that were not positive.
     const WebLimits& Limits() const { return m_limits; }
     /// How many transfers are running.
@@ -130,7 +125,6 @@ private:
     WebLimits m_limits;
     void* m_multi = nullptr; ///< The curl multi handle; null when curl could not start.
     bool m_offline = false;
-    bool m_reachable = true;
     std::vector<std::shared_ptr<WebRequest>> m_active; ///< Running requests, in start order.
 };
 

@@ -46,7 +46,8 @@ std::unique_ptr<InstalledApps> MakeDesktopInstalledApps();
 /// The XDG application folders searched, in order.
 std::vector<std::filesystem::path> DesktopApplicationFolders();
 
-/// Reachable as the engine's web client last saw the network (see WebClient::NetworkReachable).
+/// Reachable while a network interface other than loopback is up and has an address, and always
+/// in a run kept offline by choice (it has not lost the network).
 std::unique_ptr<Reachability> MakeDesktopReachability();
 
 /// Installs the desktop event client (file `events.jsonl` in `dataFolder`, endpoint and batching
