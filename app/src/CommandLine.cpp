@@ -209,13 +209,15 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         const double framesEnd = static_cast<double>(*cl.frames) * cl.fixedDt;
         end = end ? std::min(*end, framesEnd) : framesEnd;
     }
-    for (const auto& [time, path] : cl.screenshots)
-        if (end && time > *end + 1e-9) {
-            char text[160];
-            std::snprintf(text, sizeof text, " at %g s can never be taken: the run ends at %g s", time, *end);
-            error = "--screenshot " + path + text;
-            return std::nullopt;
-        }
+    for (const auto* shots : {&cl.screenshots, &cl.unscaledScreenshots})
+        for (const auto& [time, path] : *shots)
+            if (end && time > *end + 1e-9) {
+                char text[160];
+                std::snprintf(text, sizeof text, " at %g s can never be taken: the run ends at %g s", time,
+                              *end);
+                error = (shots == &cl.screenshots ? "--screenshot " : "--screenshot-unscaled ") + path + text;
+                return std::nullopt;
+            }
     if (cl.checkOnly && cl.mode != CommandLine::Mode::FormatScenes) {
         error = "--check goes with --format-scenes";
         return std::nullopt;

@@ -61,6 +61,8 @@ int CheckScenes(const std::filesystem::path& content) {
         errors.push_back(std::move(e));
     for (std::string& e : runtime.GetAnimation().CheckContent())
         errors.push_back(std::move(e));
+    for (std::string& e : runtime.GetTimelines().CheckContent(runtime.GetWorld()))
+        errors.push_back(std::move(e));
     for (const std::string& e : errors)
         engine::io::LogError(e);
     engine::io::LogInfo(errors.empty() ? "Content check: every scene and resource loads"

@@ -9,6 +9,7 @@
 #include "game/analytics/AnalyticsTypes.h"
 #include "game/camera/CameraTypes.h"
 #include "game/core/CoreTypes.h"
+#include "game/cutscenes/CutsceneTypes.h"
 #include "game/flow/FlowTypes.h"
 #include "game/gameplay/GameplayTypes.h"
 #include "game/missions/MissionTypes.h"
@@ -31,6 +32,7 @@ void RegisterGameTypes() {
     RegisterMissionTypes();
     RegisterCameraTypes();
     RegisterGameplayTypes();
+    RegisterCutsceneTypes();
     RegisterPromoTypes();
     InstallGameServices();
 }

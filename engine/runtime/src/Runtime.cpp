@@ -36,6 +36,7 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     physics::RegisterPhysicsTypes();
     nav::RegisterNavTypes();
     rig::RegisterRigTypes();
+    timeline::RegisterTimelineTypes();
     m_prefs = std::make_unique<io::Preferences>(m_config.dataDir / "prefs.json");
     m_world = std::make_unique<World>();
     m_physics = std::make_unique<physics::PhysicsWorld>();
@@ -47,6 +48,7 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     m_ui = std::make_unique<ui::UiSystem>();
     m_services = std::make_unique<services::Services>();
     m_anim = std::make_unique<anim::AnimationSystem>(m_config.contentDir);
+    m_timelines = std::make_unique<timeline::TimelineSystem>(m_config.contentDir);
     m_audio = std::make_unique<audio::AudioSystem>(m_config.sound ? audio::AudioSystem::Mode::Device
                                                                   : audio::AudioSystem::Mode::Silent,
                                                    m_config.contentDir);
@@ -63,6 +65,7 @@ Runtime::~Runtime() {
     m_scenes.reset();
     m_physics.reset(); // first, so tearing the world down sends no trigger exits
     m_world.reset();
+    m_timelines.reset();
     m_anim.reset();
     m_ui.reset();
     m_audio.reset();
@@ -203,6 +206,10 @@ void Runtime::Frame(float unscaledDelta) {
 
     // After-animation calls see the poses and root motion of this frame.
     m_world->RunAfterAnimation();
+
+    // Timeline directors drive what cutscenes animate after the animators and the after-animation
+    // calls, so their poses win over this frame's animation; the camera rig below then sees them.
+    m_timelines->Update(*m_world, m_clock.DeltaTime());
 
     // The camera rig places the real camera from the poses of this frame.
     m_rig->Update(*m_world, m_clock.DeltaTime(), rig::UpdatePhase::LateUpdate);

@@ -147,12 +147,12 @@ GameObject* Build(World& world, Scene& scene, const nlohmann::json& spec, Transf
                     else
                         behaviour->SetEnabled(enabled->get<bool>());
                 }
-                if (auto fields = entry.find("fields"); fields != entry.end()) {
-                    if (fields->is_object())
-                        pending.push_back(PendingFields{added, type, &*fields, path});
-                    else
-                        fail(path, typeName + ": \"fields\" must be an object");
-                }
+                const auto fields = entry.find("fields");
+                if (fields != entry.end() && !fields->is_object())
+                    fail(path, typeName + ": \"fields\" must be an object");
+                else
+                    pending.push_back(
+                        PendingFields{added, type, fields != entry.end() ? &*fields : nullptr, path});
             }
         }
     }
@@ -169,6 +169,8 @@ GameObject* Build(World& world, Scene& scene, const nlohmann::json& spec, Transf
 void SetFields(const std::vector<PendingFields>& pending, LoadContext& context, const std::string& file,
                std::vector<std::string>& errors) {
     for (const PendingFields& p : pending) {
+        if (!p.fields)
+            continue;
         for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
             const FieldInfo* field = p.type->FindField(it.key());
             if (!field) {
@@ -181,6 +183,13 @@ void SetFields(const std::vector<PendingFields>& pending, LoadContext& context, 
                 errors.push_back(file + ": " + p.where + ": " + p.type->Name() + "." + it.key() + ": " +
                                  error);
         }
+    }
+    // Checks run once every field of the file is set, so references can be looked at.
+    for (const PendingFields& p : pending) {
+        std::vector<std::string> problems;
+        p.type->Check(*p.component, problems);
+        for (const std::string& problem : problems)
+            errors.push_back(file + ": " + p.where + ": " + p.type->Name() + ": " + problem);
     }
 }
 

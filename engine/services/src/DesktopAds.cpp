@@ -49,6 +49,9 @@ struct Orphan {
     bool paused = false;
     float pausedScale = 1.0f;
     std::string description;
+    bool pendingOpen = false;
+    bool rewarded = false;
+    AdCallbacks callbacks; ///< the dropped ad's, for the events still to come
 };
 
 struct Sim {
@@ -102,6 +105,15 @@ void PollSim(Sim& sim, double now) {
     sim.now = now;
     for (size_t i = 0; i < sim.orphans.size();) {
         Orphan& o = sim.orphans[i];
+        if (o.pendingOpen) {
+            o.pendingOpen = false;
+            const AdCallbacks cb = o.callbacks;
+            if (cb.opening)
+                cb.opening();
+            if (cb.impression)
+                cb.impression();
+            continue; // the callbacks may have changed the list
+        }
         if (now >= o.closeAt)
             if (GameObject* close = o.closeButton.Get())
                 close->SetActive(true);
@@ -109,7 +121,13 @@ void PollSim(Sim& sim, double now) {
             io::LogInfo("Test ad closed: " + o.description);
             DestroyCreative(o.creative);
             ResumeTime(o.paused, o.pausedScale);
+            const AdCallbacks cb = o.callbacks;
+            const bool rewarded = o.rewarded;
             sim.orphans.erase(sim.orphans.begin() + static_cast<long>(i));
+            if (rewarded && cb.rewarded)
+                cb.rewarded("coins", 1.0);
+            if (cb.closed)
+                cb.closed();
             continue;
         }
         ++i;
@@ -179,9 +197,18 @@ public:
         if (!sim)
             return;
         if (m_state == State::Showing && m_creative) {
-            sim->orphans.push_back({m_creative, m_closeButton, m_closeClicked,
-                                    m_openedAt + CloseButtonDelay(), m_paused, m_pausedScale,
-                                    sim->name + " " + KindName(m_kind) + " " + m_unit});
+            Orphan orphan;
+            orphan.creative = m_creative;
+            orphan.closeButton = m_closeButton;
+            orphan.clicked = m_closeClicked;
+            orphan.closeAt = m_openedAt + CloseButtonDelay();
+            orphan.paused = m_paused;
+            orphan.pausedScale = m_pausedScale;
+            orphan.description = sim->name + " " + KindName(m_kind) + " " + m_unit;
+            orphan.pendingOpen = m_pendingOpen;
+            orphan.rewarded = m_kind == AdKind::Rewarded;
+            orphan.callbacks = callbacks;
+            sim->orphans.push_back(std::move(orphan));
             return;
         }
         DestroyCreative(m_creative);

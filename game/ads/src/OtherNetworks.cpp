@@ -61,9 +61,11 @@ void IronSource::Init(const std::string& appKey) {
     // The rewarded video of this network loads by itself once the client starts, and again
     // after each show.
     s.rewarded = s.network->CreateRewarded("DefaultRewardedVideo");
-    FullScreenAd* rewarded = s.rewarded.get();
-    rewarded->callbacks.closed = [rewarded] { rewarded->Load({}); };
-    rewarded->Load({});
+    s.rewarded->callbacks.closed = [] {
+        if (ClientState& now = Iron(); now.rewarded && !now.rewarded->IsShowing())
+            now.rewarded->Load({});
+    };
+    s.rewarded->Load({});
 }
 
 void IronSource::LoadInterstitial() {
@@ -145,8 +147,7 @@ void AppLovin::LoadIncentInterstitial(const std::string& zone) {
         return;
     if (s.rewarded && s.rewarded->IsShowing()) {
         // The next one is asked for while this one is still up: it loads once this one closes.
-        FullScreenAd* shown = s.rewarded.get();
-        shown->callbacks.closed = [shown] { shown->Load({}); };
+        s.rewarded->callbacks.closed = [] { AppLovin::LoadIncentInterstitial(); };
         return;
     }
     s.rewarded = s.network->CreateRewarded(zone.empty() ? "(no zone)" : zone);

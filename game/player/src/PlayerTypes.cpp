@@ -4,6 +4,7 @@
 #include "game/player/ASMethods.h"
 #include "game/player/AnimalController.h"
 #include "game/player/Autopilot.h"
+#include "game/player/AutopilotWalk.h"
 #include "game/player/CharacterController.h"
 #include "game/player/ControllerInputManager.h"
 #include "game/player/DragonModel.h"
@@ -27,6 +28,7 @@ void RegisterPlayerTypes() {
 
     engine::RegisterType<AS::ControllerInputManager, engine::Behaviour>("ControllerInputManager");
     engine::RegisterType<AutopilotRoute, engine::Behaviour>("AutopilotRoute");
+    engine::RegisterType<AutopilotWalk, engine::Behaviour>("AutopilotWalk");
     engine::RegisterType<Swipe, engine::Behaviour>("Swipe");
     engine::RegisterType<AS::CharacterController, engine::Behaviour>("CharacterController");
     engine::RegisterType<AS::Align, engine::Behaviour>("Align");

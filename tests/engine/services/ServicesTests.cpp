@@ -151,17 +151,22 @@ TEST_F(DesktopServices, AShownAdTheGameDropsStaysUpUntilClosed) {
     Set("ads.delay", "0");
     Set("ads.closeDelay", "1");
     auto ad = Network("AudienceNetwork").CreateInterstitial("p");
+    Outcome o;
+    Watch(*ad, o);
     ad->Load({});
     rt.Step(2);
     ASSERT_TRUE(ad->Show());
     ad.reset();
     rt.StepSeconds(1.5f);
+    EXPECT_EQ(o.opened, 1) << "the dropped ad's events still arrive";
+    EXPECT_EQ(o.closed, 0);
     ASSERT_NE(Find("TestAd/Close"), nullptr);
     EXPECT_EQ(rt->GetClock().TimeScale(), 0.0f);
     rt->GetUi().Click(*Find("TestAd/Close")->GetComponent<engine::ui::Button>());
     rt.Step();
     EXPECT_EQ(Find("TestAd"), nullptr);
     EXPECT_EQ(rt->GetClock().TimeScale(), 1.0f);
+    EXPECT_EQ(o.closed, 1);
 }
 
 class DesktopNotificationsTest : public DesktopServices {

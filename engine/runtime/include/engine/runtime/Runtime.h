@@ -17,6 +17,7 @@
 #include "engine/services/Services.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Sequence.h"
+#include "engine/timeline/TimelineSystem.h"
 #include "engine/ui/UiSystem.h"
 
 #include <cstdint>
@@ -98,6 +99,7 @@ public:
     rig::CameraRigSystem& GetRig() { return *m_rig; }
     /// The outside services (ads, notifications); the desktop ones from Init on, replaceable by tests.
     services::Services& GetServices() { return *m_services; }
+    timeline::TimelineSystem& GetTimelines() { return *m_timelines; }
     RunStats& Stats() { return m_stats; }
     const RuntimeConfig& Config() const { return m_config; }
 
@@ -145,6 +147,7 @@ private:
     std::unique_ptr<physics::PhysicsWorld> m_physics;
     std::unique_ptr<rig::CameraRigSystem> m_rig;
     std::unique_ptr<services::Services> m_services;
+    std::unique_ptr<timeline::TimelineSystem> m_timelines;
     std::optional<input::InputScript> m_script;
     std::vector<input::InputDriver*> m_drivers;
     std::function<void(input::Input&)> m_eventSource;

@@ -73,7 +73,9 @@ private:
 
 /// Callbacks of one ad object. They arrive on the main thread, in the frame step that polls the
 /// services, never from inside a call made by the game. A callback may drop the ad object that
-/// calls it.
+/// calls it. A full-screen ad dropped while it is shown stays on screen until the player closes
+/// it, and its opening, impression, rewarded and closed callbacks still arrive: they must not
+/// reach into the dropped object.
 struct AdCallbacks {
     std::function<void()> loaded;
     std::function<void(const std::string& error)> failed;
