@@ -145,8 +145,16 @@ struct UiRenderer::State {
         if (it != textures.end())
             return it->second;
         Texture texture;
-        // A picture that cannot be loaded is reported once and drawn as a plain rectangle.
-        if (std::optional<Picture> picture = LoadPicture(contentDir, name)) {
+        // A picture that cannot be loaded is reported once and drawn as a plain rectangle;
+        // pictures made at run time come from memory, and a released one draws plain too.
+        std::optional<Picture> picture;
+        if (name.starts_with("runtime:")) {
+            if (const Picture* kept = FindRuntimePicture(name))
+                picture = *kept;
+        } else {
+            picture = LoadPicture(contentDir, name);
+        }
+        if (picture) {
             glGenTextures(1, &texture.id);
             glBindTexture(GL_TEXTURE_2D, texture.id);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
