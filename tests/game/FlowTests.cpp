@@ -9,7 +9,7 @@
 #include "game/flow/SceneDataHandler.h"
 #include "game/flow/UIManager.h"
 
-#include <set>
+#include <algorithm>
 
 namespace Prefs = game::Prefs;
 using game::ENUM_Device_Type;
@@ -53,27 +53,26 @@ protected:
     }
 };
 
-TEST_F(Flow, NextStepsThroughTheFirstLevelsThenPicksOneOfThemAtRandom) {
+TEST_F(Flow, NextStepsThroughEveryLevelAndAfterTheLastShowsTheLevelPage) {
     auto* table = rt.World().CreateGameObject("Table").AddComponent<game::SceneDataHandler>();
     for (int i = 0; i < 10; ++i)
         table->scenesData.push_back({i, "Splash"});
     MakeHub();
     auto* ui = rt.World().CreateGameObject("UI").AddComponent<game::UIManager>();
     rt.Step();
-    const std::pair<int, int> steps[] = {{0, 1}, {3, 4}};
-    for (auto [from, to] : steps) {
+    for (int from = 0; from < 9; ++from) {
         Prefs::SetInt(game::PrefKeys::Activity, from);
         ui->Next();
-        EXPECT_EQ(Prefs::GetInt(game::PrefKeys::Activity), to);
+        EXPECT_EQ(Prefs::GetInt(game::PrefKeys::Activity), from + 1);
     }
-    std::set<int> seen;
-    for (int from = 4; from <= 9; ++from)
-        for (int i = 0; i < 20; ++i) {
-            Prefs::SetInt(game::PrefKeys::Activity, from);
-            ui->Next();
-            seen.insert(Prefs::GetInt(game::PrefKeys::Activity));
-        }
-    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3}));
+    Prefs::SetInt(game::PrefKeys::Activity, 9);
+    ui->Next();
+    EXPECT_EQ(Prefs::GetInt(game::PrefKeys::Activity), 9);
+    const auto& visited = rt->GetSceneManager().Visited();
+    const auto levelPage = [&] { return std::ranges::count(visited, "LevelSelection") == 1; };
+    for (int i = 0; i < 120 && !levelPage(); ++i)
+        rt.Step();
+    EXPECT_TRUE(levelPage());
 }
 
 TEST_F(Flow, FocusFadesTheGroupsAndReversesFromWhereTheyAre) {
