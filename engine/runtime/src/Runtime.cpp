@@ -149,6 +149,7 @@ void Runtime::Frame(float unscaledDelta) {
     for (input::InputDriver* driver : m_drivers)
         driver->Feed(m_input, m_controls, now);
     m_ui->Update(m_input);
+    m_controls.SetFrameTime(unscaledDelta);
     m_controls.Update(m_input);
 
     // Scene loads requested last frame (or finished reading in the background) activate before
