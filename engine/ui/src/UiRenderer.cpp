@@ -280,6 +280,15 @@ struct UiRenderer::State {
                 DrawText(list, *text, node, a, b, ToColor(color, node.alpha));
             }
         }
+        if (button && button->IsActiveAndEnabled() && button->IsFocused()) {
+            // The keyboard's and pad's place: a bright ring just outside the button.
+            const float grow = 3.0f;
+            const Image* face = object.GetComponent<Image>();
+            const float rounding =
+                face && face->sprite == "rounded" ? std::min(b.x - a.x, b.y - a.y) * 0.25f + grow : 0.0f;
+            list.AddRect(ImVec2(a.x - grow, a.y - grow), ImVec2(b.x + grow, b.y + grow),
+                         ToColor(math::Color{1.0f, 0.95f, 0.55f, 1.0f}, node.alpha), rounding, 0, 3.0f);
+        }
     }
 };
 

@@ -42,15 +42,19 @@ bool IsInteractableInHierarchy(const Behaviour& widget, bool ownFlag) {
 math::Color Button::CurrentTint() const {
     if (!IsInteractable())
         return disabledColor;
-    return m_pressed ? pressedColor : normalColor;
+    if (m_pressed)
+        return pressedColor;
+    return m_hovered || m_focused ? highlightedColor : normalColor;
 }
 
 void Button::Bind(TypeBuilder<Button>& t) {
     t.Field("interactable", &Button::interactable)
         .Field("onClick", &Button::onClick)
         .Field("normalColor", &Button::normalColor)
+        .Field("highlightedColor", &Button::highlightedColor)
         .Field("pressedColor", &Button::pressedColor)
         .Field("disabledColor", &Button::disabledColor)
+        .Field("isDefault", &Button::isDefault)
         .Operation("SetInteractable", &Button::SetInteractable);
 }
 
