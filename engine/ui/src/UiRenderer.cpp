@@ -11,6 +11,7 @@
 #include "engine/ui/TouchWidgets.h"
 #include "engine/ui/Widgets.h"
 
+#include <SDL.h>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -88,6 +89,8 @@ struct UiRenderer::State {
     std::vector<std::pair<float, ImFont*>> bold;
     std::unordered_map<std::string, Texture> textures;
     std::string notice;
+    std::string message;
+    Uint64 messageUntil = 0;
     bool ready = false;
 
     ImFont* PickFont(bool wantBold, float size) const {
@@ -315,6 +318,9 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext, std::filesystem::path
     ImFontConfig config;
     config.OversampleH = 1;
     config.OversampleV = 1;
+    // Latin with its accents, and the few signs the menus use (bullet, check mark).
+    static const ImWchar k_Ranges[] = {0x0020, 0x00FF, 0x2022, 0x2022, 0x2713, 0x2714, 0};
+    config.GlyphRanges = k_Ranges;
     for (const float size : k_FontSizes) {
         if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_RegularFont, size, &config))
             m_state->regular.emplace_back(size, font);
@@ -379,7 +385,7 @@ void UiRenderer::Draw() {
     ImGui::NewFrame();
 
     const input::TouchControls* controls = input::TouchControls::Current();
-    const bool rigOn = !controls || controls->RigEnabled();
+    const bool rigOn = !controls || (controls->RigEnabled() && controls->WidgetsShown());
     const LayoutTree tree = BuildLayout(ScreenSize());
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
     for (const LayoutNode& node : tree.nodes)
@@ -418,12 +424,28 @@ void UiRenderer::Draw() {
                     m_state->notice.c_str(), nullptr, io.DisplaySize.x - 2.0f * margin);
     }
 
+    if (!m_state->message.empty() && SDL_GetTicks64() < m_state->messageUntil) {
+        ImDrawList& top = *ImGui::GetForegroundDrawList();
+        const float margin = 10.0f;
+        const ImVec2 size = ImGui::CalcTextSize(m_state->message.c_str());
+        const float x = (io.DisplaySize.x - size.x) * 0.5f;
+        const float y = io.DisplaySize.y * 0.08f;
+        top.AddRectFilled(ImVec2(x - margin, y - margin), ImVec2(x + size.x + margin, y + size.y + margin),
+                          IM_COL32(20, 24, 40, 220), 8.0f);
+        top.AddText(ImVec2(x, y), IM_COL32_WHITE, m_state->message.c_str());
+    }
+
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 void UiRenderer::SetNotice(std::string text) {
     m_state->notice = std::move(text);
+}
+
+void UiRenderer::ShowMessage(std::string text, float seconds) {
+    m_state->message = std::move(text);
+    m_state->messageUntil = SDL_GetTicks64() + static_cast<Uint64>(std::max(seconds, 0.0f) * 1000.0f);
 }
 
 namespace gui {

@@ -30,7 +30,7 @@ input::TouchControls* Controls() {
 
 bool RigOn() {
     const input::TouchControls* controls = Controls();
-    return !controls || controls->RigEnabled();
+    return !controls || (controls->RigEnabled() && controls->WidgetsShown());
 }
 
 void WriteAxes(const std::string& x, const std::string& y, math::Vector2 value) {

@@ -108,6 +108,10 @@ public:
     void SetButton(std::string_view name, bool down);
 
     void SetRigEnabled(bool enabled) { m_rigEnabled = enabled; }
+    /// Whether the on-screen stick, pads and buttons are drawn and take pointers (on a desktop with
+    /// keyboard and mouse they are hidden). The rig itself, keyboard, mouse and pad included, goes on.
+    void SetWidgetsShown(bool shown) { m_widgetsShown = shown; }
+    bool WidgetsShown() const { return m_widgetsShown; }
     bool RigEnabled() const { return m_rigEnabled; }
 
     /// Set by the UI every frame: true while the pointer is over or held on a widget. Read when the left
@@ -158,6 +162,7 @@ private:
     std::array<float, k_AxisCount> m_screenAxes{};
     std::array<Button, k_ButtonCount> m_buttons{};
     bool m_rigEnabled = true;
+    bool m_widgetsShown = true;
     bool m_pointerTakenByUi = false;
     bool m_leftPressOnWorld = false; ///< The left button's current press started on empty screen.
     float m_lookSensitivity = k_DefaultLookSensitivity;
