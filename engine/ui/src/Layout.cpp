@@ -4,6 +4,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/ui/TouchWidgets.h"
 #include "engine/ui/Widgets.h"
 
 #include <algorithm>
@@ -99,6 +100,8 @@ void LayoutChild(const LayoutNode& parent, const GameObject& object, LayoutNode&
     out.alpha = parent.alpha;
     out.interactable = parent.interactable;
     out.blocksRaycasts = parent.blocksRaycasts;
+    out.touchWidget = parent.touchWidget || object.GetComponent<TouchJoystick>() ||
+                      object.GetComponent<TouchPad>() || object.GetComponent<TouchButton>();
     out.origin = parent.origin;
     out.scale = parent.scale;
     const RectTransform* rt = object.GetComponent<RectTransform>();

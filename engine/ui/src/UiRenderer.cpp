@@ -388,8 +388,9 @@ void UiRenderer::Draw() {
     const bool rigOn = !controls || (controls->RigEnabled() && controls->WidgetsShown());
     const LayoutTree tree = BuildLayout(ScreenSize());
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    const bool touchShown = !controls || controls->WidgetsShown();
     for (const LayoutNode& node : tree.nodes)
-        if (node.alpha > 0.0f)
+        if (node.alpha > 0.0f && (touchShown || !node.touchWidget))
             m_state->DrawNode(list, node, rigOn);
 
     std::vector<Ref<ImmediateScreen>> screens;

@@ -80,9 +80,17 @@ bool StopsPointers(const LayoutNode& node, bool rigOn) {
     return HandlerOn(*node.object, rigOn).kind != Kind::None;
 }
 
+bool TouchWidgetsShown() {
+    const input::TouchControls* controls = Controls();
+    return !controls || controls->WidgetsShown();
+}
+
 int HitNode(const LayoutTree& tree, math::Vector2 p, bool rigOn) {
+    const bool touchShown = TouchWidgetsShown();
     for (size_t i = tree.nodes.size(); i-- > 0;) {
         const LayoutNode& node = tree.nodes[i];
+        if (node.touchWidget && !touchShown)
+            continue;
         if (node.blocksRaycasts && node.screen.Contains(p) && StopsPointers(node, rigOn))
             return static_cast<int>(i);
     }

@@ -106,7 +106,8 @@ GameObject& Modal(GameObject& canvas, const std::string& name, Vector2 box) {
     root.AddComponent<Image>()->color = k_Dim;
     GameObject& panel = Node(root, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, box);
     auto* image = panel.AddComponent<Image>();
-    image->sprite = "rounded";
+    // The built-in rounding grows with the box; a tall box looks better square.
+    image->sprite = box.y > 300.0f ? "white" : "rounded";
     image->color = k_Panel;
     root.SetActive(false);
     return panel;
