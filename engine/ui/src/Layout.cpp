@@ -27,6 +27,8 @@ float Canvas::ScaleFor(math::Vector2 screen) const {
         const float logHeight = std::log2(screen.y / referenceResolution.y);
         scale = std::exp2(logWidth + (logHeight - logWidth) * match);
     }
+    if (scaleMode == ScaleMode::FitReference && referenceResolution.x > 0.0f && referenceResolution.y > 0.0f)
+        scale = std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
     return scale > 1e-4f ? scale : 1e-4f;
 }
 

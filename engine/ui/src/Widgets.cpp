@@ -186,7 +186,8 @@ void TouchButton::Bind(TypeBuilder<TouchButton>& t) {
 
 void RegisterUiTypes() {
     EnumNames<ScaleMode>::Set("ScaleMode", {{"ConstantPixelSize", ScaleMode::ConstantPixelSize},
-                                            {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize}});
+                                            {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize},
+                                            {"FitReference", ScaleMode::FitReference}});
     EnumNames<ImageType>::Set("ImageType", {{"Simple", ImageType::Simple}, {"Filled", ImageType::Filled}});
     EnumNames<FillMethod>::Set("FillMethod",
                                {{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical}});

@@ -165,6 +165,7 @@ void DesktopMenus::Build() {
         canvas = self.AddComponent<engine::ui::Canvas>();
     canvas->sortingOrder = 40;
     canvas->referenceResolution = {k_RefW, k_RefH};
+    canvas->scaleMode = engine::ui::ScaleMode::FitReference;
     if (!self.GetComponent<RectTransform>())
         self.AddComponent<RectTransform>()->StretchToParent();
     m_canvas = &self;
@@ -418,13 +419,6 @@ void DesktopMenus::CaptureKey() {
 }
 
 void DesktopMenus::OnFrame() {
-    auto* canvas = GetComponent<engine::ui::Canvas>();
-    if (canvas) {
-        // Fit the design box: match the height on wide screens and the width on narrow ones.
-        const float aspect =
-            static_cast<float>(engine::Screen::Width()) / static_cast<float>(engine::Screen::Height());
-        canvas->matchWidthOrHeight = aspect >= k_RefW / k_RefH ? 1.0f : 0.0f;
-    }
     const engine::input::Input* input = engine::input::Input::Current();
     if (!input)
         return;
