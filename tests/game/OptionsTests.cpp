@@ -135,3 +135,36 @@ TEST_F(Options, PauseStopsGameTimeAndEffectsAndResumeGivesControlBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Options, AGameControllerStickWalksTheDragonUnlessTheControllerIsSwitchedOff) {
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.Step(30);
+    engine::Transform& player = *game::GameManager::Instance()->Player;
+    struct Stick : engine::input::InputDriver {
+        float forward = 0.0f;
+        void Feed(engine::input::Input& input, engine::input::TouchControls&, double) override {
+            if (!input.PadConnected())
+                input.InjectPadConnected(true);
+            input.InjectPadAxis(engine::input::PadAxis::LeftY, forward);
+        }
+    } stick;
+    rt->AddInputDriver(&stick);
+    const auto push = [&] {
+        const engine::math::Vector3 from = player.Position();
+        stick.forward = 1.0f;
+        rt.Step(90);
+        stick.forward = 0.0f;
+        rt.Step(30);
+        return glm::length(player.Position() - from);
+    };
+    GameOptions::Current().gamepad = false;
+    GameOptions::Current().ApplyControlsAndSound();
+    EXPECT_LT(push(), 0.2f);
+    GameOptions::Current().gamepad = true;
+    GameOptions::Current().ApplyControlsAndSound();
+    EXPECT_GT(push(), 1.0f);
+}
+
+} // namespace

@@ -18,6 +18,11 @@ std::filesystem::path g_file;
 constexpr std::size_t k_MaxFileBytes = 64 * 1024;
 
 using Json = nlohmann::json;
+
+// Written as the player set it (0.9, not 0.899999976).
+double Tidy(float v) {
+    return std::round(static_cast<double>(v) * 1000.0) / 1000.0;
+}
 using Mode = engine::DisplaySettings::Mode;
 
 const char* ModeName(Mode mode) {
@@ -113,11 +118,11 @@ std::string GameOptions::ToJson() const {
         {"height", display.height},
         {"vsync", display.vsync},
         {"frameCap", display.frameCap},
-        {"renderScale", display.renderScale},
-        {"musicVolume", musicVolume},
-        {"effectsVolume", effectsVolume},
+        {"renderScale", Tidy(display.renderScale)},
+        {"musicVolume", Tidy(musicVolume)},
+        {"effectsVolume", Tidy(effectsVolume)},
         {"sound", soundOn},
-        {"mouseSensitivity", mouseSensitivity},
+        {"mouseSensitivity", Tidy(mouseSensitivity)},
         {"invertY", invertY},
         {"keys", keysJson},
         {"gamepad", gamepad},
