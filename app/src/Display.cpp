@@ -63,8 +63,9 @@ void Display::UpdateScreen() {
 void Display::Attach(engine::Runtime& runtime) {
     runtime.SetEventSource([this, &runtime](engine::input::Input& input) {
         m_window->PollEvents([this, &input](const SDL_Event& e) {
-            HandleShortcut(e);
-            input.HandleEvent(e);
+            // Alt+Enter belongs to the window; the menus must not also take it as Enter.
+            if (!HandleShortcut(e))
+                input.HandleEvent(e);
         });
         if (m_window->CloseRequested())
             runtime.RequestQuit();
@@ -135,9 +136,9 @@ void Display::Pace() {
     m_lastPresent = now;
 }
 
-void Display::HandleShortcut(const SDL_Event& event) {
+bool Display::HandleShortcut(const SDL_Event& event) {
     if (event.type != SDL_KEYDOWN || event.key.repeat != 0)
-        return;
+        return false;
     const SDL_Scancode code = event.key.keysym.scancode;
     const bool altEnter = code == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0;
     if (code == SDL_SCANCODE_F11 || altEnter) {
@@ -146,9 +147,11 @@ void Display::HandleShortcut(const SDL_Event& event) {
         options.display.mode = options.display.mode == Mode::Window ? Mode::Borderless : Mode::Window;
         game::GameOptions::Save();
         ApplyDisplay(options.display);
-    } else if (code == SDL_SCANCODE_F12) {
-        m_screenshotWanted = true;
+        return altEnter;
     }
+    if (code == SDL_SCANCODE_F12)
+        m_screenshotWanted = true;
+    return false;
 }
 
 void Display::ApplyDisplay(const engine::DisplaySettings& settings) {

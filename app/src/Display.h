@@ -46,7 +46,8 @@ private:
     void Present(engine::Runtime& runtime);
     void WaitForPreviousFrame();
     void UpdateScreen();
-    void HandleShortcut(const SDL_Event& event);
+    /// F11, Alt+Enter and F12; true when the event is used up (not for the game to see).
+    bool HandleShortcut(const SDL_Event& event);
     void ApplyDisplay(const engine::DisplaySettings& settings);
     void TakeScreenshotNow();
     void Pace();
