@@ -40,6 +40,7 @@ const char* Usage() {
            "  --window WxH          window size (default 1280x720)\n"
            "  --fullscreen          fill the screen\n"
            "  --screenshot T:PATH   write a PNG of the frame at game time T (repeatable)\n"
+           "  --screenshot-unscaled T:PATH  the same at T seconds of unscaled time\n"
            "  --input FILE          replay timed input from FILE\n"
            "  --autopilot           let the bot play the running mission\n"
            "  --scene NAME          start in scene NAME instead of the first scene of the build\n"
@@ -50,6 +51,7 @@ const char* Usage() {
            "  --content DIR         the content folder (scenes, resources, settings)\n"
            "  --pref KEY=INT        set a preference before start (repeatable)\n"
            "  --set NAME=VALUE      override a setting (repeatable)\n"
+           "  --notification-data TEXT  start as if the notification carrying TEXT opened the game\n"
            "  --log FILE            also write the log to FILE\n"
            "  --check-scenes        load every scene and resource, report what is broken\n"
            "  --format-scenes       write every content file in its canonical form\n"
@@ -96,16 +98,17 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             }
             cl.windowWidth = w;
             cl.windowHeight = h;
-        } else if (flag == "--screenshot") {
+        } else if (flag == "--screenshot" || flag == "--screenshot-unscaled") {
             if (!value(v))
                 return std::nullopt;
             const size_t colon = v.find(':');
             double t = 0;
             if (colon == std::string::npos || colon + 1 == v.size() || !ParseDouble(v.substr(0, colon), t)) {
-                error = "--screenshot takes SECONDS:PATH, not '" + v + "'";
+                error = flag + " takes SECONDS:PATH, not '" + v + "'";
                 return std::nullopt;
             }
-            cl.screenshots.emplace_back(t, v.substr(colon + 1));
+            (flag == "--screenshot" ? cl.screenshots : cl.unscaledScreenshots)
+                .emplace_back(t, v.substr(colon + 1));
         } else if (flag == "--input") {
             if (!value(v))
                 return std::nullopt;
@@ -161,6 +164,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(v))
                 return std::nullopt;
             cl.logFile = v;
+        } else if (flag == "--notification-data") {
+            // The game as the notification with this custom data opened it.
+            if (!value(v))
+                return std::nullopt;
+            cl.settings.emplace_back("notifications.openedData", v);
         } else if (flag == "--pref" || flag == "--set") {
             if (!value(v))
                 return std::nullopt;
@@ -189,7 +197,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         error = "--headless and --offscreen exclude each other";
         return std::nullopt;
     }
-    if (cl.headless && !cl.screenshots.empty()) {
+    if (cl.headless && !(cl.screenshots.empty() && cl.unscaledScreenshots.empty())) {
         error = "--screenshot needs a picture: use --offscreen or a window, not --headless";
         return std::nullopt;
     }
@@ -199,13 +207,15 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         const double framesEnd = static_cast<double>(*cl.frames) * cl.fixedDt;
         end = end ? std::min(*end, framesEnd) : framesEnd;
     }
-    for (const auto& [time, path] : cl.screenshots)
-        if (end && time > *end + 1e-9) {
-            char text[160];
-            std::snprintf(text, sizeof text, " at %g s can never be taken: the run ends at %g s", time, *end);
-            error = "--screenshot " + path + text;
-            return std::nullopt;
-        }
+    for (const auto* shots : {&cl.screenshots, &cl.unscaledScreenshots})
+        for (const auto& [time, path] : *shots)
+            if (end && time > *end + 1e-9) {
+                char text[160];
+                std::snprintf(text, sizeof text, " at %g s can never be taken: the run ends at %g s", time,
+                              *end);
+                error = (shots == &cl.screenshots ? "--screenshot " : "--screenshot-unscaled ") + path + text;
+                return std::nullopt;
+            }
     if (cl.checkOnly && cl.mode != CommandLine::Mode::FormatScenes) {
         error = "--check goes with --format-scenes";
         return std::nullopt;

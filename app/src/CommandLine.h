@@ -24,6 +24,9 @@ struct CommandLine {
     bool checkOnly = false; ///< `--format-scenes --check`: report, do not rewrite
     /// `--screenshot T:PATH`: game time in seconds and the PNG to write.
     std::vector<std::pair<double, std::string>> screenshots;
+    /// `--screenshot-unscaled T:PATH`: the same at T seconds of unscaled time (time that goes on
+    /// while game time is paused, as under a full-screen ad).
+    std::vector<std::pair<double, std::string>> unscaledScreenshots;
     std::string scene;
     std::optional<double> seconds;
     std::optional<int64_t> frames;

@@ -28,8 +28,10 @@ std::unique_ptr<Display> Display::Open(const Options& options) {
     if (!display->m_ui.Init(display->m_window->Handle(), display->m_window->GlContext(), options.contentDir))
         return nullptr;
     display->m_shots = options.screenshots;
-    std::stable_sort(display->m_shots.begin(), display->m_shots.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    display->m_unscaledShots = options.unscaledScreenshots;
+    for (auto* shots : {&display->m_shots, &display->m_unscaledShots})
+        std::stable_sort(shots->begin(), shots->end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     engine::Screen::SetGraphics(display->m_window->GraphicsDevice(), display->m_window->GraphicsApi());
     engine::io::LogInfo("Graphics: " + display->m_window->GraphicsDevice() + ", " +
                         display->m_window->GraphicsApi());
@@ -101,18 +103,21 @@ void Display::Present(engine::Runtime& runtime) {
     const auto size = m_window->DrawableSize();
     m_renderer->RenderAll(runtime.GetWorld(), size);
     m_ui.Draw();
-    const double now = runtime.GetClock().Time();
-    while (m_nextShot < m_shots.size() && now + 1e-9 >= m_shots[m_nextShot].first) {
-        const std::string& path = m_shots[m_nextShot].second;
-        std::string error;
-        if (engine::render::Renderer::WritePng(path, m_renderer->ReadPixels(), &error)) {
-            engine::io::LogInfo("Screenshot written: " + path);
-        } else {
-            engine::io::LogError("Screenshot " + path + " could not be written: " + error);
-            ++m_failedShots;
+    const auto take = [this](std::vector<std::pair<double, std::string>>& shots, size_t& next, double now) {
+        while (next < shots.size() && now + 1e-9 >= shots[next].first) {
+            const std::string& path = shots[next].second;
+            std::string error;
+            if (engine::render::Renderer::WritePng(path, m_renderer->ReadPixels(), &error)) {
+                engine::io::LogInfo("Screenshot written: " + path);
+            } else {
+                engine::io::LogError("Screenshot " + path + " could not be written: " + error);
+                ++m_failedShots;
+            }
+            ++next;
         }
-        ++m_nextShot;
-    }
+    };
+    take(m_shots, m_nextShot, runtime.GetClock().Time());
+    take(m_unscaledShots, m_nextUnscaledShot, runtime.GetClock().UnscaledTime());
     if (m_screenshotWanted) {
         m_screenshotWanted = false;
         TakeScreenshotNow();

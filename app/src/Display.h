@@ -28,6 +28,8 @@ public:
         std::vector<std::pair<double, std::string>> screenshots;
         /// F12 writes pictures to `screenshots/` in here.
         std::filesystem::path dataDir;
+        /// (unscaled time, PNG path) in any order.
+        std::vector<std::pair<double, std::string>> unscaledScreenshots;
     };
 
     /// Opens the window and the renderers; null with one error line when that is impossible.
@@ -39,7 +41,9 @@ public:
     /// Screenshots that could not be written (each logged).
     int FailedScreenshots() const { return m_failedShots; }
     /// Every requested screenshot has been taken (or failed).
-    bool ScreenshotsDone() const { return m_nextShot == m_shots.size(); }
+    bool ScreenshotsDone() const {
+        return m_nextShot == m_shots.size() && m_nextUnscaledShot == m_unscaledShots.size();
+    }
 
 private:
     Display() = default;
@@ -57,6 +61,8 @@ private:
     engine::ui::UiRenderer m_ui;
     std::vector<std::pair<double, std::string>> m_shots;
     size_t m_nextShot = 0;
+    std::vector<std::pair<double, std::string>> m_unscaledShots;
+    size_t m_nextUnscaledShot = 0;
     int m_failedShots = 0;
     bool m_screenSaverOff = false;
     std::filesystem::path m_dataDir;

@@ -62,6 +62,8 @@ int CheckScenes(const std::filesystem::path& content) {
         errors.push_back(std::move(e));
     for (std::string& e : runtime.GetAnimation().CheckContent())
         errors.push_back(std::move(e));
+    for (std::string& e : runtime.GetTimelines().CheckContent(runtime.GetWorld()))
+        errors.push_back(std::move(e));
     for (const std::string& e : errors)
         engine::io::LogError(e);
     engine::io::LogInfo(errors.empty() ? "Content check: every scene and resource loads"
@@ -152,6 +154,7 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             options.window.offscreen = cl.offscreen;
             options.contentDir = content;
             options.screenshots = cl.screenshots;
+            options.unscaledScreenshots = cl.unscaledScreenshots;
             display = app::Display::Open(options);
             ready = display != nullptr;
             if (display)

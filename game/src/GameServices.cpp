@@ -1,8 +1,10 @@
+#include "MissionAutopilot.h"
 #include "engine/runtime/Runtime.h"
 #include "game/GameTypes.h"
 #include "game/ads/AddsCalling.h"
 #include "game/analytics/GoogleAnalytics.h"
 #include "game/core/HubServices.h"
+#include "game/gameplay/VillagerModel.h"
 #include "game/missions/Activity.h"
 #include "game/player/ASMethods.h"
 #include "game/player/Autopilot.h"
@@ -25,6 +27,20 @@ public:
     }
 };
 
+/// The autopilot: it flies a scene's route and plays missions on foot, each in scenes that offer it.
+class GameAutopilot final : public engine::input::InputDriver {
+public:
+    void Feed(engine::input::Input& input, engine::input::TouchControls& controls,
+              double unscaledTime) override {
+        m_flight.Feed(input, controls, unscaledTime);
+        m_onFoot.Feed(input, controls, unscaledTime);
+    }
+
+private:
+    Autopilot m_flight;
+    MissionAutopilot m_onFoot;
+};
+
 } // namespace
 
 void InstallGameServices() {
@@ -35,10 +51,11 @@ void InstallGameServices() {
 
 void RegisterCodeClips(engine::anim::AnimationSystem& animation) {
     dragon::RegisterClips(animation);
+    villager::RegisterClips(animation);
 }
 
 std::unique_ptr<engine::input::InputDriver> MakeAutopilot() {
-    return std::make_unique<Autopilot>();
+    return std::make_unique<GameAutopilot>();
 }
 
 } // namespace game

@@ -5,9 +5,11 @@
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Widgets.h"
+#include "game/ads/AdsTypes.h"
 #include "game/analytics/AnalyticsTypes.h"
 #include "game/camera/CameraTypes.h"
 #include "game/core/CoreTypes.h"
+#include "game/cutscenes/CutsceneTypes.h"
 #include "game/flow/FlowTypes.h"
 #include "game/gameplay/GameplayTypes.h"
 #include "game/missions/MissionTypes.h"
@@ -24,10 +26,12 @@ void RegisterGameTypes() {
     RegisterCoreTypes();
     RegisterPlayerTypes();
     RegisterAnalyticsTypes();
+    RegisterAdsTypes();
     RegisterFlowTypes();
     RegisterMissionTypes();
     RegisterCameraTypes();
     RegisterGameplayTypes();
+    RegisterCutsceneTypes();
     InstallGameServices();
 }
 

@@ -1,5 +1,7 @@
 // The camera manager's stick step and blend switches, and staged camera shots.
 #include "GameTestSupport.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputDriver.h"
 #include "engine/input/TouchControls.h"
 #include "game/camera/CameraFocus.h"
 #include "game/camera/CameraManager.h"
@@ -44,6 +46,37 @@ TEST_F(Cameras, TheStickReachesEveryOrbitOnlyWhileThePlayerHasControl) {
         EXPECT_FLOAT_EQ(orbit->m_XAxis.InputAxisValue, 0.0f);
         EXPECT_FLOAT_EQ(orbit->m_YAxis.InputAxisValue, 0.0f);
     }
+}
+
+TEST_F(Cameras, TheWheelZoomsEveryOrbitWithinItsLimitsWhileThePlayerHasControl) {
+    Build(2);
+    const engine::math::Vector3 before = manager->MainCamera[0]->OrbitOffset();
+    struct Wheel : engine::input::InputDriver {
+        float notches = 0.0f;
+        void Feed(engine::input::Input& input, engine::input::TouchControls&, double) override {
+            input.InjectMouseWheel({0.0f, notches});
+            notches = 0.0f;
+        }
+    };
+    static Wheel driver;
+    rt->AddInputDriver(&driver);
+    auto wheel = [&](float notches) {
+        driver.notches = notches;
+        rt.Step();
+    };
+    wheel(2.0f); // two notches away: closer by 10 % each
+    for (auto& orbit : manager->MainCamera)
+        EXPECT_NEAR(orbit->zoom, 0.81f, 1e-4f);
+    EXPECT_NEAR(engine::math::Magnitude(manager->MainCamera[0]->OrbitOffset()),
+                engine::math::Magnitude(before) * 0.81f, 1e-3f);
+    wheel(50.0f);
+    EXPECT_FLOAT_EQ(manager->MainCamera[0]->zoom, manager->MainCamera[0]->minZoom);
+    wheel(-80.0f);
+    EXPECT_FLOAT_EQ(manager->MainCamera[0]->zoom, manager->MainCamera[0]->maxZoom);
+    hub->SetControlls(false);
+    wheel(3.0f);
+    EXPECT_FLOAT_EQ(manager->MainCamera[0]->zoom, manager->MainCamera[0]->maxZoom)
+        << "no zoom while a cutscene or dialogue has the camera";
 }
 
 TEST_F(Cameras, TheLastBlendOfAFrameIsTheOneTheNextSwitchUses) {

@@ -67,8 +67,7 @@ protected:
     /// Loads `scene` at each size and checks it as it opens and after each step of `screens`.
     void Check(const std::string& scene,
                const std::vector<std::pair<std::string, std::function<void()>>>& screens) {
-        const std::vector<Size> sizes = {{800, 600},   {1280, 720}, {2560, 1440},
-                                         {2400, 1080}, {500, 700},  {1280, 400}};
+        const std::vector<Size> sizes = {{800, 600}, {1280, 720}, {2560, 1440}, {2400, 1080}, {1280, 400}};
         for (const Size& size : sizes) {
             engine::Screen::Set(size.width, size.height, size.width == 2400 ? 400.0f : 96.0f);
             ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow(scene));

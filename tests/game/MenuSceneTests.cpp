@@ -72,13 +72,19 @@ TEST_F(MenuScenes, TheSoundToggleSaysItsStateAndSoundOffSilencesEveryLaterScene)
 }
 
 TEST_F(MenuScenes, PickingALevelShowsTheBarFillingAndStartsItsActivity) {
+    rt->GetSettings().Set("ads.closeDelay", "0");
     Load("Splash"); // the scene table and the save live here
     rt.StepSeconds(8.1f);
     ASSERT_TRUE(rt->GetUi().Click(ButtonAt("Canvas/Play")));
     rt.Step(4);
     ASSERT_TRUE(Visited("LevelSelection"));
+    // Leaving the menu shows the in-house panel and picking a level a test interstitial; both
+    // hold the game until they are closed.
+    ASSERT_TRUE(rt->GetUi().Click(ButtonAt("Big(Clone)/Root/Layer/Panel/Close")));
     ASSERT_TRUE(rt->GetUi().Click(ButtonAt("Canvas/Levels/Level0")));
     EXPECT_EQ(Prefs::GetInt(game::PrefKeys::Activity), 0);
+    rt.Step(2);
+    ASSERT_TRUE(rt->GetUi().Click(ButtonAt("TestAd/Close")));
     std::set<std::string> shown;
     for (int frame = 0; frame < 240 && !Visited("Gameplay"); ++frame) {
         rt.Step();

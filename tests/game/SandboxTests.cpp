@@ -49,12 +49,18 @@ TEST_F(Sandbox, LevelOneCountsTwoTasksThenCompletesAndPlacesThePlayer) {
 }
 
 TEST_F(Sandbox, LevelTwoFallsInTheWaterFadesAndFails) {
+    // The scene's own fade on load is black for its first second and clear by 2 s; the water's
+    // fade starts half a second later, when the activity drops the player in.
     Play(2, 0.6f);
     EXPECT_TRUE(rt.World().Find("Canvas/MissionFailed") != nullptr);
+    EXPECT_EQ(rt.World().Find("Player")->GetTransform().Position(),
+              rt.World().Find("Markers/Water")->GetTransform().Position())
+        << "put back on the level's marker";
     auto* fader = rt.World().Find("Canvas/Fader")->GetComponent<engine::ui::CanvasGroup>();
-    EXPECT_FLOAT_EQ(fader->alpha, 1.0f) << "the water fade starts from black";
+    rt.StepSeconds(0.7f);
+    EXPECT_FLOAT_EQ(fader->alpha, 1.0f) << "the water fade starts from black, after the load fade's";
     EXPECT_TRUE(fader->blocksRaycasts);
-    rt.StepSeconds(2.1f);
+    rt.StepSeconds(1.4f);
     EXPECT_FLOAT_EQ(fader->alpha, 0.0f);
     EXPECT_FALSE(fader->blocksRaycasts);
 }

@@ -164,7 +164,11 @@ struct Animator::Impl {
 
     int Param(std::string_view name, ParameterType type) const {
         const AnimatorController* c = C();
-        const int index = c ? c->FindParameter(name) : -1;
+        // Without a controller (a cutscene has taken the animator over) there is nothing to
+        // address, and nothing wrong with the names.
+        if (!c)
+            return -1;
+        const int index = c->FindParameter(name);
         if (index >= 0 && c->parameters[index].type == type)
             return index;
         static const char* const k_Names[] = {"Float", "Int", "Bool", "Trigger"};

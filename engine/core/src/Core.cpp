@@ -9,9 +9,8 @@
 
 namespace engine {
 
-void AssertFailed(const char* condition, const char* message, std::source_location where) {
-    std::fprintf(stderr, "%s:%u: assertion failed: %s (%s)\n", where.file_name(),
-                 static_cast<unsigned>(where.line()), condition, message);
+void AssertFailed(const char* condition, const char* message, const char* file, unsigned line) {
+    std::fprintf(stderr, "%s:%u: assertion failed: %s (%s)\n", file, line, condition, message);
     std::abort();
 }
 

@@ -298,6 +298,8 @@ void Input::BeginFrame() {
         Age(button);
     }
     m_mouseDelta = glm::vec2(0.0f);
+    m_focusChanged = m_focusChangePending;
+    m_focusChangePending = false;
     m_mouseWheel = glm::vec2(0.0f);
 
     std::erase_if(m_touches, [](const TouchRecord& r) { return Ending(r.touch.phase); });
@@ -450,6 +452,13 @@ void Input::InjectTouch(int fingerId, glm::vec2 position, TouchPhase phase) {
     }
 }
 
+void Input::InjectFocus(bool focused) {
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    m_focusChangePending = true;
+}
+
 void Input::ReleaseAll() {
     for (Switch& key : m_keys) {
         Press(key, false);
@@ -582,6 +591,9 @@ void Input::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             ReleaseAll();
+            InjectFocus(false);
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            InjectFocus(true);
         }
         break;
     default:

@@ -50,6 +50,9 @@ void RegisterPhysicsTypes() {
                                           {"FreezePosition", RigidbodyConstraints::FreezePosition},
                                           {"FreezeRotation", RigidbodyConstraints::FreezeRotation},
                                           {"FreezeAll", RigidbodyConstraints::FreezeAll}});
+    EnumNames<CollisionDetectionMode>::Set(
+        "CollisionDetectionMode",
+        {{"Discrete", CollisionDetectionMode::Discrete}, {"Continuous", CollisionDetectionMode::Continuous}});
     RegisterType<Rigidbody, Behaviour>("Rigidbody");
     RegisterType<Collider, Behaviour>("Collider");
     RegisterType<BoxCollider, Collider>("BoxCollider");

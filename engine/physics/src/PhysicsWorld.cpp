@@ -305,6 +305,19 @@ void ApplyBodySettings(const PhysicsWorld& pw, BodyProxy& b) {
     body.setAngularFactor(AngularFactor(rb.Constraints()));
     body.setDamping(0.0f, 0.0f);
     body.setSleepingThresholds(k_SleepLinear, k_SleepAngular);
+    // Continuous detection: a step longer than half the body's thinnest half-extent is swept with a
+    // sphere a little smaller than that half-extent, so the sweep never starts inside what the
+    // body already rests on.
+    float ccdRadius = 0.0f;
+    if (rb.GetCollisionDetectionMode() == CollisionDetectionMode::Continuous && !rb.IsKinematic() &&
+        !b.solids.empty()) {
+        btVector3 lo, hi;
+        body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 half = (hi - lo) * 0.5f;
+        ccdRadius = std::max(std::min({half.x(), half.y(), half.z()}), 0.01f);
+    }
+    body.setCcdMotionThreshold(ccdRadius * 0.5f);
+    body.setCcdSweptSphereRadius(ccdRadius * 0.8f);
     body.updateInertiaTensor();
 }
 
@@ -683,6 +696,23 @@ void PhysicsWorld::SyncTransforms() {
     }
 }
 
+namespace {
+/// The earliest solid (no triggers, not `self`, on a layer of `mask`) that a sphere of `radius`
+/// swept from `from` to `to` runs into, as the share of the way travelled and the surface normal.
+/// Surfaces the sphere moves along or away from do not stop it.
+std::optional<std::pair<float, btVector3>> SweepIntoSolids(const PhysicsWorld::Impl& impl,
+                                                           const btCollisionObject* self, uint32_t mask,
+                                                           float radius, const btVector3& from,
+                                                           const btVector3& to);
+
+/// The point a continuous body sweeps: the centre of its shapes' bounds, in world space.
+btVector3 SweepCentre(const btRigidBody& body) {
+    btVector3 lo, hi;
+    body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+    return body.getWorldTransform() * ((lo + hi) * 0.5f);
+}
+} // namespace
+
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0.0f))
         return;
@@ -722,11 +752,17 @@ void PhysicsWorld::Step(float dt) {
         rb.m_force = rb.m_torque = rb.m_angularAcceleration = math::Vector3(0.0f);
     }
 
+    // Where each continuous body's sweep starts.
+    std::vector<btVector3> sweepFrom(impl.bodies.size());
+    for (size_t i = 0; i < impl.bodies.size(); ++i)
+        if (impl.bodies[i]->body->getCcdMotionThreshold() > 0.0f)
+            sweepFrom[i] = SweepCentre(*impl.bodies[i]->body);
+
     // Fixed step, no sub-steps and no interpolation: the same inputs give the same poses.
     impl.world.stepSimulation(dt, 0, dt);
 
-    for (auto& owned : impl.bodies) {
-        BodyProxy& b = *owned;
+    for (size_t bodyIndex = 0; bodyIndex < impl.bodies.size(); ++bodyIndex) {
+        BodyProxy& b = *impl.bodies[bodyIndex];
         Rigidbody& rb = *b.rigidbody;
         btRigidBody& body = *b.body;
         const bool moved = rb.m_hasMovePosition || rb.m_hasMoveRotation;
@@ -750,6 +786,26 @@ void PhysicsWorld::Step(float dt) {
             if (HasAll(frozen, RigidbodyConstraints::FreezeRotation)) {
                 pose.setRotation(ToBt(b.lastRotation));
                 w.setZero();
+            }
+            // Continuous detection: a long step is swept, and stops just short of the first solid
+            // in its way with the velocity into that surface taken out.
+            if (const float threshold = body.getCcdMotionThreshold(); threshold > 0.0f && !moved) {
+                body.setWorldTransform(pose);
+                const btVector3 from = sweepFrom[bodyIndex];
+                const btVector3 to = SweepCentre(body);
+                const btVector3 motion = to - from;
+                if (motion.length2() > threshold * threshold) {
+                    const uint32_t mask = LayerCollisionMask(LayerOf(rb));
+                    if (const auto hit =
+                            SweepIntoSolids(impl, &body, mask, body.getCcdSweptSphereRadius(), from, to)) {
+                        const float length = motion.length();
+                        const float share = std::max(hit->first - 0.01f / length, 0.0f);
+                        pose.setOrigin(pose.getOrigin() - motion * (1.0f - share));
+                        const btScalar into = v.dot(hit->second);
+                        if (into < 0.0f)
+                            v -= hit->second * into;
+                    }
+                }
             }
             v *= 1.0f / (1.0f + rb.Drag() * dt);
             w *= 1.0f / (1.0f + rb.AngularDrag() * dt);
@@ -874,6 +930,37 @@ void ForEachPart(const btCollisionObject* obj, uint32_t mask, bool hitTriggers, 
             if (QuerySees(*p, mask, hitTriggers))
                 test(*p, obj->getWorldTransform() * b->compound->getChildTransform(p->childIndex));
     }
+}
+
+std::optional<std::pair<float, btVector3>> SweepIntoSolids(const PhysicsWorld::Impl& impl,
+                                                           const btCollisionObject* self, uint32_t mask,
+                                                           float radius, const btVector3& from,
+                                                           const btVector3& to) {
+    btSphereShape sphere(radius);
+    btTransform start = btTransform::getIdentity(), end = btTransform::getIdentity();
+    start.setOrigin(from);
+    end.setOrigin(to);
+    CandidateSweep candidates(mask, false);
+    const_cast<btDiscreteDynamicsWorld&>(impl.world).convexSweepTest(&sphere, start, end, candidates);
+    const btVector3 direction = (to - from).normalized();
+    std::optional<std::pair<float, btVector3>> best;
+    for (const btCollisionObject* obj : candidates.objects) {
+        if (obj == self)
+            continue;
+        ForEachPart(obj, mask, false, [&](const ColliderProxy& p, const btTransform& world) {
+            btCollisionWorld::ClosestConvexResultCallback exact(from, to);
+            btCollisionWorld::objectQuerySingle(&sphere, start, end, const_cast<btCollisionObject*>(obj),
+                                                p.shape.get(), world, exact, 0.0f);
+            if (!exact.hasHit())
+                return;
+            const btVector3 normal = exact.m_hitNormalWorld.normalized();
+            if (normal.dot(direction) > -0.05f)
+                return; // grazing or moving away
+            if (!best || exact.m_closestHitFraction < best->first)
+                best = std::make_pair(exact.m_closestHitFraction, normal);
+        });
+    }
+    return best;
 }
 
 RaycastHit MakeHit(const ColliderProxy& p, const btVector3& point, const btVector3& normal, float distance) {

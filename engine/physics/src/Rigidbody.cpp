@@ -77,6 +77,14 @@ void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
     }
 }
 
+void Rigidbody::SetCollisionDetectionMode(CollisionDetectionMode mode) {
+    if (mode == m_collisionDetection)
+        return;
+    m_collisionDetection = mode;
+    if (m_proxy)
+        Internal::BodySettingsChanged(*m_proxy->owner, *this);
+}
+
 void Rigidbody::SetDetectCollisions(bool detect) {
     if (detect == m_detectCollisions)
         return;
@@ -239,6 +247,9 @@ void Rigidbody::Bind(TypeBuilder<Rigidbody>& t) {
         .Property<RigidbodyConstraints>("constraints",
                                         [](Rigidbody& r, RigidbodyConstraints v) { r.SetConstraints(v); })
         .Property<bool>("detectCollisions", [](Rigidbody& r, bool v) { r.SetDetectCollisions(v); })
+        .Property<CollisionDetectionMode>(
+            "collisionDetectionMode",
+            [](Rigidbody& r, CollisionDetectionMode v) { r.SetCollisionDetectionMode(v); })
         .Property<math::Vector3>("velocity", [](Rigidbody& r, const math::Vector3& v) { r.SetVelocity(v); })
         .Property<math::Vector3>("angularVelocity",
                                  [](Rigidbody& r, const math::Vector3& v) { r.SetAngularVelocity(v); })

@@ -80,6 +80,12 @@ Object* TypeInfo::GetFrom(GameObject& go) const {
     return nullptr;
 }
 
+void TypeInfo::Check(const Object& object, std::vector<std::string>& problems) const {
+    for (const TypeInfo* t = this; t; t = t->m_base)
+        if (t->m_check)
+            t->m_check(object, problems);
+}
+
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
     for (const TypeInfo* t = this; t; t = t->m_base)
         for (const FieldInfo& f : t->m_fields)

@@ -80,7 +80,8 @@ void LineRenderer::BuildRibbon(const Vector3& viewPoint, std::vector<Vertex>& ve
         Vector3 tangent = math::Normalized(after - before);
         if (tangent == Vector3(0.0f))
             tangent = math::k_Forward;
-        Vector3 toCamera = math::Normalized(viewPoint - p);
+        Vector3 toCamera = alignment == LineAlignment::TransformZ ? -GetTransform().Forward()
+                                                                  : math::Normalized(viewPoint - p);
         if (toCamera == Vector3(0.0f))
             toCamera = math::k_Back;
         Vector3 side = math::Normalized(math::Cross(tangent, toCamera));
@@ -135,6 +136,7 @@ void LineRenderer::Bind(TypeBuilder<LineRenderer>& t) {
         .Field("endColor", &LineRenderer::endColor)
         .Field("colorGradient", &LineRenderer::colorGradient)
         .Field("textureMode", &LineRenderer::textureMode)
+        .Field("alignment", &LineRenderer::alignment)
         .Field("materialColor", &LineRenderer::materialColor);
 }
 

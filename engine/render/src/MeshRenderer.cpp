@@ -121,6 +121,8 @@ void MeshRenderer::SetSharedMaterial(MaterialPtr material) {
 Material& MeshRenderer::GetMaterial() {
     if (!m_ownMaterial) {
         m_shared = std::make_shared<Material>(*GetSharedMaterial());
+        if (!materialName.empty())
+            m_shared->name = materialName;
         m_ownMaterial = true;
     }
     return *m_shared;
@@ -157,7 +159,8 @@ void MeshRenderer::Bind(TypeBuilder<MeshRenderer>& t) {
         .Field("flat", &MeshRenderer::flat)
         .Field("color", &MeshRenderer::color)
         .Field("emission", &MeshRenderer::emission)
-        .Field("transparent", &MeshRenderer::transparent);
+        .Field("transparent", &MeshRenderer::transparent)
+        .Field("materialName", &MeshRenderer::materialName);
 }
 
 } // namespace engine::render

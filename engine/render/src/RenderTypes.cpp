@@ -24,6 +24,8 @@ void RegisterRenderTypes() {
                                         {"ExponentialSquared", FogMode::ExponentialSquared}});
     EnumNames<LineTextureMode>::Set("LineTextureMode",
                                     {{"Stretch", LineTextureMode::Stretch}, {"Tile", LineTextureMode::Tile}});
+    EnumNames<LineAlignment>::Set("LineAlignment",
+                                  {{"View", LineAlignment::View}, {"TransformZ", LineAlignment::TransformZ}});
     EnumNames<ParticleShape>::Set(
         "ParticleShape",
         {{"Point", ParticleShape::Point}, {"Sphere", ParticleShape::Sphere}, {"Cone", ParticleShape::Cone}});

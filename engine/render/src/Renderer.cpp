@@ -2,6 +2,7 @@
 
 #include "Shaders.h"
 #include "engine/core/Transform.h"
+#include "engine/io/Files.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
@@ -576,23 +577,23 @@ bool Renderer::WritePng(const std::filesystem::path& path, const Image& image, s
     for (int y = 0; y < image.height; ++y)
         std::copy_n(image.rgba.data() + static_cast<size_t>(image.height - 1 - y) * row, row,
                     flipped.data() + static_cast<size_t>(y) * row);
-    // Written beside the target and renamed over it, so a reader never sees half a file.
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    if (!stbi_write_png(temporary.string().c_str(), image.width, image.height, 4, flipped.data(),
-                        static_cast<int>(row))) {
+    // Encoded in memory and written through the shared atomic writer: a fresh temporary file
+    // (never one a link was planted at) renamed over the target, so a reader never sees half a file.
+    std::string png;
+    const auto append = [](void* context, void* bytes, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(bytes),
+                                                   static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, flipped.data(),
+                                static_cast<int>(row))) {
         if (error)
-            *error = "cannot write " + temporary.string();
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
+            *error = "cannot encode the image";
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
+    std::string writeError;
+    if (!io::WriteFileAtomic(path, png, &writeError)) {
         if (error)
-            *error = "cannot rename " + temporary.string() + " to " + path.string() + ": " + ec.message();
-        std::filesystem::remove(temporary, ec);
+            *error = writeError;
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "RigInternal.h"
 #include "engine/input/TouchControls.h"
+#include "engine/physics/PhysicsWorld.h"
 
 #include <cmath>
 
@@ -77,6 +78,13 @@ void AxisState::Bind(FieldsBuilder<AxisState>& b) {
         .Field("RecenterTime", &AxisState::RecenterTime);
 }
 
+void ObstructionSettings::Bind(FieldsBuilder<ObstructionSettings>& b) {
+    b.Field("collideAgainst", &ObstructionSettings::collideAgainst)
+        .Field("waterLayers", &ObstructionSettings::waterLayers)
+        .Field("cameraRadius", &ObstructionSettings::cameraRadius)
+        .Field("easeOutTime", &ObstructionSettings::easeOutTime);
+}
+
 void Orbit::Bind(FieldsBuilder<Orbit>& b) {
     b.Field("height", &Orbit::height).Field("radius", &Orbit::radius);
 }
@@ -114,7 +122,17 @@ Vector3 FreeLookCamera::OrbitOffset() const {
         height = math::Lerp(low.height, high.height, t);
         radius = math::Lerp(low.radius, high.radius, t);
     }
-    return math::AngleAxis(m_XAxis.Value, math::k_Up) * Vector3(0.0f, height, -radius);
+    const float scale = std::isfinite(zoom) ? zoom : 1.0f;
+    return math::AngleAxis(m_XAxis.Value, math::k_Up) * (Vector3(0.0f, height, -radius) * scale);
+}
+
+void FreeLookCamera::ZoomBy(float notches) {
+    if (!std::isfinite(notches) || notches == 0.0f)
+        return;
+    const float step = math::Clamp(zoomPerNotch, 0.0f, 0.9f);
+    const float lo = std::min(minZoom, maxZoom);
+    const float hi = std::max(minZoom, maxZoom);
+    zoom = math::Clamp(zoom * std::pow(1.0f - step, notches), lo, hi);
 }
 
 void FreeLookCamera::ComputeState(CameraState& state, const Vector3& worldUp, float deltaTime,
@@ -143,11 +161,47 @@ void FreeLookCamera::ComputeState(CameraState& state, const Vector3& worldUp, fl
         const Quaternion frame = detail::BindingFrame(bindingMode, target->Rotation(), worldUp);
         m_trackedPoint =
             detail::TrackDamped(m_trackedPoint, target->Position(), frame, damping, deltaTime, tracking);
-        state.position = m_trackedPoint + frame * OrbitOffset();
+        const Vector3 wanted = m_trackedPoint + frame * OrbitOffset();
+        // The line starts at the point the camera aims at (on the target itself, not the damped
+        // point, which may trail through a wall): pulled in along it, the camera keeps its view.
+        const Transform* aimAt = lookAt ? lookAt.Get() : target;
+        const Vector3 origin = aimAt->Position() + aimAt->Rotation() * composer.trackedObjectOffset;
+        state.position = Unobstructed(origin, wanted, deltaTime, previousValid && tracking);
     }
     const Transform* aimTarget = lookAt ? lookAt.Get() : target;
     if (aimTarget)
         detail::Aim(state, aim, *aimTarget, composer, worldUp, deltaTime, previousValid);
+}
+
+Vector3 FreeLookCamera::Unobstructed(const Vector3& origin, const Vector3& wanted, float deltaTime,
+                                     bool previousValid) {
+    const Vector3 line = wanted - origin;
+    const float full = math::Magnitude(line);
+    const uint32_t solids = obstruction.collideAgainst;
+    const uint32_t water = obstruction.waterLayers;
+    if ((solids == 0 && water == 0) || !(full > 1e-4f)) {
+        m_distance = full;
+        return wanted;
+    }
+    const Vector3 direction = line / full;
+    const float radius = std::max(obstruction.cameraRadius, 0.01f);
+    float allowed = full;
+    using physics::QueryTriggerInteraction;
+    if (solids != 0)
+        if (auto hit =
+                physics::SphereCast(origin, radius, direction, full, solids, QueryTriggerInteraction::Ignore))
+            allowed = std::min(allowed, hit->distance);
+    if (water != 0)
+        if (auto hit =
+                physics::SphereCast(origin, radius, direction, full, water, QueryTriggerInteraction::Collide))
+            allowed = std::min(allowed, hit->distance);
+
+    // In at once (the camera never shows the inside of a wall), out gently.
+    if (!previousValid || m_distance < 0.0f || allowed <= m_distance)
+        m_distance = allowed;
+    else
+        m_distance += (allowed - m_distance) * detail::DampShare(obstruction.easeOutTime, deltaTime, true);
+    return origin + direction * m_distance;
 }
 
 void FreeLookCamera::Bind(TypeBuilder<FreeLookCamera>& t) {
@@ -160,8 +214,13 @@ void FreeLookCamera::Bind(TypeBuilder<FreeLookCamera>& t) {
         .Field("minHeight", &FreeLookCamera::minHeight)
         .Field("maxHeight", &FreeLookCamera::maxHeight)
         .Field("damping", &FreeLookCamera::damping)
+        .Field("zoom", &FreeLookCamera::zoom)
+        .Field("minZoom", &FreeLookCamera::minZoom)
+        .Field("maxZoom", &FreeLookCamera::maxZoom)
+        .Field("zoomPerNotch", &FreeLookCamera::zoomPerNotch)
         .Field("aim", &FreeLookCamera::aim)
-        .Field("composer", &FreeLookCamera::composer);
+        .Field("composer", &FreeLookCamera::composer)
+        .Field("obstruction", &FreeLookCamera::obstruction);
 }
 
 } // namespace engine::rig

@@ -35,6 +35,7 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     physics::RegisterPhysicsTypes();
     nav::RegisterNavTypes();
     rig::RegisterRigTypes();
+    timeline::RegisterTimelineTypes();
     m_prefs = std::make_unique<io::Preferences>(m_config.dataDir / "prefs.json");
     m_world = std::make_unique<World>();
     m_physics = std::make_unique<physics::PhysicsWorld>();
@@ -44,7 +45,9 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     m_scenes = std::make_unique<SceneManager>(*m_world, m_config.contentDir, m_config.deterministic);
     m_resources = std::make_unique<Resources>(m_config.contentDir);
     m_ui = std::make_unique<ui::UiSystem>();
+    m_services = std::make_unique<services::Services>();
     m_anim = std::make_unique<anim::AnimationSystem>(m_config.contentDir);
+    m_timelines = std::make_unique<timeline::TimelineSystem>(m_config.contentDir);
     m_audio = std::make_unique<audio::AudioSystem>(m_config.sound ? audio::AudioSystem::Mode::Device
                                                                   : audio::AudioSystem::Mode::Silent,
                                                    m_config.contentDir);
@@ -53,11 +56,15 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
 }
 
 Runtime::~Runtime() {
+    // Services go before the objects: the ads the game's components hold then leave their
+    // creatives to the world's own teardown.
+    m_services.reset();
     // Objects go first: their OnDestroyed may still read preferences or stop sequences.
     m_resources.reset();
     m_scenes.reset();
     m_physics.reset(); // first, so tearing the world down sends no trigger exits
     m_world.reset();
+    m_timelines.reset();
     m_anim.reset();
     m_ui.reset();
     m_audio.reset();
@@ -117,6 +124,7 @@ bool Runtime::Init() {
     for (const auto& [key, value] : m_config.prefs)
         m_prefs->SetInt(key, value);
     io::Preferences::SetCurrent(m_prefs.get());
+    services::InstallDesktopServices(*m_services);
     return ok;
 }
 
@@ -151,6 +159,10 @@ void Runtime::Frame(float unscaledDelta) {
     m_ui->Update(m_input);
     m_controls.SetFrameTime(unscaledDelta);
     m_controls.Update(m_input);
+
+    // Outside services deliver what finished since the last frame (ad loads, a closed test
+    // creative tapped just above, due notifications) before any game code of this frame runs.
+    m_services->Poll(now);
 
     // Scene loads requested last frame (or finished reading in the background) activate before
     // anything else runs, so the new scene's objects take part in this whole frame.
@@ -187,6 +199,10 @@ void Runtime::Frame(float unscaledDelta) {
 
     // After-animation calls see the poses and root motion of this frame.
     m_world->RunAfterAnimation();
+
+    // Timeline directors drive what cutscenes animate after the animators and the after-animation
+    // calls, so their poses win over this frame's animation; the camera rig below then sees them.
+    m_timelines->Update(*m_world, m_clock.DeltaTime());
 
     // The camera rig places the real camera from the poses of this frame.
     m_rig->Update(*m_world, m_clock.DeltaTime(), rig::UpdatePhase::LateUpdate);

@@ -147,12 +147,12 @@ GameObject* Build(World& world, Scene& scene, const nlohmann::json& spec, Transf
                     else
                         behaviour->SetEnabled(enabled->get<bool>());
                 }
-                if (auto fields = entry.find("fields"); fields != entry.end()) {
-                    if (fields->is_object())
-                        pending.push_back(PendingFields{added, type, &*fields, path});
-                    else
-                        fail(path, typeName + ": \"fields\" must be an object");
-                }
+                const auto fields = entry.find("fields");
+                if (fields != entry.end() && !fields->is_object())
+                    fail(path, typeName + ": \"fields\" must be an object");
+                else
+                    pending.push_back(
+                        PendingFields{added, type, fields != entry.end() ? &*fields : nullptr, path});
             }
         }
     }
@@ -169,6 +169,8 @@ GameObject* Build(World& world, Scene& scene, const nlohmann::json& spec, Transf
 void SetFields(const std::vector<PendingFields>& pending, LoadContext& context, const std::string& file,
                std::vector<std::string>& errors) {
     for (const PendingFields& p : pending) {
+        if (!p.fields)
+            continue;
         for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
             const FieldInfo* field = p.type->FindField(it.key());
             if (!field) {
@@ -181,6 +183,13 @@ void SetFields(const std::vector<PendingFields>& pending, LoadContext& context, 
                 errors.push_back(file + ": " + p.where + ": " + p.type->Name() + "." + it.key() + ": " +
                                  error);
         }
+    }
+    // Checks run once every field of the file is set, so references can be looked at.
+    for (const PendingFields& p : pending) {
+        std::vector<std::string> problems;
+        p.type->Check(*p.component, problems);
+        for (const std::string& problem : problems)
+            errors.push_back(file + ": " + p.where + ": " + p.type->Name() + ": " + problem);
     }
 }
 
@@ -216,12 +225,42 @@ GameObject* SceneLoader::BuildObject(World& world, Scene& scene, const nlohmann:
     return root;
 }
 
+// Deepest nesting of lists and objects in `text`, strings skipped; one pass, no recursion. Objects
+// are built, expanded and formatted by recursive code, so a file nested thousands of levels deep
+// must be refused before any of it runs out of stack.
+std::size_t SceneLoader::NestingDepth(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 std::shared_ptr<nlohmann::json> SceneLoader::ReadJson(const std::filesystem::path& file, std::string& error,
                                                       std::string* text) {
     std::string readError;
     auto contents = io::ReadFile(file, k_MaxSceneBytes, &readError);
     if (!contents) {
         error = file.string() + ": " + readError;
+        return nullptr;
+    }
+    if (const std::size_t depth = NestingDepth(*contents); depth > k_MaxNesting) {
+        error = file.string() + ": nested " + std::to_string(depth) + " levels deep, more than the " +
+                std::to_string(k_MaxNesting) + " a content file may have";
         return nullptr;
     }
     try {

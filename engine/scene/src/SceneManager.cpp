@@ -166,6 +166,12 @@ std::shared_ptr<nlohmann::json> SceneManager::ReadScene(const std::string& name,
                                                         std::vector<std::string>& problems) const {
     std::string text;
     auto document = SceneLoader::ReadJson(ScenePath(name), error, &text);
+    if (document &&
+        !(document->is_object() && document->contains("objects") && (*document)["objects"].is_array())) {
+        // Not a scene at all: the load fails rather than playing an empty scene.
+        error = DisplayPath(name) + ": a scene file is an object with an \"objects\" list";
+        return nullptr;
+    }
     if (document)
         m_prefabs.ExpandScene(*document, DisplayPath(name), text, problems);
     return document;

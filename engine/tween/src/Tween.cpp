@@ -115,6 +115,10 @@ void TweenAnimation::Apply(float t) {
         if (auto* group = GetComponent<ui::CanvasGroup>())
             group->alpha = std::clamp(value.x, 0.0f, 1.0f);
         break;
+    case TweenKind::Slide:
+        if (auto* rect = GetComponent<ui::RectTransform>())
+            rect->anchoredPosition = math::Vector2(value.x, value.y);
+        break;
     }
 }
 
@@ -127,8 +131,10 @@ int TweenAnimation::CompleteById(GameObject& root, std::string_view id) {
 }
 
 void RegisterTweenTypes() {
-    EnumNames<TweenKind>::Set(
-        "TweenKind", {{"Scale", TweenKind::Scale}, {"Move", TweenKind::Move}, {"Fade", TweenKind::Fade}});
+    EnumNames<TweenKind>::Set("TweenKind", {{"Scale", TweenKind::Scale},
+                                            {"Move", TweenKind::Move},
+                                            {"Fade", TweenKind::Fade},
+                                            {"Slide", TweenKind::Slide}});
     EnumNames<Ease>::Set("Ease", {{"Linear", Ease::Linear},
                                   {"InQuad", Ease::InQuad},
                                   {"OutQuad", Ease::OutQuad},

@@ -8,6 +8,7 @@
 #include "engine/io/Log.h"
 #include "engine/ui/ImmediateScreen.h"
 #include "engine/ui/Picture.h"
+#include "engine/ui/TextLayout.h"
 #include "engine/ui/TouchWidgets.h"
 #include "engine/ui/Widgets.h"
 
@@ -172,37 +173,20 @@ struct UiRenderer::State {
                   ImU32 color) {
         if (text.text.empty())
             return;
-        const float size =
-            static_cast<float>(std::max(text.fontSize, 1)) * std::abs(node.scale.y) * g_pixelToGui.y;
-        ImFont* font = PickFont(text.bold, size);
-        const float scale = size / font->FontSize;
+        const float unit = std::abs(node.scale.y) * g_pixelToGui.y;
+        const float wanted = static_cast<float>(std::max(text.fontSize, 1)) * unit;
+        const float smallest =
+            text.bestFit ? static_cast<float>(std::max(text.minFontSize, 1)) * unit : wanted;
         const float width = std::max(b.x - a.x, 1.0f);
-        // Lines broken at '\n' and wrapped at the rectangle's width.
+        const MeasureText measure = [this, &text](const char* from, const char* to, float px) {
+            return PickFont(text.bold, px)->CalcTextSizeA(px, FLT_MAX, 0.0f, from, to).x;
+        };
+        const FittedText fitted = FitText(text.text, width, b.y - a.y, wanted, smallest, unit, measure);
+        const float size = fitted.size;
+        ImFont* font = PickFont(text.bold, size);
         std::vector<std::pair<const char*, const char*>> lines;
-        const char* s = text.text.data();
-        const char* const end = s + text.text.size();
-        for (;;) {
-            const char* lineEnd = std::find(s, end, '\n');
-            const char* p = s;
-            do {
-                const char* brk = font->CalcWordWrapPositionA(scale, p, lineEnd, width);
-                if (brk <= p && p < lineEnd) {
-                    brk = p + 1;
-                    while (brk < lineEnd && (static_cast<unsigned char>(*brk) & 0xC0u) == 0x80u)
-                        ++brk;
-                }
-                const char* visibleEnd = brk;
-                while (visibleEnd > p && visibleEnd[-1] == ' ')
-                    --visibleEnd;
-                lines.emplace_back(p, visibleEnd);
-                p = brk;
-                while (p < lineEnd && *p == ' ')
-                    ++p;
-            } while (p < lineEnd);
-            if (lineEnd == end)
-                break;
-            s = lineEnd + 1;
-        }
+        for (const TextLine& line : fitted.lines)
+            lines.emplace_back(text.text.data() + line.first, text.text.data() + line.second);
         const float height = size * static_cast<float>(lines.size());
         const int column = static_cast<int>(text.alignment) % 3;
         const int row = static_cast<int>(text.alignment) / 3;
@@ -318,13 +302,13 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext, std::filesystem::path
     ImFontConfig config;
     config.OversampleH = 1;
     config.OversampleV = 1;
-    // Latin with its accents, and the few signs the menus use (bullet, check mark).
-    static const ImWchar k_Ranges[] = {0x0020, 0x00FF, 0x2022, 0x2022, 0x2713, 0x2714, 0};
-    config.GlyphRanges = k_Ranges;
+    // Latin-1, the general punctuation (dashes, quotes, bullets, ellipsis) that texts use, and the
+    // check mark of finished levels.
+    static const ImWchar k_Ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2713, 0x2714, 0};
     for (const float size : k_FontSizes) {
-        if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_RegularFont, size, &config))
+        if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_RegularFont, size, &config, k_Ranges))
             m_state->regular.emplace_back(size, font);
-        if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_BoldFont, size, &config))
+        if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_BoldFont, size, &config, k_Ranges))
             m_state->bold.emplace_back(size, font);
     }
     if (m_state->regular.empty()) {

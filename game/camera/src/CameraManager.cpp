@@ -1,5 +1,6 @@
 #include "game/camera/CameraManager.h"
 
+#include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
 
@@ -48,10 +49,15 @@ void CameraManager::TickUpdate() {
     const auto* controls = engine::input::TouchControls::Current();
     const float x = canControl && controls ? controls->GetAxis("Mouse X") : 0.0f;
     const float y = canControl && controls ? controls->GetAxis("Mouse Y") : 0.0f;
+    // The wheel zooms only while the player has the camera, like the stick.
+    const auto* input = engine::input::Input::Current();
+    const float wheel =
+        canControl && input && (!controls || controls->RigEnabled()) ? input->MouseScrollDelta().y : 0.0f;
     for (auto& freeLook : MainCamera)
         if (freeLook) {
             freeLook->m_XAxis.InputAxisValue = x;
             freeLook->m_YAxis.InputAxisValue = y;
+            freeLook->ZoomBy(wheel);
         }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/math/Math.h"
+#include "engine/render/Camera.h"
 #include "game/core/GameManager.h"
 
 #include <cmath>
@@ -12,6 +13,8 @@ void AIController::Bind(engine::TypeBuilder<AIController>& t) {
     t.Field("target", &AIController::target)
         .Field("StoppingDistance", &AIController::StoppingDistance)
         .Field("Debug", &AIController::Debug)
+        .Field("KeepOffCameraLine", &AIController::KeepOffCameraLine)
+        .Field("CameraLineClearance", &AIController::CameraLineClearance)
         .Operation("SetTarget", &AIController::SetTarget)
         .Operation("SetTargetPlayer", &AIController::SetTargetPlayer);
 }
@@ -64,11 +67,37 @@ void AIController::OnPhysicsStep() {
     }
     a->Resume();
     // Re-sending an unchanged destination would only hold the route as pending for a frame.
-    const engine::math::Vector3 goal = target->Position();
+    const engine::math::Vector3 goal = Goal();
     if (!a->HasPath() || glm::distance(goal, a->Destination()) > 1e-3f)
         a->SetDestination(goal);
     a->stoppingDistance = StoppingDistance;
     walker->Move(ReachDestination() ? engine::math::Vector3(0.0f) : a->DesiredVelocity(), false);
+}
+
+engine::math::Vector3 AIController::Goal() const {
+    using engine::math::Vector3;
+    const Vector3 goal = target->Position();
+    const engine::render::Camera* camera = engine::render::Camera::Main();
+    if (!KeepOffCameraLine || !camera)
+        return goal;
+    const Vector3 eye = camera->GetTransform().Position();
+    Vector3 line = goal - eye;
+    line.y = 0.0f;
+    const float length = engine::math::Magnitude(line);
+    if (length < 0.5f)
+        return goal;
+    const Vector3 along = line / length;
+    Vector3 here = GetTransform().Position() - eye;
+    here.y = 0.0f;
+    const float ahead = engine::math::Dot(here, along);
+    if (ahead <= 0.0f || ahead >= length)
+        return goal; // behind the camera or beyond the target: not in the picture's way
+    const Vector3 lateral = here - along * ahead;
+    if (engine::math::Magnitude(lateral) >= CameraLineClearance)
+        return goal;
+    const Vector3 right(along.z, 0.0f, -along.x);
+    const float side = engine::math::Dot(lateral, right) >= 0.0f ? 1.0f : -1.0f;
+    return goal + right * (side * (StoppingDistance + CameraLineClearance));
 }
 
 bool AIController::ReachDestination() const {

@@ -7,6 +7,8 @@
 #include "game/gameplay/IslandNavMesh.h"
 #include "game/gameplay/IslandTerrain.h"
 #include "game/gameplay/IslandWater.h"
+#include "game/gameplay/VillagerModel.h"
+#include "game/gameplay/WorldProps.h"
 
 namespace game {
 
@@ -20,6 +22,8 @@ void RegisterGameplayTypes() {
     engine::RegisterType<IslandForest, engine::Behaviour>("IslandForest");
     engine::RegisterType<IslandRocks, engine::Behaviour>("IslandRocks");
     engine::RegisterType<AccessibleVolumes, engine::Behaviour>("AccessibleVolumes");
+    RegisterVillagerTypes();
+    RegisterPropTypes();
 }
 
 } // namespace game

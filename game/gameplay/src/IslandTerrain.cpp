@@ -34,7 +34,8 @@ Color GroundColor(const IslandField& f, const Vector3& c, float upness, uint32_t
     const float dry = SmoothStep(0.1f, 0.6f, Fbm(c.x * 0.006f + 3.0f, c.z * 0.006f, s.seed * 7u + 12u, 2));
     const float elevation = (c.y - s.seaLevel) / s.heightScale + band + 0.025f * dither;
 
-    const Color wetSand{0.78f, 0.72f, 0.52f}, deep{0.30f, 0.40f, 0.40f};
+    // Deep ground is dark sea blue: through the water it reads as deep sea, not as a floor.
+    const Color wetSand{0.78f, 0.72f, 0.52f}, deep{0.10f, 0.24f, 0.32f};
     const Color sand{0.93f, 0.84f, 0.60f}, mud{0.50f, 0.52f, 0.34f};
     const Color meadow{0.52f, 0.73f, 0.32f}, grass{0.42f, 0.65f, 0.28f}, hay{0.66f, 0.72f, 0.36f};
     const Color forest{0.28f, 0.52f, 0.23f}, darkForest{0.22f, 0.43f, 0.21f};

@@ -73,7 +73,7 @@ void IslandWater::OnCreated() {
         engine::GameObject& seabed = CreateChild(self, "Seabed", layers::k_Water);
         seabed.GetTransform().SetLocalPosition(Vector3(0.0f, lowest - f.Settings().seaLevel - 0.5f, 0.0f));
         // Coloured as the terrain's deepest ground, so the seam at the terrain's edge does not show.
-        AddRenderer(seabed, Disc(radius, 32), false, Color{0.30f, 0.40f, 0.40f, 1.0f});
+        AddRenderer(seabed, Disc(radius, 32), false, Color{0.10f, 0.24f, 0.32f, 1.0f});
     }
 }
 

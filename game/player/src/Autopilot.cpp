@@ -4,6 +4,7 @@
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
 #include "engine/math/Math.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "game/core/GameManager.h"
 #include "game/player/CharacterController.h"
@@ -79,11 +80,18 @@ void Autopilot::Feed(engine::input::Input&, engine::input::TouchControls& contro
         return;
     }
     const engine::math::Vector3 toGo = waypoint->Position() - position;
-    // Reached when overhead: the ground-clearance lift may hold the dragon above a low marker.
-    if (std::hypot(toGo.x, toGo.z) <= route->radius) {
+    // Reached within the radius in all three directions: the dragon has to climb or dive to it.
+    if (engine::math::Magnitude(toGo) <= route->radius) {
         ++m_next;
+        const auto ground =
+            engine::physics::Raycast(position, engine::math::Vector3(0.0f, -1.0f, 0.0f), 5000.0f,
+                                     dragon->GroundMask, engine::physics::QueryTriggerInteraction::Ignore);
+        const std::string height =
+            ground
+                ? ", " + std::to_string(static_cast<int>(std::lround(ground->distance))) + " m above ground"
+                : "";
         engine::io::LogInfo("Autopilot: waypoint " + std::to_string(m_next) + "/" +
-                            std::to_string(route->waypoints.size()) + " reached");
+                            std::to_string(route->waypoints.size()) + " reached" + height);
         if (m_next == static_cast<int>(route->waypoints.size())) {
             m_complete = true;
             engine::io::LogInfo("Autopilot: route complete");
@@ -99,7 +107,7 @@ void Autopilot::Feed(engine::input::Input&, engine::input::TouchControls& contro
     const float horizontal = std::hypot(toGo.x, toGo.z);
     const float cameraPitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f)) * k_Degrees;
     const float wantedPitch =
-        std::clamp(std::atan2(toGo.y, std::max(horizontal, 1.0f)) * k_Degrees, -25.0f, 25.0f);
+        std::clamp(std::atan2(toGo.y, std::max(horizontal, 1.0f)) * k_Degrees, -45.0f, 45.0f);
     controls.SetAxis(TouchControls::k_MouseX, std::clamp(yawError / 45.0f, -1.0f, 1.0f));
     controls.SetAxis(TouchControls::k_MouseY, std::clamp((cameraPitch - wantedPitch) / 20.0f, -1.0f, 1.0f));
     // Slow down while the view swings round, so turns stay tight.

@@ -86,6 +86,8 @@ void CharacterController::Start() {
     if (engine::Rigidbody* rb = m_Rigidbody.Get()) {
         rb->SetUseGravity(true);
         rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+        // Flight covers more than the body's own size in one physics step: sweep it.
+        rb->SetCollisionDetectionMode(engine::CollisionDetectionMode::Continuous);
     }
     m_Transform = &GetTransform();
     m_OrigGroundCheckDistance = m_GroundCheckDistance;

@@ -20,6 +20,17 @@ void ForceToAcessibleVolume::Bind(engine::TypeBuilder<ForceToAcessibleVolume>& t
         .Field("outsideVolume", &ForceToAcessibleVolume::outsideVolume);
 }
 
+bool ForceToAcessibleVolume::InsideAnotherVolume(const engine::Collider* left) const {
+    if (accesibleVolumeLayer < 0 || accesibleVolumeLayer >= 32)
+        return false;
+    for (engine::Collider* volume :
+         engine::physics::OverlapSphere(GetTransform().Position(), 0.01f, 1u << accesibleVolumeLayer,
+                                        engine::physics::QueryTriggerInteraction::Collide))
+        if (volume != left)
+            return true;
+    return false;
+}
+
 void ForceToAcessibleVolume::OnFirstFrame() {
     rigidbody = GetComponent<engine::Rigidbody>();
     lastContanctPosition = GetTransform().Position();
@@ -29,6 +40,13 @@ void ForceToAcessibleVolume::OnFirstFrame() {
 void ForceToAcessibleVolume::OnTriggerExit(engine::Collider& other) {
     if (other.GetGameObject().Layer() != accesibleVolumeLayer)
         return;
+    // Still inside another volume (they overlap, or the body was put straight into one): not out.
+    // Waiting for that volume's next stay call would leave one step pulling toward a stale point.
+    if (InsideAnotherVolume(&other)) {
+        lastContanctPosition = GetTransform().Position();
+        outsideVolume = false;
+        return;
+    }
     outsideVolume = true;
     lastContactNormal = math::Normalized(GetTransform().Position() - previousPosition);
 }

@@ -2,7 +2,9 @@
 
 #include "engine/anim/StateMachineBehaviour.h"
 #include "game/player/ASMethods.h"
+#include "game/player/AnimalController.h"
 #include "game/player/Autopilot.h"
+#include "game/player/AutopilotWalk.h"
 #include "game/player/CharacterController.h"
 #include "game/player/ControllerInputManager.h"
 #include "game/player/DragonModel.h"
@@ -26,6 +28,7 @@ void RegisterPlayerTypes() {
 
     engine::RegisterType<AS::ControllerInputManager, engine::Behaviour>("ControllerInputManager");
     engine::RegisterType<AutopilotRoute, engine::Behaviour>("AutopilotRoute");
+    engine::RegisterType<AutopilotWalk, engine::Behaviour>("AutopilotWalk");
     engine::RegisterType<Swipe, engine::Behaviour>("Swipe");
     engine::RegisterType<AS::CharacterController, engine::Behaviour>("CharacterController");
     engine::RegisterType<AS::Align, engine::Behaviour>("Align");
@@ -34,11 +37,14 @@ void RegisterPlayerTypes() {
     engine::RegisterType<AS::RagDoll, engine::Behaviour>("RagDoll");
     engine::RegisterType<ForceToAcessibleVolume, engine::Behaviour>("ForceToAcessibleVolume");
     engine::RegisterType<DragonModel, engine::Behaviour>("DragonModel");
+    engine::RegisterType<AS::AnimalController, engine::Behaviour>("AnimalController");
+    engine::RegisterType<AS::DActionZone, engine::Behaviour>("DActionZone");
 
     engine::anim::RegisterStateBehaviour<m_AnimatorSetBool>("m_AnimatorSetBool");
     engine::anim::RegisterStateBehaviour<m_AnimatorExitBool>("m_AnimatorExitBool");
     engine::anim::RegisterStateBehaviour<m_AddForce>("m_AddForce");
     engine::anim::RegisterStateBehaviour<AttackBehavior>("AttackBehavior");
+    engine::anim::RegisterStateBehaviour<Deathbehavior>("Deathbehavior");
 }
 
 } // namespace game

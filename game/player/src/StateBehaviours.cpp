@@ -4,7 +4,11 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/time/Clock.h"
+#include "game/player/AnimalController.h"
+
+#include <algorithm>
 
 using engine::anim::Animator;
 using engine::anim::AnimatorStateInfo;
@@ -65,3 +69,46 @@ void AttackBehavior::OnStateEnter(Animator& animator, const AnimatorStateInfo&, 
         engine::io::LogError("AttackBehavior on '" + animator.GetGameObject().GetName() +
                              "': no component there has the operation FireAttack");
 }
+
+engine::Transform* Deathbehavior::SettlingPart(Animator& animator) {
+    constexpr size_t k_Part = 4; // the fifth child of the animator's object
+    if (!(animator.GetCurrentAnimatorStateInfo(0).normalizedTime > 0.4f))
+        return nullptr;
+    const auto* animal = animator.GetComponent<AS::IAnimalController>();
+    if (!animal || animal->DragonType() != AS::IAnimalController::k_SecondDragonType)
+        return nullptr;
+    engine::Transform& self = animator.GetTransform();
+    return self.ChildCount() > k_Part ? &self.GetChild(k_Part) : nullptr;
+}
+
+void Deathbehavior::OnStateUpdate(Animator& animator, const AnimatorStateInfo&, int) {
+    if (engine::Transform* part = SettlingPart(animator)) {
+        const float share = std::clamp(engine::Time::DeltaTime() * 5.0f, 0.0f, 1.0f);
+        part->SetLocalPosition(engine::math::Lerp(part->LocalPosition(), engine::math::Vector3(0.0f), share));
+    }
+}
+
+void Deathbehavior::OnStateExit(Animator& animator, const AnimatorStateInfo&, int) {
+    if (engine::Transform* part = SettlingPart(animator))
+        part->SetLocalPosition(engine::math::Vector3(0.0f, -0.095f, 0.0f));
+}
+
+namespace AS {
+
+namespace {
+IAnimalController* AnimalOf(engine::Collider& other) {
+    return other.GetGameObject().GetComponentInParent<IAnimalController>();
+}
+} // namespace
+
+void DActionZone::OnTriggerEnter(engine::Collider& other) {
+    if (IAnimalController* animal = AnimalOf(other))
+        animal->SetActionID(actionEmotions);
+}
+
+void DActionZone::OnTriggerExit(engine::Collider& other) {
+    if (IAnimalController* animal = AnimalOf(other))
+        animal->SetActionID(IAnimalController::k_NoAction);
+}
+
+} // namespace AS

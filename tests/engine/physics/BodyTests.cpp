@@ -316,3 +316,37 @@ TEST(PhysicsWorldStart, TakesInWhatIsAlreadyEnabled) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(&hit->collider->GetGameObject(), &ball);
 }
+
+// A fast body meets a thin wall and a trigger in its way: discrete detection lets it through the
+// wall, continuous detection stops it in front and takes out the velocity into the wall; a
+// trigger never stops it.
+TEST_F(PhysicsTest, ContinuousDetectionStopsAFastBodyAtAThinWallButNotAtATrigger) {
+    struct Case {
+        engine::CollisionDetectionMode mode;
+        bool wallIsTrigger;
+        bool stops;
+    };
+    for (const Case& c : {Case{engine::CollisionDetectionMode::Discrete, false, false},
+                          Case{engine::CollisionDetectionMode::Continuous, false, true},
+                          Case{engine::CollisionDetectionMode::Continuous, true, false}}) {
+        GameObject& wall = Make("Wall", {0.0f, 0.0f, 10.0f});
+        Box(wall, {6.0f, 6.0f, 0.2f}, c.wallIsTrigger);
+        GameObject& ball = Make("Ball", {0.0f, 0.0f, 0.0f});
+        Sphere(ball, 0.3f);
+        engine::Rigidbody* rb = Body(ball, 1.0f, false);
+        rb->SetCollisionDetectionMode(c.mode);
+        rb->SetVelocity({0.0f, 0.0f, 150.0f}); // 3 m a step
+        StepFrames(10);
+        const float z = ball.GetTransform().Position().z;
+        if (c.stops) {
+            EXPECT_LT(z, 9.9f) << "it stays on its side of the wall";
+            EXPECT_GT(z, 9.0f) << "it stops at the wall, not before";
+            EXPECT_LE(rb->Velocity().z, 0.1f);
+        } else {
+            EXPECT_GT(z, 20.0f) << "mode " << static_cast<int>(c.mode) << " trigger " << c.wallIsTrigger;
+        }
+        world.Destroy(wall);
+        world.Destroy(ball);
+        StepFrames(1);
+    }
+}

@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <stb_image.h>
 
 using namespace engine::render;
@@ -243,6 +245,22 @@ TEST_F(Rendering, ScreenshotIsAPngWithTheTopRowFirst) {
     stbi_image_free(data);
     std::filesystem::remove(path);
     EXPECT_FALSE(Renderer::WritePng(path, Image{}, &error));
+
+    // A link planted where a temporary file might go is never written through.
+    const auto victim = std::filesystem::temp_directory_path() / "velmora-render-test-victim";
+    { std::ofstream(victim) << "precious"; }
+    auto planted = path;
+    planted += ".tmp";
+    std::filesystem::remove(planted);
+    std::filesystem::create_symlink(victim, planted);
+    ASSERT_TRUE(Renderer::WritePng(path, image, &error)) << error;
+    std::ifstream in(victim);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    std::filesystem::remove(planted);
+    std::filesystem::remove(victim);
+    std::filesystem::remove(path);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "RigTestWorld.h"
+#include "engine/physics/Physics.h"
 #include "engine/rig/FreeLookCamera.h"
 
 using namespace rigtest;
@@ -122,6 +123,49 @@ TEST_F(FreeLook, SphereOrbitKeepsItsRadius) {
         EXPECT_NEAR(engine::math::Magnitude(Shown()), 5.0f, 1e-3f);
         EXPECT_NEAR(Shown().y, engine::math::Lerp(-1.0f, 4.0f, y), 1e-3f);
     }
+}
+
+// A wall on a solid layer between the target and the camera pulls the camera in front of it at
+// once; once the wall is gone the camera eases back out. Water (a trigger volume) keeps the camera
+// above its top; a wall on another layer is looked through.
+TEST_F(FreeLook, ObstructionPullsInAtOnceEasesOutAndKeepsAboveWater) {
+    engine::physics::PhysicsWorld physics;
+    constexpr int k_Solid = 8, k_Water = 4, k_Other = 11;
+    auto block = [&](const char* name, int layer, const Vector3& at, const Vector3& size, bool trigger) {
+        auto& go = world.CreateGameObject(name);
+        go.SetLayer(layer);
+        go.GetTransform().SetPosition(at);
+        auto* box = go.AddComponent<engine::BoxCollider>();
+        box->SetSize(size);
+        box->SetIsTrigger(trigger);
+        return &go;
+    };
+    orbit->obstruction.collideAgainst = engine::physics::LayerMask(1u << k_Solid);
+    orbit->obstruction.waterLayers = engine::physics::LayerMask(1u << k_Water);
+    orbit->obstruction.cameraRadius = 0.4f;
+    orbit->obstruction.easeOutTime = 1.0f;
+    Frame();
+    ExpectNear(Shown(), Vector3(0, 2, -5), 1e-3f); // nothing in the way
+
+    engine::GameObject* wall = block("Wall", k_Solid, {0, 0, -2.5f}, {10, 10, 0.2f}, false);
+    engine::GameObject* glass = block("Glass", k_Other, {0, 0, -1.5f}, {10, 10, 0.2f}, false);
+    Frame();
+    EXPECT_NEAR(Shown().z, -2.0f, 0.05f) << "in front of the wall, its radius off the face";
+    EXPECT_NEAR(Shown().y / Shown().z, 2.0f / -5.0f, 1e-3f) << "on the line to the target";
+
+    wall->SetActive(false);
+    Frame();
+    EXPECT_GT(Shown().z, -4.0f) << "no jump back out";
+    EXPECT_LT(Shown().z, -2.2f) << "but on its way";
+    Frames(20);
+    ExpectNear(Shown(), Vector3(0, 2, -5), 0.01f);
+    glass->SetActive(false);
+
+    block("Lake", k_Water, {0, -6, 0}, {40, 10, 40}, true); // its top at y = -1
+    orbit->orbits[2] = {-4.0f, 3.0f};
+    orbit->m_YAxis.Value = 0.0f;
+    Frames(3);
+    EXPECT_GT(Shown().y, -1.0f + 0.35f) << "above the water, not under it";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "PlayerTestSupport.h"
 #include "engine/anim/LookAtIK.h"
+#include "engine/physics/Physics.h"
+#include "game/player/AnimalController.h"
 #include "game/player/IKHandlers.h"
 #include "game/player/StateBehaviours.h"
 
@@ -93,4 +95,76 @@ TEST_F(Behaviours, LookAtWeightFadesAtTwoPerSecondAndDropsWhileMoving) {
     EXPECT_LT(lik->weight, 0.2f) << "the player moves faster than 1 unit a second";
     StepSeconds(0.5f);
     EXPECT_FLOAT_EQ(lik->weight, 0.0f);
+}
+
+// The dying state settles the fifth child of a second-type animal dragon once past 0.4 of the
+// state, and puts it at (0, -0.095, 0) when the state is left; other types are left alone.
+TEST_F(Behaviours, DeathSettlesTheFifthChildOfASecondTypeDragonPastFourTenths) {
+    struct Case {
+        int dragonType;
+        bool settles;
+    };
+    for (const Case& c : {Case{AS::IAnimalController::k_SecondDragonType, true},
+                          Case{AS::IAnimalController::k_FirstDragonType, false}}) {
+        Animator& a =
+            Make(R"({"parameters": [{"name": "Live", "type": "Trigger"}], "layers": [{"name": "Base",
+            "states": [{"name": "Die", "clip": "TestFall", "behaviours": [{"type": "Deathbehavior"}]},
+                       {"name": "Idle", "clip": "TestIdle"}],
+            "transitions": [{"from": "Die", "to": "Idle", "conditions": [{"parameter": "Live", "mode": "If"}],
+                             "duration": 0.5}]}]})");
+        a.GetGameObject().AddComponent<AS::AnimalController>()->dragonType = c.dragonType;
+        std::vector<engine::Transform*> parts;
+        for (int i = 0; i < 5; ++i) {
+            auto& part = rt.World().CreateGameObject("Part" + std::to_string(i)).GetTransform();
+            part.SetParent(&a.GetTransform(), false);
+            part.SetLocalPosition({0.0f, 1.0f, 0.0f});
+            parts.push_back(&part);
+        }
+        engine::Transform& settling = a.GetTransform().GetChild(4);
+        StepSeconds(0.3f);
+        EXPECT_FLOAT_EQ(settling.LocalPosition().y, 1.0f) << "not before 0.4 of the state";
+        StepSeconds(0.5f);
+        if (c.settles)
+            EXPECT_LT(settling.LocalPosition().y, 0.4f) << "moves toward zero at 5 per second";
+        else
+            EXPECT_FLOAT_EQ(settling.LocalPosition().y, 1.0f) << "type " << c.dragonType;
+        EXPECT_FLOAT_EQ(parts[0]->LocalPosition().y, 1.0f) << "only the fifth child moves";
+        // The cross-fade is long enough for the next state to be past 0.4 when this one ends.
+        a.SetTrigger("Live");
+        StepSeconds(0.6f);
+        if (c.settles)
+            EXPECT_EQ(settling.LocalPosition(), Vector3(0.0f, -0.095f, 0.0f));
+        else
+            EXPECT_FLOAT_EQ(settling.LocalPosition().y, 1.0f);
+        rt.World().Destroy(a.GetGameObject());
+        Step(1);
+    }
+}
+
+// An action zone hands its emotion to the animal controller of a body that enters it and
+// clears it when the body leaves; a body without one is ignored.
+TEST_F(Behaviours, ActionZoneSetsTheEmotionOnEntryAndClearsItOnExit) {
+    GameObject& zone = rt.World().CreateGameObject("Zone");
+    auto* box = zone.AddComponent<engine::BoxCollider>();
+    box->SetSize({4.0f, 4.0f, 4.0f});
+    box->SetIsTrigger(true);
+    zone.AddComponent<AS::DActionZone>()->actionEmotions = 3;
+
+    GameObject& dragon = rt.World().CreateGameObject("Dragon");
+    dragon.GetTransform().SetPosition({10.0f, 0.0f, 0.0f});
+    auto* body = dragon.AddComponent<engine::Rigidbody>();
+    body->SetUseGravity(false);
+    GameObject& hull = rt.World().CreateGameObject("Hull");
+    hull.GetTransform().SetParent(&dragon.GetTransform(), false);
+    hull.AddComponent<engine::SphereCollider>()->SetRadius(0.5f);
+    auto* animal = dragon.AddComponent<AS::AnimalController>();
+    Step(2);
+    EXPECT_EQ(animal->ActionID(), AS::IAnimalController::k_NoAction);
+
+    dragon.GetTransform().SetPosition({0.0f, 0.0f, 0.0f});
+    StepSeconds(0.1f);
+    EXPECT_EQ(animal->ActionID(), 3);
+    dragon.GetTransform().SetPosition({10.0f, 0.0f, 0.0f});
+    StepSeconds(0.1f);
+    EXPECT_EQ(animal->ActionID(), AS::IAnimalController::k_NoAction);
 }

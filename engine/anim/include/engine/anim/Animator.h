@@ -32,7 +32,8 @@ public:
 /// animation events. Updated once per frame by AnimationSystem::Update while active and enabled.
 ///
 /// Parameters are addressed by name; a name the controller does not have (or of another type)
-/// logs one error line the first time this animator sees it and reads as 0 / false.
+/// logs one error line the first time this animator sees it and reads as 0 / false; without a
+/// controller every parameter reads as 0 / false and writes go nowhere, quietly.
 /// Play and CrossFade requests take effect at the start of the next update, so state queries
 /// keep describing the current state until then.
 class Animator : public Behaviour {
@@ -56,6 +57,8 @@ public:
     /// to its default state, entered at the next update. Bones are bound at the next update.
     void SetController(std::shared_ptr<const AnimatorController> controller);
     const AnimatorController* Controller() const { return m_controller.get(); }
+    /// The controller as shared, so it can be given back after SetController(nullptr).
+    std::shared_ptr<const AnimatorController> SharedController() const { return m_controller; }
     /// Finds the bones again (after the hierarchy below the object changed).
     void Rebind();
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <source_location>
-
 namespace engine {
 
-/// Reports a broken programmer assumption and aborts. Never used for bad data.
-[[noreturn]] void AssertFailed(const char* condition, const char* message,
-                               std::source_location where = std::source_location::current());
+/// Reports a broken programmer assumption at `file`:`line` and aborts. Never used for bad data.
+/// (File and line come from the macro rather than std::source_location, which some compilers
+/// the fuzzing build uses do not provide with this standard library.)
+[[noreturn]] void AssertFailed(const char* condition, const char* message, const char* file, unsigned line);
 
 } // namespace engine
 
@@ -14,5 +13,5 @@ namespace engine {
 #define VEL_ASSERT(cond, message)                                                                            \
     do {                                                                                                     \
         if (!(cond))                                                                                         \
-            ::engine::AssertFailed(#cond, message);                                                          \
+            ::engine::AssertFailed(#cond, message, __FILE__, __LINE__);                                      \
     } while (false)

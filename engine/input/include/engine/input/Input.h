@@ -98,6 +98,13 @@ public:
     /// Releases every key and mouse button (reported up) and cancels every touch, as when the window
     /// loses focus and the matching up events will never arrive.
     void ReleaseAll();
+    /// The game's window gained or lost the input focus (the game went to the background and came
+    /// back). Runs without a window have the focus until something injects otherwise.
+    void InjectFocus(bool focused);
+    bool HasFocus() const { return m_focused; }
+    /// True in the frame after the one in which the focus changed (device events arrive after the
+    /// frame's game code has read its input).
+    bool FocusChanged() const { return m_focusChanged; }
 
     /// Touches of this frame, in the order they began.
     int TouchCount() const { return static_cast<int>(m_touches.size()); }
@@ -173,6 +180,9 @@ private:
     glm::vec2 m_mouseDelta{0.0f};
     glm::vec2 m_mouseWheel{0.0f};
     bool m_mouseSeen = false;
+    bool m_focused = true;
+    bool m_focusChanged = false;
+    bool m_focusChangePending = false;
     std::vector<TouchRecord> m_touches;
     /// SDL's (device, finger) ids to the small finger ids handed out, for fingers still down.
     struct FingerMapping {

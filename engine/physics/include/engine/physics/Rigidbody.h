@@ -51,6 +51,15 @@ constexpr bool HasAll(RigidbodyConstraints value, RigidbodyConstraints flags) {
     return (value & flags) == flags;
 }
 
+/// How a moving body finds what it hits.
+enum class CollisionDetectionMode {
+    Discrete,   ///< contacts at the end of each step: a body that crosses a thin shape within one
+                ///< step passes through it
+    Continuous, ///< a step that moves the body further than a share of its own size sweeps a sphere
+                ///< (inside its shapes, round its origin) along the motion and stops at the first
+                ///< solid it touches; triggers are not in the way
+};
+
 /// A simulated body. Its colliders are the enabled colliders on its object and on descendants that
 /// have no Rigidbody of their own; without any it still moves but touches nothing. The body's
 /// origin (and centre of mass) is its object's position.
@@ -82,6 +91,8 @@ public:
     /// Off: the body passes through everything and queries and triggers ignore it.
     bool DetectCollisions() const { return m_detectCollisions; }
     void SetDetectCollisions(bool detect);
+    CollisionDetectionMode GetCollisionDetectionMode() const { return m_collisionDetection; }
+    void SetCollisionDetectionMode(CollisionDetectionMode mode);
 
     /// Metres per second, world space. Writing it wakes the body; frozen axes read and stay 0.
     math::Vector3 Velocity() const;
@@ -136,6 +147,7 @@ private:
     bool m_useGravity = true;
     bool m_isKinematic = false;
     bool m_detectCollisions = true;
+    CollisionDetectionMode m_collisionDetection = CollisionDetectionMode::Discrete;
     RigidbodyConstraints m_constraints = RigidbodyConstraints::None;
     // Velocities kept here while the body is not in a physics world.
     math::Vector3 m_velocity{0.0f};

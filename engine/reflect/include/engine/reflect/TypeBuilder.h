@@ -382,6 +382,15 @@ public:
         return *this;
     }
 
+    /// A check of a loaded instance: `check` appends one line per problem (the loader prefixes
+    /// the file and the object).
+    TypeBuilder& Check(std::function<void(const T&, std::vector<std::string>&)> check) {
+        m_info->m_check = [check = std::move(check)](const Object& o, std::vector<std::string>& problems) {
+            check(static_cast<const T&>(o), problems);
+        };
+        return *this;
+    }
+
 private:
     static T* Cast(Object& target) { return static_cast<T*>(&target); }
 

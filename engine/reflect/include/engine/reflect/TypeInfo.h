@@ -69,6 +69,10 @@ public:
     std::vector<const OperationInfo*> FindOperations(std::string_view name) const;
     const OperationInfo* FindOperation(std::string_view name, ArgKind arg) const;
 
+    /// Problems with a loaded instance's field values that no single field can see (a required
+    /// reference left empty), from this type's and its bases' checks: one line each.
+    void Check(const Object& object, std::vector<std::string>& problems) const;
+
     const std::vector<FieldInfo>& Fields() const { return m_fields; }
     const std::vector<std::unique_ptr<OperationInfo>>& Operations() const { return m_operations; }
 
@@ -86,6 +90,7 @@ private:
     std::function<std::unique_ptr<Component>()> m_create;
     std::vector<FieldInfo> m_fields;
     std::vector<std::unique_ptr<OperationInfo>> m_operations;
+    std::function<void(const Object&, std::vector<std::string>&)> m_check;
 };
 
 /// Every component type registers itself here once, by name; scene files, wired events and

@@ -19,8 +19,14 @@ enum class LineTextureMode {
     Tile     ///< u grows by 1 every `width` of length
 };
 
-/// A ribbon through a list of points that always faces the camera. Unlit; its colour is the
-/// gradient (or start/end colours) times the material colour.
+/// Which way a line's ribbon faces.
+enum class LineAlignment {
+    View,      ///< towards the camera
+    TransformZ ///< against its own transform's +Z (turned (90, 0, 0) it lies flat, facing up)
+};
+
+/// A ribbon through a list of points that faces the camera (or lies along its transform's plane). Unlit; its
+/// colour is the gradient (or start/end colours) times the material colour.
 class LineRenderer : public Behaviour {
 public:
     std::vector<Vector3> positions;
@@ -36,6 +42,7 @@ public:
     /// When it has keys it replaces the start/end colours (times 0..1 along the line).
     Gradient colorGradient;
     LineTextureMode textureMode = LineTextureMode::Stretch;
+    LineAlignment alignment = LineAlignment::View;
     Color materialColor = Color::k_White; ///< tints the whole line; alpha below 1 blends
 
     int PositionCount() const { return static_cast<int>(positions.size()); }

@@ -6,6 +6,7 @@
 #include "engine/render/Mesh.h"
 
 #include <cstdint>
+#include <string>
 
 namespace engine::render {
 
@@ -36,6 +37,9 @@ public:
     Color color = Color::k_White;
     Color emission = Color::k_Black;
     bool transparent = false;
+    /// The name of the material this renderer draws with ("mat_torch_01"), which code looks
+    /// materials up by; the renderer's own material (GetMaterial) carries it.
+    std::string materialName;
 
     /// The mesh drawn: the one code set, else the one the description generates; null for
     /// shape None without a mesh.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/physics/LayerMask.h"
 #include "engine/rig/VirtualCamera.h"
 
 #include <array>
@@ -54,6 +55,22 @@ struct Orbit {
     static void Bind(FieldsBuilder<Orbit>& b);
 };
 
+/// Keeps an orbit camera out of walls: a sphere of `cameraRadius` is cast from the point the camera
+/// aims at (on the look-at target, else the follow target, with the composer's tracked-object
+/// offset) toward where the orbit puts the camera, against the solid colliders of `collideAgainst`
+/// and the trigger volumes of `waterLayers` (whose tops it stays above). When something is in the
+/// way the camera comes in along that line at once (as close as the obstacle demands), so it keeps
+/// its view direction; once the way clears it eases back out, closing 99% of the gap in
+/// `easeOutTime` seconds. With both masks empty nothing is cast.
+struct ObstructionSettings {
+    physics::LayerMask collideAgainst;
+    physics::LayerMask waterLayers;
+    float cameraRadius = 0.4f;
+    float easeOutTime = 0.6f;
+
+    static void Bind(FieldsBuilder<ObstructionSettings>& b);
+};
+
 enum class OrbitStyle {
     ThreeRigs, ///< the vertical axis slides through the bottom, middle and top rings
     Sphere     ///< one sphere of `sphereRadius`; the vertical axis picks a height between the limits
@@ -77,11 +94,23 @@ public:
     float minHeight = -1.0f;   ///< Sphere: height at vertical 0 (kept within the sphere)
     float maxHeight = 4.0f;    ///< Sphere: height at vertical 1
     Vector3 damping{0.0f};     ///< seconds to catch up with the target along the binding frame's axes
+    /// Scale of the orbit (heights and radii alike), kept within [minZoom, maxZoom].
+    float zoom = 1.0f;
+    float minZoom = 0.5f;
+    float maxZoom = 2.0f;
+    float zoomPerNotch = 0.1f; ///< share of the distance one wheel notch takes off (away) or adds
     AimMode aim = AimMode::Composer;
     ComposerSettings composer;
+    ObstructionSettings obstruction;
 
-    /// Offset from the target to the camera at the current axis values, in the binding frame.
+    /// Distance from the obstruction line's start to the camera as of the last update (the whole
+    /// orbit distance while nothing is in the way).
+    float CameraDistance() const { return m_distance; }
+
+    /// Offset from the target to the camera at the current axis values and zoom, in the binding frame.
     Vector3 OrbitOffset() const;
+    /// Wheel input: positive notches (away from the user) bring the camera closer.
+    void ZoomBy(float notches);
 
     static void Bind(TypeBuilder<FreeLookCamera>& t);
 
@@ -90,8 +119,12 @@ protected:
                       bool previousValid) override;
 
 private:
+    /// The camera position `wanted` after the obstruction step, seen from `origin`.
+    Vector3 Unobstructed(const Vector3& origin, const Vector3& wanted, float deltaTime, bool previousValid);
+
     Ref<Transform> m_trackedTarget;
     Vector3 m_trackedPoint{0.0f};
+    float m_distance = -1.0f; ///< below 0: not yet known
 };
 
 } // namespace engine::rig

@@ -14,8 +14,10 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/rig/CameraRigSystem.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/services/Services.h"
 #include "engine/time/Clock.h"
 #include "engine/time/Sequence.h"
+#include "engine/timeline/TimelineSystem.h"
 #include "engine/ui/UiSystem.h"
 
 #include <cstdint>
@@ -94,6 +96,9 @@ public:
     anim::AnimationSystem& GetAnimation() { return *m_anim; }
     physics::PhysicsWorld& GetPhysics() { return *m_physics; }
     rig::CameraRigSystem& GetRig() { return *m_rig; }
+    /// The outside services (ads, notifications); the desktop ones from Init on, replaceable by tests.
+    services::Services& GetServices() { return *m_services; }
+    timeline::TimelineSystem& GetTimelines() { return *m_timelines; }
     RunStats& Stats() { return m_stats; }
     const RuntimeConfig& Config() const { return m_config; }
 
@@ -140,6 +145,8 @@ private:
     std::unique_ptr<anim::AnimationSystem> m_anim;
     std::unique_ptr<physics::PhysicsWorld> m_physics;
     std::unique_ptr<rig::CameraRigSystem> m_rig;
+    std::unique_ptr<services::Services> m_services;
+    std::unique_ptr<timeline::TimelineSystem> m_timelines;
     std::optional<input::InputScript> m_script;
     std::vector<input::InputDriver*> m_drivers;
     std::function<void(input::Input&)> m_eventSource;

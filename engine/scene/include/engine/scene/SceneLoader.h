@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -28,6 +29,11 @@ public:
     static GameObject* BuildObject(World& world, Scene& scene, const nlohmann::json& spec,
                                    const std::string& file, std::vector<std::string>& errors,
                                    Transform* parent = nullptr);
+
+    /// Lists and objects inside one another that ReadJson accepts; the game's own files use a dozen.
+    static constexpr std::size_t k_MaxNesting = 100;
+    /// Deepest nesting of lists and objects in JSON `text` (strings skipped), in one pass.
+    static std::size_t NestingDepth(std::string_view text);
 
     /// Reads a JSON file strictly with a size cap; null with `error` set on failure. `text`, when
     /// given, receives the file's text (for line numbers in error lines).

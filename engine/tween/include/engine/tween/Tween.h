@@ -18,6 +18,7 @@ enum class TweenKind {
     Scale, ///< the transform's local scale, from -> to
     Move,  ///< the transform's local position, from -> to
     Fade,  ///< the alpha of the object's canvas group, from.x -> to.x
+    Slide, ///< the anchored position of the object's RectTransform (a widget), from.xy -> to.xy
 };
 
 enum class Ease { Linear, InQuad, OutQuad, InOutQuad, OutBack };

@@ -53,8 +53,9 @@ enum class TextAnchor {
     LowerRight
 };
 
-/// A text widget: the string it shows, wrapped at its rectangle's width. Unlike other graphics
-/// a label lets pointers through unless raycastTarget is set on it.
+/// A text widget: the string it shows, wrapped at its rectangle's width. With bestFit, text that
+/// would run below its rectangle is drawn smaller, down to minFontSize, so it stays inside.
+/// Unlike other graphics a label lets pointers through unless raycastTarget is set on it.
 class Text : public Graphic {
 public:
     Text() {
@@ -66,6 +67,8 @@ public:
     int fontSize = 14; ///< canvas units (pixels at the reference resolution)
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool bold = false;
+    bool bestFit = false; ///< shrink to fit the rectangle's height
+    int minFontSize = 10; ///< the smallest size bestFit goes down to
 
     static void Bind(TypeBuilder<Text>& t);
 };

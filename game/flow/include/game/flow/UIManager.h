@@ -63,7 +63,8 @@ public:
     /// Shows the failed panel, then focus on.
     void MissionFailed() override;
     /// Focus mode on or off: player control follows at once, the fade over the next second.
-    void Focus(bool focus);
+    void Focus(bool focus) override;
+    engine::ui::Button* HudActionButton() override { return ActionButton.Get(); }
     /// Completes the current activity at once (the skip button).
     void SkipLevel();
     /// Reloads the stored level's scene.

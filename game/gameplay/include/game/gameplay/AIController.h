@@ -16,6 +16,11 @@ public:
     engine::Ref<engine::Transform> target;
     float StoppingDistance = 2.0f;
     bool Debug = false;
+    /// Step aside rather than stand between the main camera and the target: while the companion is
+    /// within `CameraLineClearance` of that line (seen from above, between the two), it heads for a
+    /// point beside the target on its own side of the line instead of the target itself.
+    bool KeepOffCameraLine = false;
+    float CameraLineClearance = 1.5f;
 
     engine::nav::NavMeshAgent* agent() const { return m_agent.Get(); }
     CharacterController* character() const { return m_character.Get(); }
@@ -39,6 +44,8 @@ protected:
 
 private:
     engine::Sequence FindPlayer();
+    /// Where the agent is sent this step: the target, or beside it off the camera's line.
+    engine::math::Vector3 Goal() const;
     engine::Ref<engine::nav::NavMeshAgent> m_agent;
     engine::Ref<CharacterController> m_character;
     engine::Ref<engine::Transform> m_player;

@@ -3,6 +3,10 @@
 #include "engine/core/Component.h"
 #include "game/core/Singletons.h"
 
+namespace engine::ui {
+class Button;
+}
+
 namespace game {
 
 /// What an activity asks of the in-game UI manager: the panel at the end of a mission. The UI
@@ -16,6 +20,10 @@ public:
     virtual void MissionComplete(int Coins) = 0;
     /// Shows the failed panel.
     virtual void MissionFailed() = 0;
+    /// Focus mode on or off: player control off and the HUD faded out while on.
+    virtual void Focus(bool focus) = 0;
+    /// The HUD's context action button that one-shot buttons arm; null when there is none.
+    virtual engine::ui::Button* HudActionButton() = 0;
 
 protected:
     /// The implementer calls this when it is created.

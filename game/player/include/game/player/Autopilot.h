@@ -11,7 +11,7 @@ namespace game {
 class AutopilotRoute : public engine::Behaviour {
 public:
     std::vector<engine::Ref<engine::Transform>> waypoints;
-    float radius = 12.0f; ///< a waypoint counts as reached within this distance
+    float radius = 12.0f; ///< a waypoint counts as reached within this distance (in 3-D)
 
     static void Bind(engine::TypeBuilder<AutopilotRoute>& t) {
         t.Field("waypoints", &AutopilotRoute::waypoints).Field("radius", &AutopilotRoute::radius);
@@ -21,7 +21,8 @@ public:
 /// A bot that plays through the same input layer as a player: in a scene with an
 /// AutopilotRoute it takes off and flies the player dragon through the waypoints, steering the
 /// orbit camera the way a thumb on the camera area would, and logs each waypoint it reaches
-/// ("Autopilot: waypoint 2/5 reached", then "Autopilot: route complete").
+/// with the dragon's height over the ground under it ("Autopilot: waypoint 2/5 reached, 34 m
+/// above ground", then "Autopilot: route complete").
 class Autopilot : public engine::input::InputDriver {
 public:
     void Feed(engine::input::Input& input, engine::input::TouchControls& controls,

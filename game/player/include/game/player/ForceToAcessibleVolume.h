@@ -12,7 +12,8 @@ class Rigidbody;
 /// Keeps the rigid body of its object inside the playable space, the trigger volumes on layer
 /// `accesibleVolumeLayer`. Inside it only remembers where the body is; once the body has left, it
 /// pulls it back toward the last boundary point each physics step with a continuous force of
-/// distance^distanceExponent, capped at maxForce.
+/// distance^distanceExponent, capped at maxForce. Leaving one volume while inside another (they
+/// overlap, or the body was put straight from one into the other) is not leaving the space.
 class ForceToAcessibleVolume : public engine::Behaviour {
 public:
     float maxForce = 0.0f;                            ///< newtons; 0 disables the pull
@@ -32,4 +33,8 @@ public:
 protected:
     void OnFirstFrame() override;
     void OnPhysicsStep() override;
+
+private:
+    /// The body's position lies in an accessible volume other than `left`.
+    bool InsideAnotherVolume(const engine::Collider* left) const;
 };

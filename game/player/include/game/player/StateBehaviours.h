@@ -62,3 +62,18 @@ class AttackBehavior : public engine::anim::StateMachineBehaviour {
 public:
     void OnStateEnter(engine::anim::Animator& animator, const engine::anim::AnimatorStateInfo&, int) override;
 };
+
+/// Settles one body part of a dying model driven by an animal controller of the pack's second
+/// dragon type: past 0.4 of the first layer's current state, the animator object's fifth child
+/// moves toward its parent's origin while the state plays, and is set to (0, -0.095, 0) when the
+/// state is left under the same test.
+class Deathbehavior : public engine::anim::StateMachineBehaviour {
+public:
+    void OnStateUpdate(engine::anim::Animator& animator, const engine::anim::AnimatorStateInfo&,
+                       int) override;
+    void OnStateExit(engine::anim::Animator& animator, const engine::anim::AnimatorStateInfo&, int) override;
+
+private:
+    /// The part to move, when the model qualifies now; null otherwise.
+    static engine::Transform* SettlingPart(engine::anim::Animator& animator);
+};

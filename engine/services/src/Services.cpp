@@ -1,0 +1,112 @@
+#include "engine/services/Services.h"
+
+#include "engine/io/Settings.h"
+#include "engine/services/DesktopAds.h"
+#include "engine/services/DesktopNotifications.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace engine::services {
+
+namespace {
+Services* g_current = nullptr;
+}
+
+AdRequestBuilder& AdRequestBuilder::SetBirthday(int year, int month, int day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    m_request.birthday = text;
+    return *this;
+}
+
+Services::Services() : m_previous(g_current) {
+    g_current = this;
+}
+
+Services::~Services() {
+    Clear();
+    if (g_current == this)
+        g_current = m_previous;
+}
+
+Services* Services::Current() {
+    return g_current;
+}
+
+AdNetwork* Services::Ads(std::string_view network) const {
+    for (const auto& n : m_networks)
+        if (n->Name() == network)
+            return n.get();
+    return nullptr;
+}
+
+void Services::Track(void* service, Polled* polled) {
+    if (polled)
+        m_polled.emplace_back(service, polled);
+}
+
+void Services::Untrack(void* service) {
+    std::erase_if(m_polled, [service](const auto& entry) { return entry.first == service; });
+}
+
+void Services::Provide(std::unique_ptr<AdNetwork> network) {
+    ++s_generation;
+    if (!network)
+        return;
+    for (auto& n : m_networks)
+        if (n->Name() == network->Name()) {
+            Untrack(n.get());
+            n = std::move(network);
+            Track(n.get(), dynamic_cast<Polled*>(n.get()));
+            return;
+        }
+    m_networks.push_back(std::move(network));
+    Track(m_networks.back().get(), dynamic_cast<Polled*>(m_networks.back().get()));
+}
+
+void Services::Provide(std::unique_ptr<NativeAdPlugin> plugin) {
+    ++s_generation;
+    if (m_native)
+        Untrack(m_native.get());
+    m_native = std::move(plugin);
+    if (m_native)
+        Track(m_native.get(), dynamic_cast<Polled*>(m_native.get()));
+}
+
+void Services::Provide(std::unique_ptr<LocalNotifications> notifications) {
+    ++s_generation;
+    if (m_notifications)
+        Untrack(m_notifications.get());
+    m_notifications = std::move(notifications);
+    if (m_notifications)
+        Track(m_notifications.get(), dynamic_cast<Polled*>(m_notifications.get()));
+}
+
+void Services::Clear() {
+    ++s_generation;
+    m_polled.clear();
+    m_networks.clear();
+    m_native.reset();
+    m_notifications.reset();
+}
+
+void Services::Poll(double unscaledNow) {
+    // A service's callbacks may install or drop services; poll the list as it stood.
+    const auto polled = m_polled;
+    for (const auto& [service, p] : polled)
+        if (std::any_of(m_polled.begin(), m_polled.end(), [&](const auto& e) { return e.second == p; }))
+            p->Poll(unscaledNow);
+}
+
+void InstallDesktopServices(Services& services) {
+    for (std::string_view name :
+         {networks::AdMob, networks::AudienceNetwork, networks::IronSource, networks::AppLovin})
+        services.Provide(MakeSimulatedNetwork(std::string(name)));
+    services.Provide(MakeSimulatedNativePlugin());
+    const io::Settings* settings = io::Settings::Current();
+    services.Provide(
+        MakeDesktopNotifications(settings ? settings->GetString("notifications.openedData") : std::string()));
+}
+
+} // namespace engine::services

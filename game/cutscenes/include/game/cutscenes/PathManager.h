@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/reflect/TypeBuilder.h"
+#include "engine/render/Curves.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/time/Sequence.h"
+#include "game/core/Singletons.h"
+
+#include <vector>
+
+namespace game {
+
+/// Marks a guide path's destination; the first one found in the scene is used.
+class PathTarget : public engine::Behaviour {
+public:
+    static void Bind(engine::TypeBuilder<PathTarget>&) {}
+};
+
+/// Marks the follow object of a guide path.
+class PathFollow : public engine::Behaviour {
+public:
+    static void Bind(engine::TypeBuilder<PathFollow>&) {}
+};
+
+/// Holds a list of points; no behaviour of its own.
+class Curve : public engine::Behaviour {
+public:
+    std::vector<engine::math::Vector3> points;
+    static void Bind(engine::TypeBuilder<Curve>& t) { t.Field("points", &Curve::points); }
+};
+
+/// Shows the way to the current objective: a ribbon along the navigation-mesh route from the
+/// player to a target, lifted `pathOffset` above the ground, held at `pathAlpha` for `pathTime`
+/// seconds and then faded out; optionally a follow object runs along the route ahead.
+class PathManager : public engine::Behaviour {
+public:
+    static PathManager* Instance() { return _instance.Get(); }
+
+    engine::Ref<engine::Transform> m_PlayerNode;
+    engine::Ref<engine::Transform> m_TargetNode;
+    float pathOffset = 0.0f; ///< units added to every corner's height
+    float pathWidth = 0.0f;  ///< units, at both ends
+    float pathTime = 2.0f;   ///< seconds at pathAlpha before the fade
+    float pathAlpha = 0.5f;
+    float followSpeed = 5.0f; ///< units per second
+    engine::render::Gradient GradientColor;
+    /// The ribbon's material; its "_Alpha" fades. Scene files give its colour.
+    engine::render::MaterialPtr pathMaterial;
+    engine::render::LineTextureMode textreMode = engine::render::LineTextureMode::Stretch;
+    bool hasFollowTrail = false;
+    engine::Ref<engine::GameObject> followObject;
+    std::vector<engine::math::Vector3> corners; ///< the route's corners, lifted by pathOffset
+    engine::nav::NavPath path;
+    engine::Ref<engine::render::LineRenderer> pathLine;
+    bool canFindPath = true;
+    engine::Ref<engine::render::ParticleSystem> pathTrail;
+    std::vector<engine::Ref<PathTarget>> pathtargets;
+
+    /// Builds a path from the object tagged "Player" to the first PathTarget, with the follow
+    /// object when set; ignored until the last path has faded.
+    void FindPath();
+    /// Builds a path from m_PlayerNode to m_TargetNode.
+    void AssignPath();
+    void AssignPath(engine::Transform* source, engine::Transform* destination);
+    /// Creates the ribbon object "PathLine".
+    void InitPath();
+    /// Destroys the ribbon object at once.
+    void DeletePath();
+
+    static void Bind(engine::TypeBuilder<PathManager>& t);
+
+protected:
+    void OnCreated() override;
+    void OnFirstFrame() override { InitPath(); }
+
+private:
+    void CalculateRoute(engine::Transform& source, engine::Transform& destination);
+    void ApplyAlpha(float alpha);
+    engine::Sequence Fade();
+    engine::Sequence Follow();
+
+    static inline LookedUpInstance<PathManager> _instance;
+};
+
+} // namespace game

@@ -1,0 +1,172 @@
+#include "MissionAutopilot.h"
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/TouchControls.h"
+#include "engine/io/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/Widgets.h"
+#include "game/core/GameManager.h"
+#include "game/missions/Dialogue.h"
+#include "game/missions/MissionUI.h"
+#include "game/player/ControllerInputManager.h"
+
+#include <cmath>
+
+namespace game {
+
+namespace {
+constexpr int k_Finger = 7;
+/// A person reads a finished line for a moment before tapping on.
+constexpr double k_ReadingTime = 0.4;
+/// The platform counts as at rest after standing this long.
+constexpr double k_RestTime = 0.5;
+
+void Say(const std::string& decision) {
+    engine::io::LogInfo("Autopilot: " + decision);
+}
+
+engine::ui::Button* NextButton(const AS::DialogueManager& dialogues) {
+    const engine::tween::TweenAnimation* box = dialogues.DialogueBox.Get();
+    return box ? box->GetGameObject().GetComponentInChildren<engine::ui::Button>() : nullptr;
+}
+} // namespace
+
+bool MissionAutopilot::Tap(engine::input::Input& input, engine::Transform& widget) {
+    engine::ui::UiSystem* ui = engine::ui::UiSystem::Current();
+    if (!ui)
+        return false;
+    const auto at = ui->LocateWidget(widget.Path());
+    if (!at)
+        return false;
+    m_tapAt = *at;
+    input.InjectTouch(k_Finger, m_tapAt, engine::input::TouchPhase::Began);
+    m_tapDown = true;
+    return true;
+}
+
+void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchControls& controls,
+                            double unscaledTime) {
+    using engine::input::TouchControls;
+    if (m_tapDown) {
+        input.InjectTouch(k_Finger, m_tapAt, engine::input::TouchPhase::Ended);
+        m_tapDown = false;
+    }
+    if (!m_walk && engine::World::CurrentOrNull()) {
+        m_walk = engine::FindObjectOfType<AutopilotWalk>();
+        m_next = 0;
+        m_done = m_riding = m_tappedAction = m_announced = false;
+    }
+    // Dialogues and offered actions are answered in any scene; walking needs the scene's way.
+    const AutopilotWalk* walk = m_walk.Get();
+    if (walk) {
+        controls.SetAxis(TouchControls::k_Vertical, 0.0f);
+        controls.SetAxis(TouchControls::k_Horizontal, 0.0f);
+    }
+
+    // A conversation on screen: tap Next once the line has been typed and read.
+    AS::DialogueManager* dialogues = AS::DialogueManager::Instance();
+    if (dialogues && dialogues->isDialoging) {
+        if (!m_wasDialoging)
+            m_line = 0;
+        m_wasDialoging = true;
+        engine::ui::Button* next = NextButton(*dialogues);
+        if (dialogues->IsTyping() || !next || !next->IsInteractable()) {
+            m_lineDone = -1.0;
+            return;
+        }
+        if (m_lineDone < 0.0)
+            m_lineDone = unscaledTime;
+        if (unscaledTime - m_lineDone >= k_ReadingTime && Tap(input, next->GetTransform())) {
+            Say("line " + std::to_string(++m_line) + " typed, tapping Next");
+            m_lineDone = -1.0;
+        }
+        return;
+    }
+    m_wasDialoging = false;
+
+    // An offered action: tap it.
+    MissionUI* hud = MissionUI::Instance();
+    engine::ui::Button* action = hud ? hud->HudActionButton() : nullptr;
+    // Before the hub has initialised the HUD its action button is not yet an offer.
+    const GameManager* hub = GameManager::Instance();
+    if (action && hub && hub->Controller && action->IsInteractable()) {
+        if (!m_tappedAction && Tap(input, action->GetTransform())) {
+            m_tappedAction = true;
+            Say("tapping the action button");
+        }
+        return;
+    }
+    m_tappedAction = false;
+    if (walk && !m_done)
+        Walk(controls, *walk, unscaledTime);
+}
+
+void MissionAutopilot::Walk(engine::input::TouchControls& controls, const AutopilotWalk& walk,
+                            double unscaledTime) {
+    using engine::input::TouchControls;
+    GameManager* hub = GameManager::Instance();
+    const engine::Transform* player = hub ? hub->Player.Get() : nullptr;
+    const engine::render::Camera* camera = engine::render::Camera::Main();
+    if (!player || !camera || !hub->Controller || m_next >= walk.waypoints.size())
+        return;
+    const bool rideHere = static_cast<int>(m_next) == walk.rideAt && walk.ride;
+    if (m_riding) {
+        // Stand still while the platform carries the dragon; walk on once it has moved and stopped.
+        const engine::math::Vector3 now = walk.ride->Position();
+        if (engine::math::Distance(now, m_rideLast) > 0.005f)
+            m_rideStill = unscaledTime;
+        m_rideLast = now;
+        if (engine::math::Distance(now, m_rideFrom) > 1.0f && unscaledTime - m_rideStill >= k_RestTime) {
+            m_riding = false;
+            ++m_next;
+            Say("the ride is over");
+            if (m_next < walk.waypoints.size() && walk.waypoints[m_next])
+                Say("walking to " + walk.waypoints[m_next]->GetName());
+        }
+        return;
+    }
+    const engine::Transform* target = walk.waypoints[m_next].Get();
+    if (!target) {
+        ++m_next;
+        return;
+    }
+    if (m_next == 0 && !m_announced) {
+        m_announced = true;
+        Say("walking to " + target->GetName());
+    }
+    engine::math::Vector3 toGo = target->Position() - player->Position();
+    toGo.y = 0.0f;
+    const float distance = engine::math::Magnitude(toGo);
+    if (distance <= walk.radius) {
+        Say("reached " + target->GetName());
+        if (rideHere) {
+            m_riding = true;
+            m_rideFrom = m_rideLast = walk.ride->Position();
+            m_rideStill = unscaledTime;
+            Say("standing on the ride");
+            return;
+        }
+        if (++m_next >= walk.waypoints.size()) {
+            m_done = true;
+            return;
+        }
+        if (walk.waypoints[m_next])
+            Say("walking to " + walk.waypoints[m_next]->GetName());
+        return;
+    }
+    // The stick moves the dragon relative to the camera: split the way into its two axes.
+    engine::math::Vector3 forward = camera->GetTransform().Forward();
+    forward.y = 0.0f;
+    if (engine::math::Magnitude(forward) < 1e-4f)
+        return;
+    forward = engine::math::Normalized(forward);
+    const engine::math::Vector3 right{forward.z, 0.0f, -forward.x};
+    const engine::math::Vector3 way = toGo / distance;
+    const float speed = std::clamp(distance / 2.0f, 0.35f, 1.0f); // ease in to stop on the spot
+    controls.SetAxis(TouchControls::k_Vertical, engine::math::Dot(way, forward) * speed);
+    controls.SetAxis(TouchControls::k_Horizontal, engine::math::Dot(way, right) * speed);
+}
+
+} // namespace game

@@ -1,0 +1,96 @@
+#include "TestRuntime.h"
+#include "engine/io/Log.h"
+#include "engine/timeline/PlayableDirector.h"
+#include "game/GameTypes.h"
+#include "game/cutscenes/TimelineController.h"
+#include "game/cutscenes/TimelineManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A level of the real Gameplay scene on a headless runtime.
+struct Level {
+    explicit Level(int activity, float dt) : dt(dt) {
+        game::RegisterGameTypes();
+        engine::RuntimeConfig config;
+        config.prefs = {{"Activity", activity}};
+        rt = std::make_unique<test::TestRuntime>(VELMORA_CONTENT, config);
+        ok = (*rt)->GetSceneManager().LoadSceneNow("Gameplay");
+    }
+    engine::GameObject* Find(const char* path) { return rt->World().Find(path); }
+    void Run(float seconds) { rt->StepSeconds(seconds, dt); }
+
+    float dt;
+    engine::io::LogCapture log;
+    std::unique_ptr<test::TestRuntime> rt;
+    bool ok = false;
+};
+
+TEST(CutsceneScenes, TheOpeningShowsTheSameMomentAtAnyFrameTime) {
+    struct Pose {
+        engine::math::Vector3 model, camera;
+        engine::math::Quaternion bone;
+    };
+    // Six seconds into the opening, counted from the frame it started in.
+    auto poseAt = [](float dt) {
+        Level level(0, dt);
+        EXPECT_TRUE(level.ok);
+        engine::Transform* model =
+            level.Find("Player/Model") ? &level.Find("Player/Model")->GetTransform() : nullptr;
+        engine::timeline::PlayableDirector* director = nullptr; // found once its object is shown
+        for (int i = 0; i < 200 && !director; ++i) {
+            level.rt->Step(1, dt);
+            if (engine::GameObject* go = level.Find("Activities/Level0/Opening"))
+                director = go->GetComponent<engine::timeline::PlayableDirector>();
+        }
+        EXPECT_NE(director, nullptr);
+        EXPECT_NEAR(director ? director->Time() : -1.0, 0.0, 1e-9);
+        level.rt->Step(static_cast<int>(6.0f / dt + 0.5f), dt);
+        EXPECT_NEAR(director->Time(), 6.0, 1e-3);
+        return Pose{model->Position(), level.Find("Camera")->GetTransform().Position(),
+                    model->Find("Hips/Spine/Chest/LeftWing")->LocalRotation()};
+    };
+    const Pose a = poseAt(1.0f / 60.0f);
+    const Pose b = poseAt(0.05f);
+    EXPECT_LT(glm::distance(a.model, b.model), 0.01f);
+    EXPECT_LT(glm::distance(a.camera, b.camera), 0.01f);
+    EXPECT_LT(engine::math::Angle(a.bone, b.bone), 0.1f);
+    EXPECT_GT(a.model.y, 20.0f); // still in the air over the sea
+}
+
+TEST(CutsceneScenes, EachCutscenePlaysToItsEndWithoutAProblem) {
+    struct Case {
+        int activity;
+        const char* controller;
+        const char* name;
+        float seconds;
+    } cases[] = {{0, nullptr, "Opening", 21.0f},
+                 {4, "Activities/Level4/PlayHatching", "Hatching", 14.0f},
+                 {9, "Activities/Level9/PlayFestival", "Festival", 22.0f}};
+    for (const Case& c : cases) {
+        Level level(c.activity, 0.05f);
+        ASSERT_TRUE(level.ok);
+        level.Run(1.5f);
+        if (c.controller)
+            level.Find(c.controller)->GetComponent<AS::TimelineController>()->Play();
+        level.Run(0.5f);
+        EXPECT_TRUE(AS::TimelineManager::Instance()->IsTimelinePlaying()) << c.name;
+        EXPECT_TRUE(level.log.Contains(std::string("Cutscene ") + c.name + " starts")) << c.name;
+        level.Run(c.seconds);
+        EXPECT_FALSE(AS::TimelineManager::Instance()->IsTimelinePlaying()) << c.name;
+        EXPECT_TRUE(level.log.Contains(std::string("Cutscene ") + c.name + " ends")) << c.name;
+        EXPECT_EQ(level.log.Count(engine::io::LogLevel::Error), 0u) << c.name;
+        // The player's model is back under the player, who stands where the model landed, facing
+        // the way it faced (up the street, away from the sea it came from).
+        EXPECT_NE(level.Find("Player/Model"), nullptr) << c.name;
+        if (c.activity == 0) {
+            const engine::Transform& player = level.Find("Player")->GetTransform();
+            EXPECT_LT(glm::distance(player.Position(), engine::math::Vector3(569.0f, 4.0f, -503.8f)), 0.5f);
+            EXPECT_GT(glm::dot(player.Forward(), glm::normalize(engine::math::Vector3(-7.5f, 0.0f, 6.6f))),
+                      0.95f);
+        }
+    }
+}
+
+} // namespace

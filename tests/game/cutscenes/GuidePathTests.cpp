@@ -1,0 +1,128 @@
+#include "GameTestSupport.h"
+#include "NavTestGeometry.h"
+#include "engine/nav/NavMeshBuilder.h"
+#include "game/cutscenes/PathManager.h"
+
+namespace {
+
+using engine::math::Vector3;
+
+// Open ground with a box in the middle: the route from one side to the other bends round it.
+class GuidePath : public test::GameTest {
+protected:
+    GuidePath() {
+        navtest::Soup soup;
+        soup.AddGround(-30.0f, -30.0f, 30.0f, 30.0f, 0.0f, 10.0f);
+        soup.AddBox({-5.0f, 0.0f, -5.0f}, {5.0f, 3.0f, 5.0f});
+        mesh = engine::nav::NavMeshBuilder::Build(soup.Input(), {});
+        engine::nav::NavMesh::SetCurrent(mesh.get());
+
+        engine::GameObject& player = rt.World().CreateGameObject("Player");
+        player.SetTag("Player");
+        player.GetTransform().SetPosition({-15, 0, 1});
+        target = &rt.World().CreateGameObject("Field").GetTransform();
+        target->SetPosition({15, 0, -1});
+        target->GetGameObject().AddComponent<game::PathTarget>();
+
+        engine::GameObject& go = rt.World().CreateGameObject("PathManager");
+        manager = go.AddComponent<game::PathManager>();
+        manager->pathOffset = 0.3f;
+        manager->pathWidth = 1.5f;
+        manager->pathMaterial = std::make_shared<engine::render::Material>();
+        rt.Step();
+    }
+    ~GuidePath() override { engine::nav::NavMesh::SetCurrent(nullptr); }
+
+    float Alpha() const { return manager->pathMaterial->GetFloat("_Alpha"); }
+
+    std::unique_ptr<engine::nav::NavMesh> mesh;
+    engine::Transform* target = nullptr;
+    game::PathManager* manager = nullptr;
+};
+
+TEST_F(GuidePath, RibbonFollowsTheRouteCornersLiftedOnce) {
+    manager->FindPath();
+    const auto route = mesh->CalculatePath({-15, 0, 1}, {15, 0, -1});
+    ASSERT_GE(route.corners.size(), 3u);
+    ASSERT_EQ(manager->corners.size(), route.corners.size());
+    for (size_t i = 0; i < route.corners.size(); ++i)
+        EXPECT_NEAR(glm::distance(manager->corners[i], route.corners[i] + Vector3(0, 0.3f, 0)), 0.0f, 1e-4f);
+    engine::render::LineRenderer* line = manager->pathLine.Get();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetGameObject().GetName(), "PathLine");
+    EXPECT_EQ(line->positions, manager->corners);
+    EXPECT_FLOAT_EQ(line->startWidth, 1.5f);
+    EXPECT_FLOAT_EQ(line->endWidth, 1.5f);
+    // It lies flat on the route, seen from wherever the camera is.
+    std::vector<engine::render::Vertex> vertices;
+    std::vector<uint32_t> indices;
+    line->BuildRibbon({-20, 1, 8}, vertices, indices);
+    ASSERT_EQ(vertices.size(), 2 * manager->corners.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+        EXPECT_NEAR(vertices[i].position.y, manager->corners[i / 2].y, 1e-4f);
+
+    // A later route that cannot be found keeps the corners as they were, not lifted again.
+    const auto before = manager->corners;
+    manager->m_PlayerNode = &rt.World().CreateGameObject("FarAway").GetTransform();
+    manager->m_PlayerNode->SetPosition({500, 40, 500});
+    manager->m_TargetNode = target;
+    manager->AssignPath();
+    EXPECT_EQ(manager->corners, before);
+}
+
+TEST_F(GuidePath, HoldsItsTransparencyThenFadesAndOnlyThenTakesANewRequest) {
+    manager->FindPath();
+    EXPECT_FLOAT_EQ(Alpha(), 0.5f);
+    EXPECT_FALSE(manager->canFindPath);
+    rt.StepSeconds(1.9f);
+    EXPECT_FLOAT_EQ(Alpha(), 0.5f);
+    engine::GameObject* firstLine = &manager->pathLine->GetGameObject();
+    manager->FindPath(); // ignored during the hold
+    EXPECT_EQ(&manager->pathLine->GetGameObject(), firstLine);
+    rt.StepSeconds(0.4f); // 2.3 s: fading
+    EXPECT_LT(Alpha(), 0.4f);
+    EXPECT_GT(Alpha(), 0.1f);
+    EXPECT_FALSE(manager->canFindPath);
+    rt.StepSeconds(0.5f); // 2.8 s: faded out
+    EXPECT_NEAR(Alpha(), 0.0f, 1e-3f);
+    EXPECT_TRUE(manager->canFindPath);
+    EXPECT_LT(manager->pathLine->materialColor.a, 1e-3f);
+    manager->FindPath();
+    EXPECT_FLOAT_EQ(Alpha(), 0.5f);
+}
+
+TEST_F(GuidePath, FollowObjectRunsAheadCornerToCornerAndStopsAtTheLast) {
+    engine::GameObject& trail = rt.World().CreateGameObject("Trail");
+    trail.SetActive(false);
+    manager->followObject = &trail;
+    manager->hasFollowTrail = true;
+    manager->followSpeed = 10.0f;
+    manager->FindPath();
+    EXPECT_TRUE(trail.ActiveSelf());
+    // Placed on the first corner, it takes its first step at once.
+    EXPECT_NEAR(glm::distance(trail.GetTransform().Position(), manager->corners.front()), 10.0f / 60.0f,
+                1e-3f);
+    rt.StepSeconds(0.5f);
+    const float moved = glm::distance(trail.GetTransform().Position(), manager->corners.front());
+    EXPECT_NEAR(moved, 5.0f, 0.5f);
+    rt.StepSeconds(6.0f);
+    // Within a unit of the last corner it stops for good.
+    const Vector3 stopped = trail.GetTransform().Position();
+    EXPECT_LT(glm::distance(stopped, manager->corners.back()), 1.0f);
+    rt.StepSeconds(1.0f);
+    EXPECT_EQ(trail.GetTransform().Position(), stopped);
+}
+
+TEST_F(GuidePath, MissingPlayerOrTargetIsLoggedAndBuildsNothing) {
+    rt.World().Find("Player")->SetTag("Untagged");
+    manager->FindPath();
+    EXPECT_TRUE(log.Contains("No Player TAG Found"));
+    rt.World().Find("Player")->SetTag("Player");
+    engine::DestroyImmediate(target->GetGameObject());
+    manager->FindPath();
+    EXPECT_TRUE(log.Contains("No Path Found"));
+    EXPECT_TRUE(manager->corners.empty());
+    EXPECT_TRUE(manager->canFindPath);
+}
+
+} // namespace
