@@ -37,7 +37,7 @@ using engine::ui::TextAnchor;
 using Key = engine::input::Key;
 using PadButton = engine::input::PadButton;
 
-const Color k_Panel{0.10f, 0.12f, 0.20f, 0.96f};
+const Color k_Panel{0.10f, 0.12f, 0.20f, 1.0f};
 const Color k_Dim{0.0f, 0.0f, 0.0f, 0.55f};
 const Color k_ButtonFace{0.30f, 0.36f, 0.58f, 1.0f};
 const Color k_MainFace{0.96f, 0.55f, 0.20f, 1.0f};
@@ -346,6 +346,7 @@ void DesktopMenus::BuildOptions(GameObject& canvas) {
             m_capturing = static_cast<int>(i);
             if (m_optionsMessage)
                 m_optionsMessage->text = UiString("press_key");
+            RefreshOptions();
         });
         m_keyLabels.emplace_back(
             bind->GetGameObject().GetTransform().Children()[0]->GetGameObject().GetComponent<Text>());
@@ -514,6 +515,8 @@ void DesktopMenus::Pause() {
     if (m_tookControl)
         GameManager::Instance()->SetControlls(false);
     m_pausePanel->SetActive(true);
+    if (Text* hints = m_hints.Get())
+        hints->GetTransform().Parent()->GetGameObject().SetActive(false);
     if (auto* ui = engine::ui::UiSystem::Current())
         ui->SetFocus(nullptr);
     engine::io::LogInfo("Paused");
