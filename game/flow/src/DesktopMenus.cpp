@@ -487,6 +487,13 @@ void DesktopMenus::Back() {
         CancelQuit();
         return;
     }
+    // A panel in front with its own Close button (an offer, an ad) is what Escape closes first.
+    if (auto* ui = engine::ui::UiSystem::Current())
+        for (const auto& placed : ui->ReachableButtons())
+            if (placed.button->GetGameObject().GetName() == "Close") {
+                ui->Click(*placed.button);
+                return;
+            }
     switch (screen) {
     case Screen::Splash:
         engine::SceneManager::Current().LoadScene("MainMenu");
