@@ -112,7 +112,7 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     config.prefs = cl.prefs;
     config.settings = cl.settings;
     config.deterministic = cl.headless;
-    config.offline = cl.headless;
+    config.offline = cl.headless || cl.offscreen;
     config.sound = !cl.headless && !cl.offscreen;
 
     // One game per data folder: two would write the same save and preferences in turn. Taken

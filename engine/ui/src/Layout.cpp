@@ -44,6 +44,14 @@ void Canvas::Bind(TypeBuilder<Canvas>& t) {
         .Field("scaleFactor", &Canvas::scaleFactor);
 }
 
+void RectTransform::SetScreenPosition(math::Vector2 screenPoint) {
+    const Rect now = ScreenRect();
+    const math::Vector2 pivotNow = now.min + now.Size() * pivot;
+    // Canvas units per pixel from the laid-out size; one when the size says nothing.
+    const float scale = sizeDelta.x > 0.0f && now.Width() > 0.0f ? now.Width() / sizeDelta.x : 1.0f;
+    anchoredPosition += (screenPoint - pivotNow) / scale;
+}
+
 void RectTransform::StretchToParent() {
     anchorMin = {0.0f, 0.0f};
     anchorMax = {1.0f, 1.0f};

@@ -7,6 +7,7 @@
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
 #include "engine/ui/ImmediateScreen.h"
+#include "engine/ui/NavigationIndicator.h"
 #include "engine/ui/Picture.h"
 #include "engine/ui/TextLayout.h"
 #include "engine/ui/TouchWidgets.h"
@@ -82,6 +83,44 @@ void AddEllipse(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 color) {
     list.AddConvexPolyFilled(points, k_Segments, color);
 }
 
+// HUD navigation markers: a ring with a bright core over the object, or at the screen edge
+// with an arrow toward it.
+void DrawIndicators(ImDrawList& list) {
+    World* world = World::CurrentOrNull();
+    if (!world)
+        return;
+    for (NavigationIndicator* marker : world->FindObjectsOfType<NavigationIndicator>()) {
+        if (!marker->IsActiveAndEnabled())
+            continue;
+        const float alpha = marker->Alpha();
+        const std::optional<IndicatorPlacement> at = marker->Placement();
+        if (!at || alpha <= 0.0f)
+            continue;
+        const ImVec2 c = ToGui(at->position);
+        const float r = marker->size * 0.5f * g_pixelToGui.x;
+        list.AddCircleFilled(c, r, ToColor(math::Color{0.0f, 0.0f, 0.0f, 0.35f}, alpha), 0);
+        list.AddCircle(c, r * 0.85f, ToColor(marker->color, alpha), 0, std::max(2.0f, r * 0.18f));
+        list.AddCircleFilled(c, r * 0.32f, ToColor(marker->color, alpha), 0);
+        if (!at->onScreen) {
+            // Screen angles are y-up; ImGui's y runs down.
+            const float a = at->arrowAngle;
+            const ImVec2 dir(std::cos(a), -std::sin(a));
+            const ImVec2 side(-dir.y, dir.x);
+            const ImVec2 tip(c.x + dir.x * r * 1.6f, c.y + dir.y * r * 1.6f);
+            const ImVec2 b1(c.x + dir.x * r * 0.95f + side.x * r * 0.5f,
+                            c.y + dir.y * r * 0.95f + side.y * r * 0.5f);
+            const ImVec2 b2(c.x + dir.x * r * 0.95f - side.x * r * 0.5f,
+                            c.y + dir.y * r * 0.95f - side.y * r * 0.5f);
+            list.AddTriangleFilled(tip, b1, b2, ToColor(marker->color, alpha));
+        }
+        if (!marker->label.empty()) {
+            const ImVec2 size = ImGui::CalcTextSize(marker->label.c_str());
+            list.AddText(ImVec2(c.x - size.x * 0.5f, c.y + r + 4.0f), ToColor(math::Color::k_White, alpha),
+                         marker->label.c_str());
+        }
+    }
+}
+
 } // namespace
 
 struct UiRenderer::State {
@@ -109,8 +148,16 @@ struct UiRenderer::State {
         if (it != textures.end())
             return it->second;
         Texture texture;
-        // A picture that cannot be loaded is reported once and drawn as a plain rectangle.
-        if (std::optional<Picture> picture = LoadPicture(contentDir, name)) {
+        // A picture that cannot be loaded is reported once and drawn as a plain rectangle;
+        // pictures made at run time come from memory, and a released one draws plain too.
+        std::optional<Picture> picture;
+        if (name.starts_with("runtime:")) {
+            if (const Picture* kept = FindRuntimePicture(name))
+                picture = *kept;
+        } else {
+            picture = LoadPicture(contentDir, name);
+        }
+        if (picture) {
             glGenTextures(1, &texture.id);
             glBindTexture(GL_TEXTURE_2D, texture.id);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -376,6 +423,7 @@ void UiRenderer::Draw() {
     for (const LayoutNode& node : tree.nodes)
         if (node.alpha > 0.0f && (touchShown || !node.touchWidget))
             m_state->DrawNode(list, node, rigOn);
+    DrawIndicators(list);
 
     std::vector<Ref<ImmediateScreen>> screens;
     if (World* world = World::CurrentOrNull())

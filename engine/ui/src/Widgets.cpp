@@ -2,6 +2,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/ui/ImmediateScreen.h"
+#include "engine/ui/NavigationIndicator.h"
 #include "engine/ui/TouchWidgets.h"
 
 #include <algorithm>
@@ -28,7 +29,8 @@ void Text::Bind(TypeBuilder<Text>& t) {
         .Field("alignment", &Text::alignment)
         .Field("bold", &Text::bold)
         .Field("bestFit", &Text::bestFit)
-        .Field("minFontSize", &Text::minFontSize);
+        .Field("minFontSize", &Text::minFontSize)
+        .Operation("SetText", &Text::SetText);
 }
 
 bool IsInteractableInHierarchy(const Behaviour& widget, bool ownFlag) {
@@ -218,6 +220,7 @@ void RegisterUiTypes() {
     RegisterType<TouchPad, Graphic>("TouchPad");
     RegisterType<TouchButton, Graphic>("TouchButton");
     RegisterType<ImmediateScreen, Behaviour>("ImmediateScreen");
+    RegisterType<NavigationIndicator, Behaviour>("NavigationIndicator");
 }
 
 } // namespace engine::ui

@@ -111,6 +111,9 @@ void MainMenu::SceneLoad() {
 void MainMenu::MoreGames() {
     AddsCalling::More_Games();
     ButtonClick();
+    // Where the button opens the maker's page, the game's own page of the other games opens too.
+    if (Prefs::GetInt(PrefKeys::AmazonAds) == 0 && Prefs::GetInt(PrefKeys::IsFamily) == 0)
+        engine::SceneManager::Current().LoadScene("MoreApps");
 }
 
 void MainMenu::Rating() {

@@ -73,6 +73,9 @@ public:
 
     /// Anchors at the parent's corners, no offsets: the widget fills its parent.
     void StretchToParent();
+    /// Moves the widget (by its anchored position) so that its pivot lands on the screen point,
+    /// in pixels from the bottom-left corner, under the canvas's current scale.
+    void SetScreenPosition(math::Vector2 screenPoint);
 
     static void Bind(TypeBuilder<RectTransform>& t);
 };

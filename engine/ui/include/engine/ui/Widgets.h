@@ -70,6 +70,9 @@ public:
     bool bestFit = false; ///< shrink to fit the rectangle's height
     int minFontSize = 10; ///< the smallest size bestFit goes down to
 
+    /// Shows `value` (bindable, for wired events).
+    void SetText(const std::string& value) { text = value; }
+
     static void Bind(TypeBuilder<Text>& t);
 };
 
