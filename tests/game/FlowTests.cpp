@@ -168,27 +168,36 @@ TEST_F(Levels, AFreshInstallOffersOnlyTheFirstLevelAndAllTenOnceCompleted) {
     EXPECT_TRUE(log.Contains("0"));
 }
 
-TEST_F(Levels, AllUnlockedAndTheArrowsStopAtBothEnds) {
+TEST_F(Levels, AllUnlockedOpensAtTheLastPageAndTheArrowsStopAtBothEnds) {
     Build(10);
     EXPECT_EQ(Selectable(), std::vector<bool>(10, true));
-    EXPECT_FALSE(selection->LeftArrow->interactable);
-    selection->Right();
-    EXPECT_TRUE(selection->LeftArrow->interactable);
-    EXPECT_TRUE(selection->RightArrow->interactable);
-    EXPECT_EQ(ShownPage(), 1);
-    for (int i = 0; i < 8; ++i)
-        selection->Right();
-    EXPECT_EQ(ShownPage(), 9);
+    EXPECT_EQ(ShownPage(), 9); // the page opens at the highest unlocked level
     EXPECT_FALSE(selection->RightArrow->interactable);
+    EXPECT_TRUE(selection->LeftArrow->interactable);
     selection->Left();
     EXPECT_EQ(ShownPage(), 8);
     EXPECT_EQ(selection->Previuos, 9);
+    EXPECT_TRUE(selection->LeftArrow->interactable);
+    EXPECT_TRUE(selection->RightArrow->interactable);
+    for (int i = 0; i < 8; ++i)
+        selection->Left();
+    EXPECT_EQ(ShownPage(), 0);
+    EXPECT_FALSE(selection->LeftArrow->interactable);
+    selection->Right();
+    EXPECT_EQ(ShownPage(), 1);
+}
+
+TEST_F(Levels, ThePageOpensAtTheHighestUnlockedLevel) {
+    Build(3);
+    EXPECT_EQ(ShownPage(), 3);
+    EXPECT_TRUE(selection->LeftArrow->interactable);
+    EXPECT_TRUE(selection->RightArrow->interactable);
 }
 
 TEST_F(Levels, SelectingStoresTheLevelAsksForAnAdAndLoadsAfterTwoSeconds) {
     Build(10);
-    for (int i = 0; i < 4; ++i)
-        selection->Right();
+    for (int i = 0; i < 5; ++i)
+        selection->Left();
     selection->SelectLevel();
     EXPECT_EQ(Prefs::GetInt(game::PrefKeys::Activity), 4);
     EXPECT_TRUE(log.Contains("Ads Error")); // no ad layer in this world: the request fails at once

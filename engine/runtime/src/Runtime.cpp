@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/reflect/TypeInfo.h"
 #include "engine/render/Camera.h"
+#include "engine/services/DesktopPlatform.h"
 #include "engine/ui/NavigationIndicator.h"
 
 #include <cstdio>
@@ -118,7 +119,13 @@ bool Runtime::Init() {
     limits.maxBodyBytes = static_cast<size_t>(
         m_settings.GetFloat("web.maxBodyBytes", static_cast<double>(limits.maxBodyBytes)));
     m_web = std::make_unique<io::WebClient>(limits);
-    m_web->SetOffline(m_config.offline || m_settings.GetBool("web.offline"));
+    // A run that is offline by its mode (headless, offscreen, tests) goes online only when told
+    // so on its own command line; a windowed run follows the setting.
+    bool offline = m_config.offline || m_settings.GetBool("web.offline");
+    for (const auto& [name, value] : m_config.settings)
+        if (name == "web.offline")
+            offline = m_settings.GetBool("web.offline", offline);
+    m_web->SetOffline(offline);
     io::WebClient::SetCurrent(m_web.get());
 
     if (!io::EnsureFolder(m_config.dataDir, &error)) {
@@ -135,6 +142,7 @@ bool Runtime::Init() {
         m_prefs->SetInt(key, value);
     io::Preferences::SetCurrent(m_prefs.get());
     services::InstallDesktopServices(*m_services);
+    services::InstallDesktopPlatformServices(*m_services, m_config.dataDir);
     return ok;
 }
 
@@ -167,6 +175,7 @@ void Runtime::Frame(float unscaledDelta) {
     for (input::InputDriver* driver : m_drivers)
         driver->Feed(m_input, m_controls, now);
     m_ui->Update(m_input);
+    m_controls.SetFrameTime(unscaledDelta);
     m_controls.Update(m_input);
 
     // Outside services deliver what finished since the last frame (ad loads, a closed test
