@@ -84,9 +84,14 @@ TEST_F(MiniGames, RingCourseShowsTwoRingsMarksTheCurrentOneAndCompletesOnce) {
     game::RingCollector& course = Course(rt.World(), 3);
     int completions = 0;
     course.OnComplete.AddListener([&] { ++completions; });
+    ui->HUDIndicatorGroup = rt.World().CreateGameObject("HUD").AddComponent<engine::ui::CanvasGroup>();
     rt.Step();
     course.StartTraining();
     EXPECT_EQ(ui->CollectTxt->text, "0/3");
+    // The markers fade with the HUD group.
+    for (const auto& ring : course.Rings)
+        EXPECT_EQ(ring->GetComponent<engine::ui::NavigationIndicator>()->group.Get(),
+                  ui->HUDIndicatorGroup.Get());
     EXPECT_EQ(Shown(course), (std::vector<int>{0, 1}));
     EXPECT_EQ(Marked(course), (std::vector<int>{0}));
 
