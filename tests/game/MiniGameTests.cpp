@@ -12,6 +12,7 @@
 #include "game/gameplay/FireballShooting.h"
 #include "game/gameplay/RingCollector.h"
 #include "game/gameplay/ThrowFishes.h"
+#include "game/gameplay/VillagerModel.h"
 #include "game/player/Layers.h"
 
 #include <cmath>
@@ -83,9 +84,14 @@ TEST_F(MiniGames, RingCourseShowsTwoRingsMarksTheCurrentOneAndCompletesOnce) {
     game::RingCollector& course = Course(rt.World(), 3);
     int completions = 0;
     course.OnComplete.AddListener([&] { ++completions; });
+    ui->HUDIndicatorGroup = rt.World().CreateGameObject("HUD").AddComponent<engine::ui::CanvasGroup>();
     rt.Step();
     course.StartTraining();
     EXPECT_EQ(ui->CollectTxt->text, "0/3");
+    // The markers fade with the HUD group.
+    for (const auto& ring : course.Rings)
+        EXPECT_EQ(ring->GetComponent<engine::ui::NavigationIndicator>()->group.Get(),
+                  ui->HUDIndicatorGroup.Get());
     EXPECT_EQ(Shown(course), (std::vector<int>{0, 1}));
     EXPECT_EQ(Marked(course), (std::vector<int>{0}));
 
@@ -290,4 +296,63 @@ TEST_F(MiniGames, FireNeedsHalfABarAndCostsFortyAndAHiddenBarDoesNotRefill) {
     const float held = bar->Value();
     rt.Step(10, 0.1f);
     EXPECT_FLOAT_EQ(bar->Value(), held);
+}
+
+TEST(FishThrowAim, LaunchDirectionCarriesTheFishToTheTargetOnTheFlatterArc) {
+    struct Case {
+        Vector3 to;
+        float speed, gravity;
+        bool reachable;
+    };
+    const Vector3 from(1, 2, 3);
+    const Case cases[] = {{{-6.1f, 2, 9.3f}, 10, 9.81f, true},
+                          {{-6.1f, 2.5f, 9.3f}, 10, 9.81f, true},
+                          {{1, 2, 18.5f}, 12.6f, 9.81f, true},
+                          {{1, 2, 40}, 10, 9.81f, false}};
+    for (const Case& c : cases) {
+        const Vector3 dir = game::ThrowAim::LaunchDirection(from, c.to, c.speed, c.gravity);
+        EXPECT_NEAR(glm::length(dir), 1.0f, 1e-4f);
+        const Vector3 delta = c.to - from;
+        const float d = glm::length(Vector3(delta.x, 0, delta.z));
+        const float across = glm::length(Vector3(dir.x, 0, dir.z));
+        EXPECT_GT(glm::dot(Vector3(dir.x, 0, dir.z), Vector3(delta.x, 0, delta.z)), 0.99f * across * d);
+        const float elevation = std::atan2(dir.y, across) * 57.29578f;
+        if (!c.reachable) {
+            EXPECT_NEAR(elevation, 45.0f, 1e-3f);
+            continue;
+        }
+        EXPECT_LT(elevation, 45.0f); // the flatter of the two arcs
+        const float t = d / (c.speed * across);
+        EXPECT_NEAR(c.speed * dir.y * t - 0.5f * c.gravity * t * t, delta.y, 1e-3f);
+    }
+    // Without gravity it aims straight at the target.
+    const Vector3 straight = game::ThrowAim::LaunchDirection(from, Vector3(4, 6, 3), 10, 0);
+    EXPECT_NEAR(glm::distance(straight, glm::normalize(Vector3(3, 4, 0))), 0.0f, 1e-5f);
+}
+
+TEST_F(MiniGames, ThrowAimPutsTheFishInTheVillagersRightHandAndTurnsItAlongTheLaunch) {
+    MakeUi();
+    engine::GameObject& villager = rt.World().CreateGameObject("Villager");
+    villager.AddComponent<game::VillagerModel>();
+    engine::GameObject& target = rt.World().CreateGameObject("Target");
+    target.GetTransform().SetPosition(Vector3(0, 1.5f, 9));
+    engine::GameObject& thrower = rt.World().CreateGameObject("Thrower");
+    auto* throwObject = thrower.AddComponent<game::ThrowObject>();
+    throwObject->Fish = "Fish";
+    auto* aim = thrower.AddComponent<game::ThrowAim>();
+    aim->Character = &villager.GetTransform();
+    aim->Target = &target.GetTransform();
+    rt.Step();
+    engine::Transform* hand = villager.GetTransform().Find(game::villager::k_RightHand);
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(throwObject->FishPickPoint.Get(), hand);
+    throwObject->PickFish();
+    ASSERT_NE(throwObject->fish.Get(), nullptr);
+    engine::Transform& fish = throwObject->fish->GetTransform();
+    EXPECT_EQ(fish.Parent(), hand);
+    aim->Aim();
+    const Vector3 expected = game::ThrowAim::LaunchDirection(
+        fish.Position(), target.GetTransform().Position(), throwObject->Speed, 9.81f);
+    EXPECT_LT(glm::distance(fish.Up(), expected), 1e-3f);
+    EXPECT_GT(expected.y, 0.1f);
 }

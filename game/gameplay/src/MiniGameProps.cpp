@@ -201,7 +201,7 @@ void ThrownFish::OnFrame() {
 // --- Lever ----------------------------------------------------------------------------------
 
 void Lever::Bind(engine::TypeBuilder<Lever>& t) {
-    t.Field("puller", &Lever::puller);
+    t.Field("hold", &Lever::hold).Operation("Pull", &Lever::Pull);
 }
 
 void Lever::OnCreated() {
@@ -222,8 +222,11 @@ void Lever::OnCreated() {
 }
 
 void Lever::OnFrame() {
-    const bool pulling = puller && puller->GetCurrentAnimatorStateInfo(0).IsName("Lever");
-    m_pull = engine::math::MoveTowards(m_pull, pulling ? 1.0f : 0.0f, engine::Time::DeltaTime() * 2.0f);
+    const float dt = engine::Time::DeltaTime();
+    m_sincePull += dt;
+    // Thrown over in a fifth of a second by the haul, back in half a second.
+    m_pull = m_sincePull < hold ? engine::math::MoveTowards(m_pull, 1.0f, dt * 5.0f)
+                                : engine::math::MoveTowards(m_pull, 0.0f, dt * 2.0f);
     if (m_stick)
         m_stick->SetLocalRotation(Pitch(-40.0f + 80.0f * m_pull));
 }
@@ -380,106 +383,6 @@ void EggModel::OnFrame() {
     (void)pieces;
 }
 
-// --- The stand-in fisherman -----------------------------------------------------------------
-
-void Fisherman::Bind(engine::TypeBuilder<Fisherman>& t) {
-    t.Field("pickAt", &Fisherman::pickAt).Field("throwAt", &Fisherman::throwAt);
-}
-
-void Fisherman::OnCreated() {
-    const int layer = GetGameObject().Layer();
-    const Color tunic{0.25f, 0.42f, 0.62f, 1.0f}, skin{0.93f, 0.74f, 0.6f, 1.0f},
-        beard{0.85f, 0.52f, 0.2f, 1.0f};
-    const Color helmet{0.62f, 0.62f, 0.66f, 1.0f}, horn{0.97f, 0.93f, 0.82f, 1.0f},
-        trousers{0.35f, 0.28f, 0.2f, 1.0f};
-    MeshBuilder b;
-    for (float x : {-0.16f, 0.16f})
-        b.Append(*Block(Vector3(0.2f, 0.8f, 0.24f), trousers), At(Vector3(x, 0, 0), k_NoTurn));
-    b.Append(*Block(Vector3(0.7f, 0.75f, 0.42f), tunic), At(Vector3(0, 0.8f, 0), k_NoTurn));
-    b.Append(*Block(Vector3(0.74f, 0.1f, 0.46f), k_DarkWood), At(Vector3(0, 0.85f, 0), k_NoTurn));
-    b.Append(*engine::render::meshes::Box(Vector3(0.2f, 0.7f, 0.22f)), At(Vector3(-0.45f, 1.2f, 0), k_NoTurn),
-             tunic);
-    b.Append(*engine::render::meshes::Sphere(0.24f, 10, 7), At(Vector3(0, 1.78f, 0), k_NoTurn), skin);
-    b.Append(*Pyramid(beard), At(Vector3(0, 1.35f, 0.16f), Pitch(180), Vector3(0.36f, -0.4f, 0.2f)));
-    b.Append(*engine::render::meshes::Sphere(0.27f, 10, 5),
-             At(Vector3(0, 1.88f, 0), k_NoTurn, Vector3(1, 0.75f, 1)), helmet);
-    for (float side : {-1.0f, 1.0f})
-        b.Append(
-            *engine::render::meshes::Cone(0.07f, 0.32f, 8),
-            At(Vector3(side * 0.26f, 1.95f, 0), engine::math::AngleAxis(-side * 55.0f, Vector3(0, 0, 1))),
-            horn);
-    Bake(CreateChild(GetTransform(), "Body", layer), b);
-
-    engine::GameObject& arm = CreateChild(GetTransform(), "Arm", layer);
-    arm.GetTransform().SetLocalPosition(Vector3(0.45f, 1.5f, 0));
-    MeshBuilder a;
-    a.Append(*engine::render::meshes::Box(Vector3(0.2f, 0.7f, 0.22f)), At(Vector3(0, -0.32f, 0), k_NoTurn),
-             tunic);
-    a.Append(*engine::render::meshes::Sphere(0.11f, 8, 6), At(Vector3(0, -0.7f, 0), k_NoTurn), skin);
-    Bake(arm, a);
-    engine::GameObject& hand = CreateChild(arm.GetTransform(), "Hand", layer);
-    hand.GetTransform().SetLocalPosition(Vector3(0, -0.75f, 0.1f));
-    m_arm = &arm.GetTransform();
-    if (auto* thrower = GetComponent<ThrowObject>(); thrower && !thrower->FishPickPoint)
-        thrower->FishPickPoint = &hand.GetTransform();
-}
-
-void Fisherman::OnFrame() {
-    auto* animator = GetComponent<engine::anim::Animator>();
-    if (!animator || !m_arm)
-        return;
-    const std::string state = animator->GetCurrentAnimatorStateInfo(0).name;
-    if (state != m_state) {
-        m_state = state;
-        m_inState = 0.0f;
-        m_picked = m_thrown = m_leaving = false;
-    }
-    m_inState += engine::Time::DeltaTime();
-    float armPitch = 0.0f; // hanging down; positive raises it forward
-    if (state == "Throw") {
-        auto* thrower = GetComponent<ThrowObject>();
-        if (!m_picked && m_inState >= pickAt) {
-            m_picked = true;
-            if (thrower)
-                thrower->PickFish();
-        }
-        // Back over the shoulder, then a swing forward that lets go high in front.
-        armPitch = m_inState < throwAt ? -150.0f * std::min(1.0f, m_inState / throwAt)
-                                       : -150.0f + 300.0f * std::min(1.0f, (m_inState - throwAt) / 0.2f);
-        if (!m_thrown && m_inState >= throwAt + 0.12f) {
-            m_thrown = true;
-            if (thrower) {
-                // The fish leaves along the hand's up: aim it up and forward toward the catcher.
-                if (thrower->FishPickPoint) {
-                    const Vector3 forward = GetTransform().Forward();
-                    const Vector3 wanted = glm::normalize(forward + Vector3(0, 1.0f, 0));
-                    const Vector3 axis = glm::cross(Vector3(0, 1, 0), wanted);
-                    const float angle =
-                        std::acos(std::clamp(glm::dot(Vector3(0, 1, 0), wanted), -1.0f, 1.0f));
-                    thrower->FishPickPoint->SetRotation(
-                        engine::math::AngleAxis(angle * 57.29578f, glm::normalize(axis)));
-                    if (engine::GameObject* fish = thrower->fish.Get())
-                        fish->GetTransform().SetRotation(thrower->FishPickPoint->Rotation());
-                }
-                thrower->Throw();
-            }
-        }
-        if (m_inState > throwAt + 0.8f && !m_leaving) {
-            m_leaving = true;
-            animator->CrossFadeInFixedTime("Idle", 0.1f);
-        }
-    } else if (state == "Lever") {
-        armPitch = 70.0f * std::min(1.0f, m_inState / 0.4f);
-        if (m_inState > 1.2f && !m_leaving) {
-            m_leaving = true;
-            animator->CrossFadeInFixedTime("Idle", 0.1f);
-        }
-    } else {
-        armPitch = 6.0f * std::sin(static_cast<float>(engine::Time::TimeSeconds()) * 1.5f);
-    }
-    m_arm->SetLocalRotation(Pitch(-armPitch));
-}
-
 void RegisterPropTypes() {
     engine::EnumNames<PropStyle>::Set(
         "PropStyle", {{"Board", PropStyle::Board}, {"Barrel", PropStyle::Barrel}, {"Egg", PropStyle::Egg}});
@@ -493,7 +396,6 @@ void RegisterPropTypes() {
     engine::RegisterType<BrokenPieces, engine::Behaviour>("BrokenPieces");
     engine::RegisterType<Nest, engine::Behaviour>("Nest");
     engine::RegisterType<EggModel, engine::Behaviour>("EggModel");
-    engine::RegisterType<Fisherman, engine::Behaviour>("Fisherman");
 }
 
 } // namespace game

@@ -21,6 +21,7 @@ void RegisterMiniGameTypes() {
     engine::RegisterType<PickRing, TriggerEvents>("PickRing");
     engine::RegisterType<ThrowFishes, engine::Behaviour>("ThrowFishes");
     engine::RegisterType<ThrowObject, engine::Behaviour>("ThrowObject");
+    engine::RegisterType<ThrowAim, engine::Behaviour>("ThrowAim");
     engine::RegisterType<CatchFish, TriggerEvents>("CatchFish");
     RegisterPropTypes();
     engine::RegisterType<TimedDestroy, engine::Behaviour>("TimedDestroy");

@@ -62,10 +62,15 @@ void RingCollector::StartTraining() {
         if (UI->CollectTxt)
             UI->CollectTxt->text = CounterText();
     }
+    // The markers fade with the HUD, so a result panel or another focus hides them too.
+    engine::ui::CanvasGroup* hud = UI ? UI->HUDIndicatorGroup.Get() : nullptr;
     for (const auto& ring : Rings)
         if (engine::GameObject* go = ring.Get()) {
             go->SetActive(false);
             SetMarker(go, false);
+            if (auto* marker = go->GetComponentInChildren<engine::ui::NavigationIndicator>(true);
+                marker && hud && !marker->group)
+                marker->group = hud;
         }
     if (engine::GameObject* current = RingAt(Rings, currentRing))
         current->SetActive(true);

@@ -4,11 +4,15 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
 #include "game/camera/CameraManager.h"
 #include "game/core/GameManager.h"
 #include "game/flow/UIManager.h"
+#include "game/gameplay/VillagerModel.h"
+
+#include <cmath>
 
 namespace game {
 
@@ -186,6 +190,52 @@ void ThrowObject::Throw() {
         throwFishes = ThrowFishes::Instance();
     if (throwFishes)
         throwFishes->LookAtFish(&thrown->GetTransform());
+}
+
+void ThrowAim::Bind(engine::TypeBuilder<ThrowAim>& t) {
+    t.Field("Thrower", &ThrowAim::Thrower)
+        .Field("Character", &ThrowAim::Character)
+        .Field("Target", &ThrowAim::Target)
+        .Operation("Aim", &ThrowAim::Aim);
+}
+
+void ThrowAim::OnFirstFrame() {
+    if (!Thrower)
+        Thrower = GetComponent<ThrowObject>();
+    ThrowObject* thrower = Thrower.Get();
+    if (thrower && !thrower->FishPickPoint && Character)
+        if (engine::Transform* hand = Character->Find(villager::k_RightHand))
+            thrower->FishPickPoint = hand;
+}
+
+engine::math::Vector3 ThrowAim::LaunchDirection(const engine::math::Vector3& from,
+                                                const engine::math::Vector3& to, float speed, float gravity) {
+    using engine::math::Vector3;
+    const Vector3 delta = to - from;
+    const Vector3 flat(delta.x, 0.0f, delta.z);
+    const float d = glm::length(flat);
+    if (d < 1e-4f)
+        return delta.y < 0.0f ? -engine::math::k_Up : engine::math::k_Up;
+    if (gravity <= 0.0f || speed <= 0.0f)
+        return glm::normalize(delta);
+    // tan(angle) = (v^2 -+ sqrt(v^4 - g (g d^2 + 2 h v^2))) / (g d); the minus sign is the flatter arc.
+    const float v2 = speed * speed;
+    const float root = v2 * v2 - gravity * (gravity * d * d + 2.0f * delta.y * v2);
+    const float angle =
+        root < 0.0f ? engine::math::k_Pi * 0.25f : std::atan((v2 - std::sqrt(root)) / (gravity * d));
+    return flat / d * std::cos(angle) + engine::math::k_Up * std::sin(angle);
+}
+
+void ThrowAim::Aim() {
+    ThrowObject* thrower = Thrower.Get();
+    engine::GameObject* fish = thrower ? thrower->fish.Get() : nullptr;
+    if (!fish || !Target)
+        return;
+    const engine::physics::PhysicsWorld* world = engine::physics::PhysicsWorld::Current();
+    const float gravity = world ? -world->Gravity().y : 9.81f;
+    const engine::math::Vector3 direction =
+        LaunchDirection(fish->GetTransform().Position(), Target->Position(), thrower->Speed, gravity);
+    fish->GetTransform().SetRotation(engine::math::FromToRotation(engine::math::k_Up, direction));
 }
 
 void CatchFish::Bind(engine::TypeBuilder<CatchFish>& t) {

@@ -213,7 +213,9 @@ const std::vector<std::shared_ptr<AnimationClip>>& Clips() {
         Prepared(MakeClip(k_ClipTalk, 2.0f, true, Talk)),
         Prepared(MakeClip(k_ClipWave, 1.0f, true, WaveHand)),
         Prepared(MakeClip(k_ClipPoint, 1.2f, false, Point)),
-        Prepared(WithEvent(MakeClip(k_ClipThrow, 1.2f, false, Throw), 0.5f, "Throw")),
+        // The thing thrown comes into the hand as the wind-up starts and leaves it at the release.
+        Prepared(
+            WithEvent(WithEvent(MakeClip(k_ClipThrow, 1.2f, false, Throw), 0.1f, "Pick"), 0.5f, "Throw")),
         Prepared(WithEvent(MakeClip(k_ClipPullLever, 1.4f, false, PullLever), 0.55f, "Pull")),
         Prepared(MakeClip(k_ClipCelebrate, 1.0f, true, Celebrate)),
     };

@@ -93,4 +93,21 @@ TEST(CutsceneScenes, EachCutscenePlaysToItsEndWithoutAProblem) {
     }
 }
 
+TEST(CutsceneScenes, TheHatchingFliesTheHatchedBabyOverTheNestItHatchedIn) {
+    Level level(4, 0.05f);
+    ASSERT_TRUE(level.ok);
+    level.Run(1.5f);
+    engine::Transform* hidden = level.Find("Activities/Level4/Game")->GetTransform().Find("Baby");
+    ASSERT_NE(hidden, nullptr);
+    engine::GameObject* baby = &hidden->GetGameObject();
+    baby->SetActive(true); // as the hatch leaves it
+    const engine::math::Vector3 rest = baby->GetTransform().Position();
+    level.Find("Activities/Level4/PlayHatching")->GetComponent<AS::TimelineController>()->Play();
+    level.Run(3.2f); // the middle of its hover
+    EXPECT_GT(baby->GetTransform().Position().y, rest.y + 1.0f);
+    EXPECT_TRUE(level.Find("Activities/Level4/Game/Nest")->ActiveInHierarchy());
+    level.Run(7.0f);
+    EXPECT_LT(glm::distance(baby->GetTransform().Position(), rest), 0.01f); // landed back in the nest
+}
+
 } // namespace

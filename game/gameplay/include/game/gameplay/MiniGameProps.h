@@ -62,10 +62,14 @@ private:
     float m_age = 0.0f;
 };
 
-/// A lever on a post; its stick swings over while `puller`'s animator is in the state "Lever".
+/// A lever on a post. `Pull` (wired to the puller's pull-lever animation event) throws its
+/// stick over; the stick swings back once `hold` seconds have passed.
 class Lever : public engine::Behaviour {
 public:
-    engine::Ref<engine::anim::Animator> puller;
+    float hold = 1.0f;
+    void Pull() { m_sincePull = 0.0f; }
+    /// How far the stick is over, 0 (up) to 1 (pulled).
+    float Pulled() const { return m_pull; }
     static void Bind(engine::TypeBuilder<Lever>& t);
 
 protected:
@@ -75,6 +79,7 @@ protected:
 private:
     engine::Ref<engine::Transform> m_stick;
     float m_pull = 0.0f;
+    float m_sincePull = 1e9f;
 };
 
 /// Stands its object `offset` units over the ground below when created (markers on uneven
@@ -142,28 +147,6 @@ protected:
 
 private:
     bool m_hatched = false;
-};
-
-/// A stand-in fisherman: a horned-helmet figure whose arm follows the states of the animator
-/// on its object ("Idle", "Throw", "Lever"). Entering "Throw" picks a fish into the hand and
-/// throws it (the ThrowObject on the object) on the arm's swing, then goes back to "Idle".
-class Fisherman : public engine::Behaviour {
-public:
-    float pickAt = 0.25f;  ///< seconds into "Throw" when the fish appears in the hand
-    float throwAt = 0.65f; ///< seconds into "Throw" when it leaves the hand
-    static void Bind(engine::TypeBuilder<Fisherman>& t);
-
-protected:
-    void OnCreated() override;
-    void OnFrame() override;
-
-private:
-    engine::Ref<engine::Transform> m_arm;
-    std::string m_state;
-    float m_inState = 0.0f;
-    bool m_picked = false;
-    bool m_thrown = false;
-    bool m_leaving = false;
 };
 
 void RegisterPropTypes();

@@ -96,6 +96,30 @@ protected:
     void OnFirstFrame() override;
 };
 
+/// Aims the fisherman's throws. On its first frame it gives `Thrower` (by default the ThrowObject
+/// on this object) the right hand of the villager `Character` as its pick point when the thrower
+/// has none, so the fish rides in that hand. `Aim`, called at the throw's release just before the
+/// thrower's `Throw`, turns the fish in hand so that its up axis is the direction that carries
+/// it, at the thrower's `Speed` under the physics world's gravity, to `Target`: the flatter of the
+/// two arcs that reach it, or 45 degrees up toward it when it is out of reach.
+class ThrowAim : public engine::Behaviour {
+public:
+    engine::Ref<ThrowObject> Thrower;
+    engine::Ref<engine::Transform> Character;
+    engine::Ref<engine::Transform> Target;
+
+    void Aim();
+    /// The unit launch direction from `from` to `to` at `speed` under `gravity` (downward,
+    /// units per second squared), as `Aim` chooses it.
+    static engine::math::Vector3 LaunchDirection(const engine::math::Vector3& from,
+                                                 const engine::math::Vector3& to, float speed, float gravity);
+
+    static void Bind(engine::TypeBuilder<ThrowAim>& t);
+
+protected:
+    void OnFirstFrame() override;
+};
+
 /// The catch volume inside the catching dragon: a fish reaching it while the dragon is in its
 /// "Jump" state is caught, otherwise it is a miss (retagged "Dash" so it counts only once).
 class CatchFish : public TriggerEvents {

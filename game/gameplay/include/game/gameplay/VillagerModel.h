@@ -39,7 +39,8 @@ inline constexpr const char* k_RightShin = "Model/Hips/RightThigh/RightShin";
 inline constexpr const char* k_RightFoot = "Model/Hips/RightThigh/RightShin/RightFoot";
 
 /// Clip names of the "Villager" controller's states. Throw and PullLever call the animator
-/// object's "ActionEvents" operation with "Throw" / "Pull" at their key moment.
+/// object's "ActionEvents" operation with "Throw" / "Pull" at their key moment; Throw calls it
+/// with "Pick" first, as the wind-up starts.
 inline constexpr const char* k_ClipNone = "VillagerNone";
 inline constexpr const char* k_ClipIdle = "VillagerIdle";
 inline constexpr const char* k_ClipTalk = "VillagerTalk";
