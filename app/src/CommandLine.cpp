@@ -83,9 +83,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.offscreen = true;
         } else if (flag == "--fullscreen") {
             cl.fullscreen = true;
+            cl.windowGiven = true;
         } else if (flag == "--autopilot") {
             cl.autopilot = true;
         } else if (flag == "--window") {
+            cl.windowGiven = true;
             if (!value(v))
                 return std::nullopt;
             const size_t x = v.find('x');

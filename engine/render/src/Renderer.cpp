@@ -229,7 +229,17 @@ struct Renderer::Gpu {
 };
 
 Renderer::Renderer() : m_gpu(std::make_unique<Gpu>()) {}
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+    if (m_scaledFbo) {
+        glDeleteFramebuffers(1, &m_scaledFbo);
+        glDeleteTextures(1, &m_scaledColor);
+        glDeleteRenderbuffers(1, &m_scaledDepth);
+    }
+}
+
+void Renderer::SetRenderScale(float scale) {
+    m_renderScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+}
 
 std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
     // The sources keep to what both dialects accept; only the version line differs.
@@ -281,6 +291,47 @@ std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
 }
 
 void Renderer::RenderAll(const World& world, glm::ivec2 size) {
+    if (m_renderScale >= 1.0f) {
+        DrawCameras(world, size);
+        return;
+    }
+    const glm::ivec2 small = glm::max(glm::ivec2(glm::vec2(size) * m_renderScale), glm::ivec2(1));
+    if (!m_scaledFbo) {
+        glGenFramebuffers(1, &m_scaledFbo);
+        glGenTextures(1, &m_scaledColor);
+        glGenRenderbuffers(1, &m_scaledDepth);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_scaledFbo);
+    if (small != m_scaledSize) {
+        glBindTexture(GL_TEXTURE_2D, m_scaledColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, small.x, small.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_scaledDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, small.x, small.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_scaledColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  m_scaledDepth);
+        m_scaledSize = small;
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // No usable target: draw at full size rather than not at all.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        DrawCameras(world, size);
+        return;
+    }
+    DrawCameras(world, small);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_scaledFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, small.x, small.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+    m_lastSize = size;
+}
+
+void Renderer::DrawCameras(const World& world, glm::ivec2 size) {
     m_drawCalls = 0;
     const std::vector<Camera*> cameras = Camera::AllEnabled(world);
     if (cameras.empty()) {

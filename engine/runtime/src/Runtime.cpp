@@ -175,6 +175,7 @@ void Runtime::Frame(float unscaledDelta) {
     for (input::InputDriver* driver : m_drivers)
         driver->Feed(m_input, m_controls, now);
     m_ui->Update(m_input);
+    m_controls.SetFrameTime(unscaledDelta);
     m_controls.Update(m_input);
 
     // Outside services deliver what finished since the last frame (ad loads, a closed test

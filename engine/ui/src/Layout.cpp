@@ -4,6 +4,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/ui/TouchWidgets.h"
 #include "engine/ui/Widgets.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@ float Canvas::ScaleFor(math::Vector2 screen) const {
         const float logHeight = std::log2(screen.y / referenceResolution.y);
         scale = std::exp2(logWidth + (logHeight - logWidth) * match);
     }
+    if (scaleMode == ScaleMode::FitReference && referenceResolution.x > 0.0f && referenceResolution.y > 0.0f)
+        scale = std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
     return scale > 1e-4f ? scale : 1e-4f;
 }
 
@@ -107,6 +110,8 @@ void LayoutChild(const LayoutNode& parent, const GameObject& object, LayoutNode&
     out.alpha = parent.alpha;
     out.interactable = parent.interactable;
     out.blocksRaycasts = parent.blocksRaycasts;
+    out.touchWidget = parent.touchWidget || object.GetComponent<TouchJoystick>() ||
+                      object.GetComponent<TouchPad>() || object.GetComponent<TouchButton>();
     out.origin = parent.origin;
     out.scale = parent.scale;
     const RectTransform* rt = object.GetComponent<RectTransform>();

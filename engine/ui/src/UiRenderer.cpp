@@ -13,6 +13,7 @@
 #include "engine/ui/TouchWidgets.h"
 #include "engine/ui/Widgets.h"
 
+#include <SDL.h>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -128,6 +129,8 @@ struct UiRenderer::State {
     std::vector<std::pair<float, ImFont*>> bold;
     std::unordered_map<std::string, Texture> textures;
     std::string notice;
+    std::string message;
+    Uint64 messageUntil = 0;
     bool ready = false;
 
     ImFont* PickFont(bool wantBold, float size) const {
@@ -311,6 +314,15 @@ struct UiRenderer::State {
                 DrawText(list, *text, node, a, b, ToColor(color, node.alpha));
             }
         }
+        if (button && button->IsActiveAndEnabled() && button->IsFocused()) {
+            // The keyboard's and pad's place: a bright ring just outside the button.
+            const float grow = 3.0f;
+            const Image* face = object.GetComponent<Image>();
+            const float rounding =
+                face && face->sprite == "rounded" ? std::min(b.x - a.x, b.y - a.y) * 0.25f + grow : 0.0f;
+            list.AddRect(ImVec2(a.x - grow, a.y - grow), ImVec2(b.x + grow, b.y + grow),
+                         ToColor(math::Color{1.0f, 0.95f, 0.55f, 1.0f}, node.alpha), rounding, 0, 3.0f);
+        }
     }
 };
 
@@ -337,8 +349,9 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext, std::filesystem::path
     ImFontConfig config;
     config.OversampleH = 1;
     config.OversampleV = 1;
-    // Latin-1 and the general punctuation (dashes, quotes, bullets, ellipsis) that texts use.
-    static const ImWchar k_Ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
+    // Latin-1, the general punctuation (dashes, quotes, bullets, ellipsis) that texts use, and the
+    // check mark of finished levels.
+    static const ImWchar k_Ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2713, 0x2714, 0};
     for (const float size : k_FontSizes) {
         if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_RegularFont, size, &config, k_Ranges))
             m_state->regular.emplace_back(size, font);
@@ -403,11 +416,12 @@ void UiRenderer::Draw() {
     ImGui::NewFrame();
 
     const input::TouchControls* controls = input::TouchControls::Current();
-    const bool rigOn = !controls || controls->RigEnabled();
+    const bool rigOn = !controls || (controls->RigEnabled() && controls->WidgetsShown());
     const LayoutTree tree = BuildLayout(ScreenSize());
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    const bool touchShown = !controls || controls->WidgetsShown();
     for (const LayoutNode& node : tree.nodes)
-        if (node.alpha > 0.0f)
+        if (node.alpha > 0.0f && (touchShown || !node.touchWidget))
             m_state->DrawNode(list, node, rigOn);
     DrawIndicators(list);
 
@@ -443,12 +457,28 @@ void UiRenderer::Draw() {
                     m_state->notice.c_str(), nullptr, io.DisplaySize.x - 2.0f * margin);
     }
 
+    if (!m_state->message.empty() && SDL_GetTicks64() < m_state->messageUntil) {
+        ImDrawList& top = *ImGui::GetForegroundDrawList();
+        const float margin = 10.0f;
+        const ImVec2 size = ImGui::CalcTextSize(m_state->message.c_str());
+        const float x = (io.DisplaySize.x - size.x) * 0.5f;
+        const float y = io.DisplaySize.y * 0.08f;
+        top.AddRectFilled(ImVec2(x - margin, y - margin), ImVec2(x + size.x + margin, y + size.y + margin),
+                          IM_COL32(20, 24, 40, 220), 8.0f);
+        top.AddText(ImVec2(x, y), IM_COL32_WHITE, m_state->message.c_str());
+    }
+
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 void UiRenderer::SetNotice(std::string text) {
     m_state->notice = std::move(text);
+}
+
+void UiRenderer::ShowMessage(std::string text, float seconds) {
+    m_state->message = std::move(text);
+    m_state->messageUntil = SDL_GetTicks64() + static_cast<Uint64>(std::max(seconds, 0.0f) * 1000.0f);
 }
 
 namespace gui {

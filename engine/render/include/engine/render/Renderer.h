@@ -45,6 +45,11 @@ public:
     /// the sky colour.
     void RenderAll(const World& world, glm::ivec2 size);
 
+    /// RenderAll draws the scene at this fraction (0.25..1) of the target's size and scales it
+    /// up, so a slow GPU keeps its frame rate; widgets drawn afterwards stay at full resolution.
+    void SetRenderScale(float scale);
+    float RenderScale() const { return m_renderScale; }
+
     /// Draw calls issued by the last Render or RenderAll (all its cameras together).
     int DrawCalls() const { return m_drawCalls; }
 
@@ -58,8 +63,12 @@ private:
     Renderer();
     void RenderCamera(const World& world, const Camera& camera, glm::ivec2 size);
     std::unique_ptr<Gpu> m_gpu;
+    void DrawCameras(const World& world, glm::ivec2 size);
     glm::ivec2 m_lastSize{0, 0};
     int m_drawCalls = 0;
+    float m_renderScale = 1.0f;
+    unsigned m_scaledFbo = 0, m_scaledColor = 0, m_scaledDepth = 0;
+    glm::ivec2 m_scaledSize{0, 0};
 };
 
 /// Registers MeshRenderer, Camera, Light, RenderSettings, LineRenderer and ParticleSystem

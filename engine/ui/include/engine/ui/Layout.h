@@ -24,6 +24,7 @@ struct Rect {
 enum class ScaleMode {
     ConstantPixelSize,   ///< one canvas unit is `scaleFactor` pixels on every screen
     ScaleWithScreenSize, ///< canvas units follow the reference resolution (see matchWidthOrHeight)
+    FitReference,        ///< the reference rectangle shown whole, as large as the screen allows
 };
 
 /// The root of a tree of widgets drawn over the 3D scene and hit by pointers. The canvas covers

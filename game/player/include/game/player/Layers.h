@@ -30,14 +30,15 @@ inline constexpr Named k_Names[] = {
     {k_Companion, "Companion"}, {k_Props, "Props"},   {k_Targets, "Targets"}};
 
 /// The game's own tags (the engine's are "Untagged" and "MainCamera").
-inline constexpr const char* k_PlayerTag = "Player";     ///< the player dragon
-inline constexpr const char* k_FireBallTag = "FireBall"; ///< a flying fireball (what targets break for)
-inline constexpr const char* k_FishTag = "Fish";         ///< a thrown fish (what the catch volume hears)
-inline constexpr const char* k_DashTag = "Dash";         ///< a fish already scored as a miss
-inline constexpr const char* k_CatcherTag = "Catcher";   ///< the fish game's catching dragon
-inline constexpr const char* k_EggTag = "Egg";           ///< the egg of the hatching game
-inline constexpr const char* k_Tags[] = {k_PlayerTag, k_FireBallTag, k_FishTag,
-                                         k_DashTag,   k_CatcherTag,  k_EggTag};
+inline constexpr const char* k_PlayerTag = "Player";       ///< the player dragon
+inline constexpr const char* k_FireBallTag = "FireBall";   ///< a flying fireball (what targets break for)
+inline constexpr const char* k_FishTag = "Fish";           ///< a thrown fish (what the catch volume hears)
+inline constexpr const char* k_DashTag = "Dash";           ///< a fish already scored as a miss
+inline constexpr const char* k_CatcherTag = "Catcher";     ///< the fish game's catching dragon
+inline constexpr const char* k_EggTag = "Egg";             ///< the egg of the hatching game
+inline constexpr const char* k_CompanionTag = "Companion"; ///< the baby dragon that follows the player
+inline constexpr const char* k_Tags[] = {k_PlayerTag,  k_FireBallTag, k_FishTag,     k_DashTag,
+                                         k_CatcherTag, k_EggTag,      k_CompanionTag};
 
 /// The bit of one layer, for masks.
 constexpr unsigned Bit(int layer) {
