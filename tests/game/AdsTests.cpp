@@ -443,6 +443,19 @@ TEST_F(Banners, ABannerFreeScreenClearsBannersAndRestoresThemWhenItCloses) {
     const auto seen = Visible();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].network, "AudienceNetwork");
+
+    // Closing with its scene, the screen leaves a banner object that outlives the scene.
+    engine::Scene& page = rt.World().CreateScene("Page");
+    rt.World().SetActiveScene(page);
+    rt.World().CreateGameObject("More games", &page).AddComponent<game::HideBanner>();
+    rt.Step(2);
+    ASSERT_EQ(Find("Ban(Clone)"), nullptr);
+    rt.World().UnloadScene(page);
+    engine::GameObject* ban = Find("Ban(Clone)");
+    ASSERT_NE(ban, nullptr);
+    EXPECT_EQ(ban->GetScene(), &rt.World().SurvivorScene());
+    rt.Step(2);
+    EXPECT_EQ(Visible().size(), 1u);
 }
 
 TEST_F(Banners, TheInHouseBannerRenewsEverySixtySecondsOnceThePlayerHasLeftTheMenu) {

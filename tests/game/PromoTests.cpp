@@ -335,6 +335,19 @@ TEST_F(MoreAppsPage, PicksSkipInstalledAppsAndRepeatWhenAllWereShown) {
     EXPECT_EQ(Tiles()[0], k_Apps[1].title);
 }
 
+TEST_F(MoreAppsPage, TheInHouseTimerPicksTheNextAppEveryElevenSeconds) {
+    server.Serve("/desc", Descriptor(server, 1));
+    Start();
+    ASSERT_TRUE(TileShown());
+    const std::vector<std::string>& picked = game::BundleIdList::instance()->urls;
+    ASSERT_EQ(picked.size(), 1u);
+    rt->StepSeconds(9.0f, 0.1f);
+    EXPECT_EQ(picked.size(), 1u);
+    rt->StepSeconds(3.0f, 0.1f);
+    EXPECT_EQ(picked.size(), 2u);
+    EXPECT_TRUE(StepUntil([this] { return Tiles().size() == 1; }));
+}
+
 TEST_F(MoreAppsPage, ATapOpensTheStorePageReportsTheIdAndShowsTheNextApp) {
     server.Serve("/desc", Descriptor(server, 1, {k_Apps[0], k_Apps[1]}));
     Start();

@@ -259,7 +259,9 @@ void Prefabs::Instance(nlohmann::json& spec, const Source& source, std::vector<s
     const std::filesystem::path file = PrefabPath(prefab);
     const std::string display =
         (m_contentDir.filename() / "prefabs" / (prefab + ".prefab.json")).generic_string();
-    if (!std::filesystem::is_regular_file(file)) {
+    // A name the file system refuses (too long, say) is a missing prefab, not a failed load.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
         fail(at({"prefab"}), "no prefab '" + prefab + "' (" + display + ")");
         placeholder();
         return;

@@ -222,6 +222,10 @@ Resources& Resources::Current() {
     return *g_resources;
 }
 
+Resources* Resources::CurrentOrNull() {
+    return g_resources;
+}
+
 bool Resources::Exists(const std::string& name) const {
     return std::filesystem::is_regular_file(m_dir / (name + ".json"));
 }

@@ -36,7 +36,14 @@ void HideBanner::OnFirstFrame() {
 }
 
 void HideBanner::OnDisabled() {
-    engine::Resources::Current().Instantiate("Ban");
+    // Closing with the whole game there is nothing to restore.
+    engine::Resources* resources = engine::Resources::CurrentOrNull();
+    if (!resources)
+        return;
+    // A screen usually closes with its scene: the new banner object must not be made inside the
+    // scene that is going away, so it joins the objects that outlive loads at once.
+    if (engine::GameObject* ban = resources->Instantiate("Ban"))
+        ban->GetWorld().SurviveLoads(*ban);
     MainMenuIH::banners();
 }
 

@@ -186,6 +186,7 @@ void DOYU1::OnFirstFrame() {
     }
     if (GetGameObject().GetName() == "1")
         SetActive(InHouse::ChildOf(&GetGameObject(), 2), true);
+    engine::StartSequence(this, Timer());
 }
 
 engine::Sequence DOYU1::Timer() {
@@ -194,7 +195,8 @@ engine::Sequence DOYU1::Timer() {
         co_await engine::Seconds(1.0f);
         --counter;
     } while (counter >= 0);
-    // The more-apps page, when one is loaded, refreshes here; then the cycle starts again.
+    if (s_pageRefresh)
+        s_pageRefresh();
     engine::StartSequence(this, Timer());
 }
 

@@ -1,6 +1,7 @@
 #include "game/promo/PromoTypes.h"
 
 #include "engine/reflect/TypeInfo.h"
+#include "game/ads/InHouse.h"
 #include "game/promo/MoreAppsHandler.h"
 #include "game/promo/PopupView.h"
 
@@ -11,6 +12,11 @@ void RegisterPromoTypes() {
     engine::RegisterType<MoreAppsScrollController, engine::Behaviour>("MoreAppsScrollController");
     engine::RegisterType<MoreAppsHandler, engine::Behaviour>("MoreAppsHandler");
     engine::RegisterType<PopupView, engine::Behaviour>("PopupView");
+    // The in-house tiles' cycle refreshes the page that is loaded, keeping its picks.
+    DOYU1::SetPageRefresh([] {
+        if (MoreAppsHandler* page = MoreAppsHandler::instance())
+            page->Refresh();
+    });
 }
 
 } // namespace game

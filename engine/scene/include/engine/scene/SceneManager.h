@@ -103,6 +103,8 @@ public:
     explicit Resources(std::filesystem::path contentDir);
     ~Resources();
     static Resources& Current();
+    /// The runtime's resources, or null once the runtime has begun to shut down.
+    static Resources* CurrentOrNull();
 
     /// A live clone of the resource, or null (one error line) when it does not exist or is broken.
     GameObject* Instantiate(const std::string& name, Transform* parent = nullptr);

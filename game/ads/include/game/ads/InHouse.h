@@ -3,7 +3,9 @@
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/time/Sequence.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace engine {
 class GameObject;
@@ -41,16 +43,24 @@ protected:
     void OnFrame() override;
 };
 
-/// An in-house tile: removes itself in the family build; refreshes the more-apps page every 11 s.
+/// An in-house tile: removes itself in the family build; from its first frame on, refreshes the
+/// more-apps page every 11 s while one is loaded.
 class DOYU1 : public engine::Behaviour {
 public:
     int counter = 0; ///< seconds left in the refresh cycle
     engine::Sequence Timer();
 
+    /// How the cycle refreshes the loaded more-apps page (set by the page's module, which this one
+    /// cannot name); with none set, or no page loaded, the cycle refreshes nothing.
+    static void SetPageRefresh(std::function<void()> refresh) { s_pageRefresh = std::move(refresh); }
+
     static void Bind(engine::TypeBuilder<DOYU1>& t);
 
 protected:
     void OnFirstFrame() override;
+
+private:
+    static inline std::function<void()> s_pageRefresh;
 };
 
 /// The neutral (family) configuration: no in-house promotion, no banner, no rating prompt.
