@@ -153,6 +153,8 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
         }
         if (ready)
             ApplyScreenOverrides(runtime.GetSettings());
+        engine::render::SetRenderScale(
+            static_cast<float>(runtime.GetSettings().GetFloat("render.scale", 1.0)));
         if (ready && cl.inputFile) {
             auto script = engine::input::InputScript::Load(*cl.inputFile);
             ready = script.has_value();
@@ -183,13 +185,14 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
                 if (frames == measureTo && measureTo > measureFrom && measureFrom >= 0) {
                     const double s = std::chrono::duration<double>(Clock::now() - measureStart).count();
                     char line[200];
-                    std::snprintf(line, sizeof line,
-                                  "Frame rate: %.2f frames/s over frames %lld to %lld; last frame %d draw calls, "
-                                  "%zu triangles",
-                                  static_cast<double>(measureTo - measureFrom) / std::max(s, 1e-9),
-                                  static_cast<long long>(measureFrom), static_cast<long long>(measureTo),
-                                  display ? display->SceneRenderer().DrawCalls() : 0,
-                                  display ? display->SceneRenderer().Triangles() : size_t{0});
+                    std::snprintf(
+                        line, sizeof line,
+                        "Frame rate: %.2f frames/s over frames %lld to %lld; last frame %d draw calls, "
+                        "%zu triangles",
+                        static_cast<double>(measureTo - measureFrom) / std::max(s, 1e-9),
+                        static_cast<long long>(measureFrom), static_cast<long long>(measureTo),
+                        display ? display->SceneRenderer().DrawCalls() : 0,
+                        display ? display->SceneRenderer().Triangles() : size_t{0});
                     engine::io::LogInfo(line);
                 }
                 if (cl.frames && frames >= *cl.frames)
