@@ -66,13 +66,13 @@ Rect MapRect(const LayoutNode& node, const Rect& local) {
 }
 
 void ApplyGroup(const GameObject& object, LayoutNode& node) {
-    for (CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
+    object.ForEachComponent<CanvasGroup>([&](const CanvasGroup* group) {
         if (!group->IsActiveAndEnabled())
-            continue;
+            return;
         node.alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
         node.interactable = node.interactable && group->interactable;
         node.blocksRaycasts = node.blocksRaycasts && group->blocksRaycasts;
-    }
+    });
 }
 
 const Canvas* EnabledCanvas(const GameObject& object) {
