@@ -1,7 +1,8 @@
 // The free-roam island under the autopilot: the cost of one frame while the player dragon flies
 // its route and the companion follows over the nav mesh, the cost of loading the island, and the
-// process's peak memory after the run.
-// Run: build/bench/velmora_bench --benchmark_filter='Island|EnvironmentLoad'
+// process's peak memory after the run. BM_MiniGameFrame/N: one frame of the mini-game level of
+// activity N while the autopilot plays it (1 and 6 rings, 2 and 8 fish, 3 and 7 fireballs, 4 egg).
+// Run: build/bench/velmora_bench --benchmark_filter='Island|EnvironmentLoad|MiniGame'
 // The peak memory counter is the whole process's high-water mark, so it only describes the
 // island when the frame benchmark runs alone: --benchmark_filter=BM_IslandFrame
 #include "engine/core/Screen.h"
@@ -51,7 +52,7 @@ private:
 /// game binary sets up a headless run.
 class IslandRuntime {
 public:
-    IslandRuntime() {
+    explicit IslandRuntime(int activity = -1) {
         engine::io::SetLogToStderr(false);
         game::RegisterGameTypes();
         engine::RuntimeConfig config;
@@ -60,6 +61,8 @@ public:
         config.bakedDir = VELMORA_BAKED_DIR;
         config.deterministic = true;
         config.offline = true;
+        if (activity >= 0)
+            config.prefs.emplace_back("Activity", activity);
         m_runtime = std::make_unique<engine::Runtime>(std::move(config));
         m_ok = m_runtime->Init();
         engine::Screen::Set(1280, 720, 96.0f);
@@ -115,6 +118,27 @@ void BM_IslandFrame(benchmark::State& state) {
     state.counters["peak_MB"] = PeakResidentMegabytes();
 }
 
+void BM_MiniGameFrame(benchmark::State& state) {
+    const int activity = static_cast<int>(state.range(0));
+    IslandRuntime runtime(activity);
+    game::Autopilot autopilot;
+    if (!runtime.Ok() || !runtime->GetSceneManager().LoadSceneNow("Gameplay")) {
+        state.SkipWithError("the Gameplay scene does not start");
+        return;
+    }
+    runtime->AddInputDriver(&autopilot);
+    // Past the level's start and, for the fireball game, the lever and the drop of the first
+    // targets; the short first ring course is measured from just after its start, so every
+    // frame measured is a frame of play.
+    const int warmUp = activity == 3 || activity == 7 ? 600 : activity == 1 ? 130 : 240;
+    for (int i = 0; i < warmUp; ++i)
+        runtime->Frame(k_FrameTime);
+    for (auto _ : state)
+        runtime->Frame(k_FrameTime);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["completed"] = runtime->Stats().Get("missions completed");
+}
+
 void BM_EnvironmentLoad(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -135,6 +159,18 @@ void BM_EnvironmentLoad(benchmark::State& state) {
 
 BENCHMARK(BM_IslandFrame)
     ->Iterations(600)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MiniGameFrame)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(6)
+    ->Arg(7)
+    ->Arg(8)
+    ->Iterations(300)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);

@@ -28,6 +28,10 @@ function(velmora_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   velmora_warnings(${name})
   target_compile_definitions(${name} PRIVATE VELMORA_BAKED_DIR="${PROJECT_BINARY_DIR}/content")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
-                       PROPERTIES ENVIRONMENT "VELMORA_CONTENT_DIR=${PROJECT_SOURCE_DIR}/content")
+  # One value per property: the discovered tests' properties do not keep lists.
+  set(properties ENVIRONMENT "VELMORA_CONTENT_DIR=${PROJECT_SOURCE_DIR}/content")
+  if(VELMORA_SANITIZE_PRELOAD)
+    list(APPEND properties ENVIRONMENT_MODIFICATION "LD_PRELOAD=set:${VELMORA_SANITIZE_PRELOAD}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES ${properties})
 endfunction()

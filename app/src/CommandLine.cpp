@@ -52,6 +52,7 @@ const char* Usage() {
            "  --pref KEY=INT        set a preference before start (repeatable)\n"
            "  --set NAME=VALUE      override a setting (repeatable)\n"
            "  --notification-data TEXT  start as if the notification carrying TEXT opened the game\n"
+           "  --no-analytics        send and write no analytics at all\n"
            "  --log FILE            also write the log to FILE\n"
            "  --check-scenes        load every scene and resource, report what is broken\n"
            "  --format-scenes       write every content file in its canonical form\n"
@@ -82,9 +83,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.offscreen = true;
         } else if (flag == "--fullscreen") {
             cl.fullscreen = true;
+            cl.windowGiven = true;
         } else if (flag == "--autopilot") {
             cl.autopilot = true;
         } else if (flag == "--window") {
+            cl.windowGiven = true;
             if (!value(v))
                 return std::nullopt;
             const size_t x = v.find('x');
@@ -162,6 +165,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(v))
                 return std::nullopt;
             cl.logFile = v;
+        } else if (flag == "--no-analytics") {
+            // The player's choice: no hit, no event, nothing written about them.
+            cl.settings.emplace_back("analytics.enabled", "false");
         } else if (flag == "--notification-data") {
             // The game as the notification with this custom data opened it.
             if (!value(v))

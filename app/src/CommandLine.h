@@ -17,6 +17,8 @@ struct CommandLine {
     bool fullscreen = false;
     int windowWidth = 1280;
     int windowHeight = 720;
+    /// `--window` or `--fullscreen` was given: it wins over the stored display options.
+    bool windowGiven = false;
     std::optional<std::string> inputFile;
     bool autopilot = false;
     bool checkOnly = false; ///< `--format-scenes --check`: report, do not rewrite

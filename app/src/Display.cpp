@@ -1,10 +1,13 @@
 #include "Display.h"
 
 #include "engine/core/Screen.h"
+#include "engine/io/DataFolder.h"
 #include "engine/io/Log.h"
+#include "game/flow/GameOptions.h"
 
 #include <SDL.h>
 #include <algorithm>
+#include <ctime>
 #include <epoxy/gl.h>
 
 namespace app {
@@ -30,6 +33,16 @@ std::unique_ptr<Display> Display::Open(const Options& options) {
         std::stable_sort(shots->begin(), shots->end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
     engine::Screen::SetGraphics(display->m_window->GraphicsDevice(), display->m_window->GraphicsApi());
+    engine::io::LogInfo("Graphics: " + display->m_window->GraphicsDevice() + ", " +
+                        display->m_window->GraphicsApi());
+    display->m_dataDir = options.dataDir;
+    if (!options.window.offscreen) {
+        // Pads come and go while the game runs; the input layer opens each one as it arrives.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+            engine::io::LogInfo(std::string("No game controllers: ") + SDL_GetError());
+        engine::Screen::SetHasTouchScreen(SDL_GetNumTouchDevices() > 0);
+        engine::Screen::SetModes(display->m_window->DisplayModes());
+    }
     display->UpdateScreen();
     return display;
 }
@@ -38,6 +51,7 @@ Display::~Display() {
     // GL objects go before their context.
     if (m_frameFence)
         glDeleteSync(static_cast<GLsync>(m_frameFence));
+    engine::Screen::SetDisplayHandler(nullptr);
     m_ui.Shutdown();
     m_renderer.reset();
     m_window.reset();
@@ -50,7 +64,11 @@ void Display::UpdateScreen() {
 
 void Display::Attach(engine::Runtime& runtime) {
     runtime.SetEventSource([this, &runtime](engine::input::Input& input) {
-        m_window->PollEvents([&input](const SDL_Event& e) { input.HandleEvent(e); });
+        m_window->PollEvents([this, &input](const SDL_Event& e) {
+            // Alt+Enter belongs to the window; the menus must not also take it as Enter.
+            if (!HandleShortcut(e))
+                input.HandleEvent(e);
+        });
         if (m_window->CloseRequested())
             runtime.RequestQuit();
         if (m_window->TakeResized())
@@ -61,6 +79,7 @@ void Display::Attach(engine::Runtime& runtime) {
         }
     });
     runtime.SetPresenter([this, &runtime] { Present(runtime); });
+    engine::Screen::SetDisplayHandler([this](const engine::DisplaySettings& s) { ApplyDisplay(s); });
     m_ui.SetNotice(runtime.StorageWarning());
 }
 
@@ -99,8 +118,79 @@ void Display::Present(engine::Runtime& runtime) {
     };
     take(m_shots, m_nextShot, runtime.GetClock().Time());
     take(m_unscaledShots, m_nextUnscaledShot, runtime.GetClock().UnscaledTime());
+    if (m_screenshotWanted) {
+        m_screenshotWanted = false;
+        TakeScreenshotNow();
+    }
     m_window->Swap();
     m_frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    Pace();
+}
+
+void Display::Pace() {
+    if (m_frameCap <= 0 || m_window->IsOffscreen())
+        return;
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 frame = frequency / static_cast<Uint64>(m_frameCap);
+    const Uint64 due = m_lastPresent + frame;
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (m_lastPresent != 0 && now < due) {
+        SDL_Delay(static_cast<Uint32>((due - now) * 1000 / frequency));
+        now = SDL_GetPerformanceCounter();
+    }
+    m_lastPresent = now;
+}
+
+bool Display::HandleShortcut(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN || event.key.repeat != 0)
+        return false;
+    const SDL_Scancode code = event.key.keysym.scancode;
+    const bool altEnter = code == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0;
+    if (code == SDL_SCANCODE_F11 || altEnter) {
+        game::GameOptions& options = game::GameOptions::Current();
+        using Mode = engine::DisplaySettings::Mode;
+        options.display.mode = options.display.mode == Mode::Window ? Mode::Borderless : Mode::Window;
+        game::GameOptions::Save();
+        ApplyDisplay(options.display);
+        return altEnter;
+    }
+    if (code == SDL_SCANCODE_F12)
+        m_screenshotWanted = true;
+    return false;
+}
+
+void Display::ApplyDisplay(const engine::DisplaySettings& settings) {
+    using Mode = engine::DisplaySettings::Mode;
+    const auto mode = settings.mode == Mode::Fullscreen   ? engine::render::Window::Mode::Fullscreen
+                      : settings.mode == Mode::Borderless ? engine::render::Window::Mode::Borderless
+                                                          : engine::render::Window::Mode::Window;
+    m_window->SetMode(mode, settings.width, settings.height, settings.vsync);
+    m_frameCap = settings.frameCap;
+    m_renderer->SetRenderScale(settings.renderScale);
+}
+
+void Display::TakeScreenshotNow() {
+    const std::filesystem::path folder = m_dataDir / "screenshots";
+    std::string error;
+    if (!engine::io::EnsureFolder(folder, &error)) {
+        engine::io::LogError("Screenshot not saved: the folder " + folder.string() +
+                             " cannot be made: " + error);
+        m_ui.ShowMessage("Screenshot not saved: " + error);
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::filesystem::path path = folder / (std::string("velmora-") + stamp + ".png");
+    for (int n = 2; std::filesystem::exists(path); ++n)
+        path = folder / (std::string("velmora-") + stamp + "-" + std::to_string(n) + ".png");
+    if (engine::render::Renderer::WritePng(path, m_renderer->ReadPixels(), &error)) {
+        engine::io::LogInfo("Screenshot saved: " + path.string());
+        m_ui.ShowMessage("Screenshot saved: " + path.string());
+    } else {
+        engine::io::LogError("Screenshot " + path.string() + " could not be written: " + error);
+        m_ui.ShowMessage("Screenshot not saved: " + error);
+    }
 }
 
 } // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Screen.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/runtime/Runtime.h"
@@ -10,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+union SDL_Event;
 
 namespace app {
 
@@ -23,6 +26,8 @@ public:
         std::filesystem::path contentDir;
         /// (game time, PNG path) in any order.
         std::vector<std::pair<double, std::string>> screenshots;
+        /// F12 writes pictures to `screenshots/` in here.
+        std::filesystem::path dataDir;
         /// (unscaled time, PNG path) in any order.
         std::vector<std::pair<double, std::string>> unscaledScreenshots;
     };
@@ -47,6 +52,11 @@ private:
     void Present(engine::Runtime& runtime);
     void WaitForPreviousFrame();
     void UpdateScreen();
+    /// F11, Alt+Enter and F12; true when the event is used up (not for the game to see).
+    bool HandleShortcut(const SDL_Event& event);
+    void ApplyDisplay(const engine::DisplaySettings& settings);
+    void TakeScreenshotNow();
+    void Pace();
 
     std::unique_ptr<engine::render::Window> m_window;
     std::unique_ptr<engine::render::Renderer> m_renderer;
@@ -57,6 +67,11 @@ private:
     size_t m_nextUnscaledShot = 0;
     int m_failedShots = 0;
     bool m_screenSaverOff = false;
+    std::filesystem::path m_dataDir;
+    bool m_screenshotWanted = false;
+    int m_frameCap = 0;
+    /// When the last capped frame was presented (SDL performance counter).
+    unsigned long long m_lastPresent = 0;
     /// The GLsync fence set after the last frame's swap (null before the first frame).
     void* m_frameFence = nullptr;
 };

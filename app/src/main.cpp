@@ -9,6 +9,7 @@
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
 #include "game/core/SaveCommand.h"
+#include "game/flow/GameOptions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -111,7 +112,7 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     config.prefs = cl.prefs;
     config.settings = cl.settings;
     config.deterministic = cl.headless;
-    config.offline = cl.headless;
+    config.offline = cl.headless || cl.offscreen;
     config.sound = !cl.headless && !cl.offscreen;
 
     // One game per data folder: two would write the same save and preferences in turn. Taken
@@ -132,6 +133,11 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
         engine::Runtime runtime(config);
         std::unique_ptr<app::Display> display;
         bool ready = runtime.Init();
+        game::GameOptions::Load(config.dataDir / "options.json");
+        const game::GameOptions& stored = game::GameOptions::Current();
+        // The stored window applies unless the command line chose one; offscreen pictures keep
+        // the size they were asked for.
+        const bool storedWindow = !cl.windowGiven && !cl.offscreen && !cl.headless;
         if (ready && cl.headless) {
             // No display: the screen the layouts see comes from the settings.
             const auto& settings = runtime.GetSettings();
@@ -139,9 +145,12 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
                                 static_cast<float>(settings.GetFloat("screen.dpi", 96.0)));
         } else if (ready) {
             app::Display::Options options;
-            options.window.width = cl.windowWidth;
-            options.window.height = cl.windowHeight;
-            options.window.fullscreen = cl.fullscreen;
+            options.window.width = storedWindow ? stored.display.width : cl.windowWidth;
+            options.window.height = storedWindow ? stored.display.height : cl.windowHeight;
+            options.window.fullscreen =
+                storedWindow ? stored.display.mode != engine::DisplaySettings::Mode::Window : cl.fullscreen;
+            options.window.vsync = storedWindow ? stored.display.vsync : true;
+            options.dataDir = config.dataDir;
             options.window.offscreen = cl.offscreen;
             options.contentDir = content;
             options.screenshots = cl.screenshots;
@@ -153,8 +162,10 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
         }
         if (ready)
             ApplyScreenOverrides(runtime.GetSettings());
-        engine::render::SetRenderScale(
-            static_cast<float>(runtime.GetSettings().GetFloat("render.scale", 1.0)));
+        if (ready && storedWindow)
+            stored.Apply();
+        else if (ready)
+            stored.ApplyControlsAndSound();
         if (ready && cl.inputFile) {
             auto script = engine::input::InputScript::Load(*cl.inputFile);
             ready = script.has_value();

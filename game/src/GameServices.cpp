@@ -1,4 +1,6 @@
+#include "CampaignAutopilot.h"
 #include "MissionAutopilot.h"
+#include "engine/input/TouchControls.h"
 #include "engine/runtime/Runtime.h"
 #include "game/GameTypes.h"
 #include "game/ads/AddsCalling.h"
@@ -27,18 +29,32 @@ public:
     }
 };
 
-/// The autopilot: it flies a scene's route and plays missions on foot, each in scenes that offer it.
+/// The autopilot: through the menus and the result panels to the levels, and in each level the
+/// bots of its mission (flying a route, the mini-games, on foot), fresh for every scene.
 class GameAutopilot final : public engine::input::InputDriver {
 public:
     void Feed(engine::input::Input& input, engine::input::TouchControls& controls,
               double unscaledTime) override {
-        m_flight.Feed(input, controls, unscaledTime);
-        m_onFoot.Feed(input, controls, unscaledTime);
+        using engine::input::TouchControls;
+        const bool menus = m_campaign.Feed(input, unscaledTime);
+        if (m_campaign.SceneChanged() || !m_flight) {
+            m_flight = std::make_unique<Autopilot>();
+            m_onFoot = std::make_unique<MissionAutopilot>();
+        }
+        if (menus) {
+            for (const auto axis : {TouchControls::k_Vertical, TouchControls::k_Horizontal,
+                                    TouchControls::k_MouseX, TouchControls::k_MouseY})
+                controls.SetAxis(axis, 0.0f);
+            return;
+        }
+        m_flight->Feed(input, controls, unscaledTime);
+        m_onFoot->Feed(input, controls, unscaledTime);
     }
 
 private:
-    Autopilot m_flight;
-    MissionAutopilot m_onFoot;
+    CampaignAutopilot m_campaign;
+    std::unique_ptr<Autopilot> m_flight;
+    std::unique_ptr<MissionAutopilot> m_onFoot;
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "game/gameplay/GameplayTypes.h"
 #include "game/missions/MissionTypes.h"
 #include "game/player/PlayerTypes.h"
+#include "game/promo/PromoTypes.h"
 
 namespace game {
 
@@ -32,6 +33,7 @@ void RegisterGameTypes() {
     RegisterCameraTypes();
     RegisterGameplayTypes();
     RegisterCutsceneTypes();
+    RegisterPromoTypes();
     InstallGameServices();
 }
 

@@ -8,10 +8,12 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "game/core/GameManager.h"
+#include "game/cutscenes/PathManager.h"
 #include "game/missions/Dialogue.h"
 #include "game/missions/MissionUI.h"
 #include "game/player/ControllerInputManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace game {
@@ -56,7 +58,9 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
     if (!m_walk && engine::World::CurrentOrNull()) {
         m_walk = engine::FindObjectOfType<AutopilotWalk>();
         m_next = 0;
-        m_done = m_riding = m_tappedAction = m_announced = false;
+        m_done = m_riding = m_tappedAction = m_announced = m_waiting = false;
+        m_route.clear();
+        m_routeNext = 0;
     }
     // Dialogues and offered actions are answered in any scene; walking needs the scene's way.
     const AutopilotWalk* walk = m_walk.Get();
@@ -99,8 +103,92 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
         return;
     }
     m_tappedAction = false;
-    if (walk && !m_done)
+    if (walk && !m_done && m_next < walk->waypoints.size())
         Walk(controls, *walk, unscaledTime);
+    else if (walk && walk->guidePath)
+        WalkGuidePath(controls, *walk);
+}
+
+bool MissionAutopilot::StepToward(engine::input::TouchControls& controls, const engine::math::Vector3& target,
+                                  float radius, float pace) {
+    using engine::input::TouchControls;
+    GameManager* hub = GameManager::Instance();
+    const engine::Transform* player = hub ? hub->Player.Get() : nullptr;
+    const engine::render::Camera* camera = engine::render::Camera::Main();
+    if (!player || !camera || !hub->Controller)
+        return false;
+    engine::math::Vector3 toGo = target - player->Position();
+    toGo.y = 0.0f;
+    const float distance = engine::math::Magnitude(toGo);
+    if (distance <= radius)
+        return true;
+    // The stick moves the dragon relative to the camera: split the way into its two axes.
+    engine::math::Vector3 forward = camera->GetTransform().Forward();
+    forward.y = 0.0f;
+    if (engine::math::Magnitude(forward) < 1e-4f)
+        return false;
+    forward = engine::math::Normalized(forward);
+    const engine::math::Vector3 right{forward.z, 0.0f, -forward.x};
+    const engine::math::Vector3 way = toGo / distance;
+    const float speed = std::clamp(distance / 2.0f, 0.35f, 1.0f) * pace;
+    controls.SetAxis(TouchControls::k_Vertical, engine::math::Dot(way, forward) * speed);
+    controls.SetAxis(TouchControls::k_Horizontal, engine::math::Dot(way, right) * speed);
+    return false;
+}
+
+bool MissionAutopilot::WalkGuidePath(engine::input::TouchControls& controls, const AutopilotWalk& walk) {
+    // A person remembers the way the path showed, also after it has faded.
+    const PathManager* guide = PathManager::Instance();
+    if (guide && guide->GetGameObject().ActiveInHierarchy() && !guide->corners.empty() &&
+        (m_route.empty() || engine::math::Distance(guide->corners.back(), m_route.back()) > 0.5f)) {
+        m_route = guide->corners;
+        m_routeNext = 1;
+        Say("following the guide path (" + std::to_string(m_route.size()) + " corners)");
+    }
+    if (m_routeNext >= m_route.size())
+        return false;
+    if (Behind(walk)) {
+        // Lead the one left behind round whatever holds it: stand off to one side of it, then the
+        // other, so it comes on at another angle.
+        GameManager* hub = GameManager::Instance();
+        const engine::math::Vector3 other = walk.waitFor->Position();
+        engine::math::Vector3 away =
+            hub && hub->Player ? hub->Player->Position() - other : engine::math::Vector3(1, 0, 0);
+        away.y = 0.0f;
+        if (engine::math::Magnitude(away) > 1e-3f)
+            away = engine::math::Normalized(away);
+        const float side = (m_waitTurns / 2) % 2 == 0 ? 1.0f : -1.0f;
+        const engine::math::Vector3 aside{-away.z * side, 0.0f, away.x * side};
+        if (StepToward(controls, other + aside * 5.0f + away * 3.0f, 1.5f, walk.pace))
+            ++m_waitTurns;
+        return true;
+    }
+    // Corners are passed loosely, the end is walked to.
+    const bool last = m_routeNext + 1 == m_route.size();
+    if (StepToward(controls, m_route[m_routeNext], last ? walk.radius : 2.0f, walk.pace)) {
+        ++m_routeNext;
+        if (m_routeNext == m_route.size())
+            Say("reached the end of the guide path");
+    }
+    return true;
+}
+
+bool MissionAutopilot::Behind(const AutopilotWalk& walk) {
+    GameManager* hub = GameManager::Instance();
+    const engine::Transform* player = hub ? hub->Player.Get() : nullptr;
+    const engine::Transform* other = walk.waitFor.Get();
+    // Once waiting, wait until it has come half the way, so the bot does not start and stop.
+    const float limit = m_waiting ? 0.5f * walk.waitDistance : walk.waitDistance;
+    const bool behind =
+        player && other && engine::math::Distance(player->Position(), other->Position()) > limit;
+    if (behind != m_waiting)
+        Say(behind ? "waiting for " + other->GetGameObject().GetName() + " to catch up (" +
+                         std::to_string(static_cast<int>(
+                             engine::math::Distance(player->Position(), other->Position()))) +
+                         " m behind)"
+                   : "walking on");
+    m_waiting = behind;
+    return behind;
 }
 
 void MissionAutopilot::Walk(engine::input::TouchControls& controls, const AutopilotWalk& walk,
@@ -127,6 +215,8 @@ void MissionAutopilot::Walk(engine::input::TouchControls& controls, const Autopi
         }
         return;
     }
+    if (Behind(walk))
+        return;
     const engine::Transform* target = walk.waypoints[m_next].Get();
     if (!target) {
         ++m_next;
@@ -164,7 +254,8 @@ void MissionAutopilot::Walk(engine::input::TouchControls& controls, const Autopi
     forward = engine::math::Normalized(forward);
     const engine::math::Vector3 right{forward.z, 0.0f, -forward.x};
     const engine::math::Vector3 way = toGo / distance;
-    const float speed = std::clamp(distance / 2.0f, 0.35f, 1.0f); // ease in to stop on the spot
+    // Ease in to stop on the spot; the level may ask for a slower walk.
+    const float speed = std::clamp(distance / 2.0f, 0.35f, 1.0f) * walk.pace;
     controls.SetAxis(TouchControls::k_Vertical, engine::math::Dot(way, forward) * speed);
     controls.SetAxis(TouchControls::k_Horizontal, engine::math::Dot(way, right) * speed);
 }

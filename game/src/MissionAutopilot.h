@@ -4,6 +4,8 @@
 #include "engine/math/Math.h"
 #include "game/player/AutopilotWalk.h"
 
+#include <vector>
+
 namespace game {
 
 /// The autopilot's mission play on foot, through the input layer only: it walks the player dragon
@@ -19,6 +21,13 @@ public:
 private:
     bool Tap(engine::input::Input& input, engine::Transform& widget);
     void Walk(engine::input::TouchControls& controls, const AutopilotWalk& walk, double unscaledTime);
+    /// Walks the guide path's route once it has been shown; true while there is one to walk.
+    bool WalkGuidePath(engine::input::TouchControls& controls, const AutopilotWalk& walk);
+    /// True (standing still) while the one the level says to wait for is too far behind.
+    bool Behind(const AutopilotWalk& walk);
+    /// Pushes the stick toward `target` the way the camera faces; true once within `radius`.
+    bool StepToward(engine::input::TouchControls& controls, const engine::math::Vector3& target, float radius,
+                    float pace);
 
     engine::Ref<AutopilotWalk> m_walk;
     size_t m_next = 0;
@@ -34,6 +43,10 @@ private:
     bool m_wasDialoging = false;
     bool m_tappedAction = false;
     bool m_announced = false;
+    std::vector<engine::math::Vector3> m_route; ///< the guide path's corners as it showed them
+    size_t m_routeNext = 0;
+    bool m_waiting = false;
+    int m_waitTurns = 0;
 };
 
 } // namespace game

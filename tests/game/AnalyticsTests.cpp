@@ -139,3 +139,214 @@ TEST(Analytics, HitAddressesEscapeSpacesAsPlusAndAmpersands) {
 }
 
 } // namespace
+
+// --- exact hits, both builds, every variant ----------------------------------------------------
+
+#include "TestHttpServer.h"
+#include "engine/services/PlatformDoubles.h"
+#include "game/analytics/firebaseAnalytics.h"
+#include "game/flow/Menus.h"
+
+namespace {
+
+/// Runs frames until `count` requests reached the server (or five seconds passed).
+void StepUntilHits(test::TestRuntime& rt, test::TestHttpServer& server, std::size_t count) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (server.Targets().size() < count && std::chrono::steady_clock::now() < end) {
+        rt.Step();
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+engine::RuntimeConfig Online(const test::TestHttpServer& server, int amazon) {
+    engine::RuntimeConfig config;
+    config.offline = false;
+    config.prefs = {{"AmazonAds", amazon}};
+    config.settings = {{"analytics.endpoint", server.Url()}, {"device.id", "dev 1/é"}, {"ids.ABundle", "7"}};
+    return config;
+}
+
+TEST(AnalyticsHits, ScreenAndEventQueriesAreExactInBothBuilds) {
+    game::RegisterGameTypes();
+    struct Case {
+        int amazon;
+        const char* tid;
+        const char* av;
+    };
+    for (const Case c : {Case{0, "UA-000000000-01", "2"}, Case{1, "UA-000000000-02", "7"}}) {
+        test::TestHttpServer server;
+        test::TestRuntime rt(VELMORA_CONTENT, Online(server, c.amazon));
+        auto* analytics = rt.World().CreateGameObject("GA").AddComponent<game::GoogleAnalytics>();
+        rt.Step();
+        analytics->LogScreen("Level Selection");
+        StepUntilHits(rt, server, 1);
+        analytics->LogEvent("Menu & More", "Tap/Play");
+        StepUntilHits(rt, server, 2);
+        const std::string common = std::string("/collect?v=1&ul=en-us&t=") + "%s" +
+                                   "&sr=1280x720&an=Velmora&a=448166238&tid=" + c.tid +
+                                   "&aid=com.velmora.dragon&cid=dev+1%2f%c3%a9&_u=.sB&av=" + c.av +
+                                   "&_v=ma1b3";
+        const auto with = [&common](const std::string& type) {
+            std::string s = common;
+            s.replace(s.find("%s"), 2, type);
+            return s;
+        };
+        const auto targets = server.Targets();
+        ASSERT_EQ(targets.size(), 2u) << "AmazonAds " << c.amazon;
+        EXPECT_EQ(targets[0], with("appview") + "&cd=Level+Selection&qt=2500&z=185");
+        EXPECT_EQ(targets[1], with("event") + "&ec=Menu+%26+More&ea=Tap%2fPlay&qt=2500&z=185");
+    }
+}
+
+TEST(AnalyticsHits, PlatformVariantsUseTheirOwnSettingsAndTheDummyIdOnlyInTheFirstScene) {
+    game::RegisterGameTypes();
+    test::TestHttpServer server;
+    test::TestRuntime rt(VELMORA_CONTENT, Online(server, 1));
+    // The first scene of the build is up: the Play variant does not count in the Amazon build.
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow(rt->GetSceneManager().BuildScenes().front()));
+    // The ads bootstrap of the first scene writes the store build; this is the Amazon one.
+    rt->GetPreferences().SetInt("AmazonAds", 1);
+    engine::GameObject& holder = rt.World().CreateGameObject("Variants");
+    auto* android = holder.AddComponent<game::GoogleAnalytics_Android>();
+    auto* amazon = holder.AddComponent<game::GoogleAnalytics_Amazon>();
+    auto* ios = holder.AddComponent<game::GoogleAnalytics_iOS>();
+    for (game::MeasurementProtocol* v :
+         {static_cast<game::MeasurementProtocol*>(android), static_cast<game::MeasurementProtocol*>(amazon),
+          static_cast<game::MeasurementProtocol*>(ios)}) {
+        v->propertyID = "UA-9";
+        v->bundleID = "set.by.designer";
+        v->appName = "Designer Name";
+        v->appVersion = "5";
+    }
+    rt.Step(2);
+    EXPECT_EQ(android->propertyID, "00-00000000-0");
+    EXPECT_EQ(amazon->propertyID, "UA-9");
+    EXPECT_EQ(ios->propertyID, "00-00000000-0");
+    amazon->LogScreen("Tidecatcher");
+    StepUntilHits(rt, server, 1);
+    android->LogScreen("com.velmora.tidecatcher");
+    StepUntilHits(rt, server, 2);
+    const auto targets = server.Targets();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_NE(targets[0].find("&an=Designer+Name&a=448166238&tid=UA-9&aid=set.by.designer&"),
+              std::string::npos)
+        << targets[0];
+    EXPECT_NE(targets[0].find("&av=5&_v=ma1b3&cd=Tidecatcher&"), std::string::npos) << targets[0];
+    // Hits after the switch still go out, with the dummy id.
+    EXPECT_NE(targets[1].find("&tid=00-00000000-0&"), std::string::npos) << targets[1];
+}
+
+TEST(AnalyticsHits, ASecondComponentOfATypeRemovesItsObjectAtOnce) {
+    game::RegisterGameTypes();
+    test::TestRuntime rt(VELMORA_CONTENT);
+    auto* first = rt.World().CreateGameObject("A").AddComponent<game::GoogleAnalytics_Android>();
+    engine::GameObject& second = rt.World().CreateGameObject("B");
+    engine::Ref<engine::GameObject> secondRef = &second;
+    second.AddComponent<game::GoogleAnalytics_Android>();
+    EXPECT_FALSE(secondRef);
+    EXPECT_EQ(game::GoogleAnalytics_Android::Instance(), first);
+}
+
+TEST(AnalyticsHits, SwitchedOffNothingIsSentOrLogged) {
+    game::RegisterGameTypes();
+    test::TestHttpServer server;
+    engine::RuntimeConfig config = Online(server, 0);
+    config.settings.emplace_back("analytics.enabled", "false");
+    test::TestRuntime rt(VELMORA_CONTENT, config);
+    engine::services::FakePlatform platform(rt->GetServices());
+    engine::GameObject& go = rt.World().CreateGameObject("GA");
+    auto* analytics = go.AddComponent<game::GoogleAnalytics>();
+    auto* events = go.AddComponent<game::firebaseAnalytics>();
+    rt.Step();
+    analytics->LogScreen("MainMenu");
+    events->FireBaseScreenChecker("MainMenu");
+    rt.Step(30);
+    std::this_thread::sleep_for(50ms);
+    rt.Step(5);
+    EXPECT_TRUE(server.Targets().empty());
+    EXPECT_TRUE(platform.events->events.empty());
+}
+
+TEST(AnalyticsHits, ADeadSlowOrHugeEndpointCostsNoFrameAndNoLine) {
+    game::RegisterGameTypes();
+    for (const char* path : {"/down", "/fail", "/hang", "/huge"}) {
+        test::TestHttpServer server;
+        std::string endpoint = server.Url();
+        if (std::string(path) == "/down") {
+            // A port nothing listens on.
+            test::TestHttpServer gone;
+            endpoint = gone.Url();
+        }
+        engine::RuntimeConfig config = Online(server, 0);
+        config.settings.emplace_back("analytics.endpoint", endpoint + path);
+        config.settings.emplace_back("web.totalTimeoutMs", "300");
+        engine::io::LogCapture log;
+        test::TestRuntime rt(VELMORA_CONTENT, config);
+        auto* analytics = rt.World().CreateGameObject("GA").AddComponent<game::GoogleAnalytics>();
+        rt.Step();
+        analytics->LogScreen("MainMenu");
+        // Frames go on while the hit is out: sixty of them, however the endpoint behaves.
+        const int64_t before = rt->GetClock().FrameCount();
+        rt.Step(60);
+        EXPECT_EQ(rt->GetClock().FrameCount() - before, 60) << path;
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        while (rt->GetWeb().ActiveCount() > 0 && std::chrono::steady_clock::now() < end) {
+            rt.Step();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(rt->GetWeb().ActiveCount(), 0u) << path;
+        EXPECT_TRUE(log.Lines().empty()) << path << ": " << log.Lines().front().text;
+    }
+}
+
+TEST(EventLogger, GameStartAndScreensReachTheClientOncePerComponent) {
+    game::RegisterGameTypes();
+    test::TestRuntime rt(VELMORA_CONTENT);
+    engine::services::FakePlatform platform(rt->GetServices());
+    auto* first = rt.World().CreateGameObject("F1").AddComponent<game::firebaseAnalytics>();
+    auto* second = rt.World().CreateGameObject("F2").AddComponent<game::firebaseAnalytics>();
+    rt.Step();
+    EXPECT_EQ(game::firebaseAnalytics::instance(), first);
+    first->FireBaseScreenChecker("Level Selection");
+    const auto& events = platform.events->events;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].name, "Game Started");
+    EXPECT_EQ(events[1].name, "Game Started");
+    EXPECT_EQ(events[0].parameter, "");
+    EXPECT_EQ(events[2].name, "Level Selection");
+    EXPECT_EQ(events[2].parameter, "percent");
+    EXPECT_EQ(events[2].value, static_cast<double>(0.4f));
+    engine::DestroyImmediate(first->GetGameObject());
+    EXPECT_EQ(game::firebaseAnalytics::instance(), nullptr);
+    auto* third = rt.World().CreateGameObject("F3").AddComponent<game::firebaseAnalytics>();
+    EXPECT_EQ(game::firebaseAnalytics::instance(), third);
+    (void)second;
+}
+
+} // namespace
+
+namespace {
+
+TEST(AnalyticsHits, TheMenusSendTheirScreensFromTheStartUpAnalytics) {
+    game::RegisterGameTypes();
+    test::TestHttpServer server;
+    test::TestRuntime rt(VELMORA_CONTENT, Online(server, 0));
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Splash"));
+    rt.StepSeconds(8.2f);
+    StepUntilHits(rt, server, 1);
+    auto* menu = engine::FindObjectOfType<game::MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    menu->SceneLoad();
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (server.Targets().size() < 2 && std::chrono::steady_clock::now() < end) {
+        rt.Step();
+        std::this_thread::sleep_for(1ms);
+    }
+    const auto targets = server.Targets();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_NE(targets[0].find("&t=appview&"), std::string::npos) << targets[0];
+    EXPECT_NE(targets[0].find("&cd=MainMenu&qt=2500&z=185"), std::string::npos) << targets[0];
+    EXPECT_NE(targets[1].find("&cd=Level+Selection&qt=2500&z=185"), std::string::npos) << targets[1];
+}
+
+} // namespace

@@ -9,7 +9,7 @@
 #include "game/flow/SceneDataHandler.h"
 #include "game/flow/UIManager.h"
 
-#include <set>
+#include <algorithm>
 
 namespace Prefs = game::Prefs;
 using game::ENUM_Device_Type;
@@ -53,27 +53,26 @@ protected:
     }
 };
 
-TEST_F(Flow, NextStepsThroughTheFirstLevelsThenPicksOneOfThemAtRandom) {
+TEST_F(Flow, NextStepsThroughEveryLevelAndAfterTheLastShowsTheLevelPage) {
     auto* table = rt.World().CreateGameObject("Table").AddComponent<game::SceneDataHandler>();
     for (int i = 0; i < 10; ++i)
         table->scenesData.push_back({i, "Splash"});
     MakeHub();
     auto* ui = rt.World().CreateGameObject("UI").AddComponent<game::UIManager>();
     rt.Step();
-    const std::pair<int, int> steps[] = {{0, 1}, {3, 4}};
-    for (auto [from, to] : steps) {
+    for (int from = 0; from < 9; ++from) {
         Prefs::SetInt(game::PrefKeys::Activity, from);
         ui->Next();
-        EXPECT_EQ(Prefs::GetInt(game::PrefKeys::Activity), to);
+        EXPECT_EQ(Prefs::GetInt(game::PrefKeys::Activity), from + 1);
     }
-    std::set<int> seen;
-    for (int from = 4; from <= 9; ++from)
-        for (int i = 0; i < 20; ++i) {
-            Prefs::SetInt(game::PrefKeys::Activity, from);
-            ui->Next();
-            seen.insert(Prefs::GetInt(game::PrefKeys::Activity));
-        }
-    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3}));
+    Prefs::SetInt(game::PrefKeys::Activity, 9);
+    ui->Next();
+    EXPECT_EQ(Prefs::GetInt(game::PrefKeys::Activity), 9);
+    const auto& visited = rt->GetSceneManager().Visited();
+    const auto levelPage = [&] { return std::ranges::count(visited, "LevelSelection") == 1; };
+    for (int i = 0; i < 120 && !levelPage(); ++i)
+        rt.Step();
+    EXPECT_TRUE(levelPage());
 }
 
 TEST_F(Flow, FocusFadesTheGroupsAndReversesFromWhereTheyAre) {
@@ -169,27 +168,36 @@ TEST_F(Levels, AFreshInstallOffersOnlyTheFirstLevelAndAllTenOnceCompleted) {
     EXPECT_TRUE(log.Contains("0"));
 }
 
-TEST_F(Levels, AllUnlockedAndTheArrowsStopAtBothEnds) {
+TEST_F(Levels, AllUnlockedOpensAtTheLastPageAndTheArrowsStopAtBothEnds) {
     Build(10);
     EXPECT_EQ(Selectable(), std::vector<bool>(10, true));
-    EXPECT_FALSE(selection->LeftArrow->interactable);
-    selection->Right();
-    EXPECT_TRUE(selection->LeftArrow->interactable);
-    EXPECT_TRUE(selection->RightArrow->interactable);
-    EXPECT_EQ(ShownPage(), 1);
-    for (int i = 0; i < 8; ++i)
-        selection->Right();
-    EXPECT_EQ(ShownPage(), 9);
+    EXPECT_EQ(ShownPage(), 9); // the page opens at the highest unlocked level
     EXPECT_FALSE(selection->RightArrow->interactable);
+    EXPECT_TRUE(selection->LeftArrow->interactable);
     selection->Left();
     EXPECT_EQ(ShownPage(), 8);
     EXPECT_EQ(selection->Previuos, 9);
+    EXPECT_TRUE(selection->LeftArrow->interactable);
+    EXPECT_TRUE(selection->RightArrow->interactable);
+    for (int i = 0; i < 8; ++i)
+        selection->Left();
+    EXPECT_EQ(ShownPage(), 0);
+    EXPECT_FALSE(selection->LeftArrow->interactable);
+    selection->Right();
+    EXPECT_EQ(ShownPage(), 1);
+}
+
+TEST_F(Levels, ThePageOpensAtTheHighestUnlockedLevel) {
+    Build(3);
+    EXPECT_EQ(ShownPage(), 3);
+    EXPECT_TRUE(selection->LeftArrow->interactable);
+    EXPECT_TRUE(selection->RightArrow->interactable);
 }
 
 TEST_F(Levels, SelectingStoresTheLevelAsksForAnAdAndLoadsAfterTwoSeconds) {
     Build(10);
-    for (int i = 0; i < 4; ++i)
-        selection->Right();
+    for (int i = 0; i < 5; ++i)
+        selection->Left();
     selection->SelectLevel();
     EXPECT_EQ(Prefs::GetInt(game::PrefKeys::Activity), 4);
     EXPECT_TRUE(log.Contains("Ads Error")); // no ad layer in this world: the request fails at once

@@ -6,6 +6,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/core/PrefKeys.h"
 #include "game/flow/AudioManager.h"
+#include "game/flow/GameOptions.h"
 #include "game/flow/Menus.h"
 
 #include <algorithm>
@@ -51,15 +52,23 @@ TEST_F(MenuScenes, WithoutAnalyticsTheMenuLogsItsHitThenTheError) {
     EXPECT_EQ(error, hit + 1);
 }
 
-TEST_F(MenuScenes, SoundOffSilencesEveryLaterSceneUntilSwitchedOn) {
+TEST_F(MenuScenes, TheSoundToggleSaysItsStateAndSoundOffSilencesEveryLaterScene) {
+    game::GameOptions::Load(rt.DataDir() / "options.json");
     Load("MainMenu");
     rt.Step(2);
-    ASSERT_TRUE(rt->GetUi().Click(ButtonAt("Canvas/SoundOff")));
+    EXPECT_EQ(TextAt("Canvas/Sound/Label"), "Sound: on");
+    ASSERT_TRUE(rt->GetUi().Click(ButtonAt("Canvas/Sound")));
     EXPECT_FLOAT_EQ(engine::audio::AudioSystem::MasterVolume(), 0.0f);
+    EXPECT_EQ(TextAt("Canvas/Sound/Label"), "Sound: off");
     Load("LevelSelection");
     rt.Step(2);
     EXPECT_FLOAT_EQ(engine::audio::AudioSystem::MasterVolume(), 0.0f);
-    engine::audio::AudioSystem::SetMasterVolume(1.0f);
+    Load("MainMenu");
+    rt.Step(2);
+    EXPECT_EQ(TextAt("Canvas/Sound/Label"), "Sound: off");
+    ASSERT_TRUE(rt->GetUi().Click(ButtonAt("Canvas/Sound")));
+    EXPECT_FLOAT_EQ(engine::audio::AudioSystem::MasterVolume(), 1.0f);
+    game::GameOptions::Load({});
 }
 
 TEST_F(MenuScenes, PickingALevelShowsTheBarFillingAndStartsItsActivity) {

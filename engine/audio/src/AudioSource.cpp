@@ -66,17 +66,22 @@ void AudioSource::SetLoop(bool loop) {
     PushParams();
 }
 
+void AudioSource::SetMusic(bool music) {
+    m_music = music;
+    PushParams();
+}
+
 void AudioSource::SetMute(bool mute) {
     m_mute = mute;
     PushParams();
 }
 
 VoiceParams AudioSource::MainParams() const {
-    return VoiceParams{m_volume, m_pitch, m_loop, m_mute, m_paused};
+    return VoiceParams{m_volume, m_pitch, m_loop, m_mute, m_paused, m_music};
 }
 
 VoiceParams AudioSource::OneShotParams(float scale) const {
-    return VoiceParams{m_volume * scale, m_pitch, false, m_mute, m_paused};
+    return VoiceParams{m_volume * scale, m_pitch, false, m_mute, m_paused, m_music};
 }
 
 void AudioSource::PushParams() {

@@ -14,6 +14,9 @@ namespace {
 AudioSystem* g_current = nullptr;
 float g_masterVolume = 1.0f;
 bool g_paused = false;
+float g_musicVolume = 1.0f;
+float g_effectsVolume = 1.0f;
+bool g_effectsPaused = false;
 
 // The longest step a silent system takes in one Update; a stall longer than this (a debugger
 // break) does not fast-forward every sound to its end.
@@ -29,6 +32,8 @@ AudioSystem::AudioSystem(Mode mode, std::filesystem::path contentFolder) : m_pre
         m_mixer = std::make_unique<Mixer>(k_OutputRate);
     m_mixer->SetMasterVolume(g_masterVolume);
     m_mixer->SetPaused(g_paused);
+    m_mixer->SetGroupVolumes(g_musicVolume, g_effectsVolume);
+    m_mixer->SetEffectsPaused(g_effectsPaused);
     if (m_device != 0)
         SDL_PauseAudioDevice(m_device, 0);
 }
@@ -133,6 +138,32 @@ void AudioSystem::SetPaused(bool paused) {
 
 bool AudioSystem::Paused() {
     return g_paused;
+}
+
+void AudioSystem::SetGroupVolumes(float music, float effects) {
+    const auto clean = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+    g_musicVolume = clean(music);
+    g_effectsVolume = clean(effects);
+    if (g_current != nullptr)
+        g_current->m_mixer->SetGroupVolumes(g_musicVolume, g_effectsVolume);
+}
+
+float AudioSystem::MusicVolume() {
+    return g_musicVolume;
+}
+
+float AudioSystem::EffectsVolume() {
+    return g_effectsVolume;
+}
+
+void AudioSystem::SetEffectsPaused(bool paused) {
+    g_effectsPaused = paused;
+    if (g_current != nullptr)
+        g_current->m_mixer->SetEffectsPaused(paused);
+}
+
+bool AudioSystem::EffectsPaused() {
+    return g_effectsPaused;
 }
 
 VoiceId AudioSystem::Play(ClipPtr clip, const VoiceParams& params, double startSeconds) {

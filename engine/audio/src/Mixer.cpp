@@ -100,10 +100,18 @@ void Mixer::Apply(Command& command) {
     }
 }
 
+void Mixer::SetGroupVolumes(float music, float effects) {
+    const auto clean = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+    m_musicVolume.store(clean(music), std::memory_order_relaxed);
+    m_effectsVolume.store(clean(effects), std::memory_order_relaxed);
+}
+
 float Mixer::TargetGain(const Voice& voice) const {
-    if (voice.stopping || voice.params.mute || voice.params.paused || !std::isfinite(voice.params.volume))
+    if (voice.stopping || voice.params.mute || Held(voice) || !std::isfinite(voice.params.volume))
         return 0.0f;
-    return std::clamp(voice.params.volume, 0.0f, 1.0f);
+    const float group =
+        (voice.params.music ? m_musicVolume : m_effectsVolume).load(std::memory_order_relaxed);
+    return std::clamp(voice.params.volume, 0.0f, 1.0f) * group;
 }
 
 template <class Sample>
@@ -163,7 +171,7 @@ void Mixer::RenderVoice(Voice& voice, float* out, std::size_t frames, bool& ende
         voice.done = true;
         return;
     }
-    if (voice.params.paused) {
+    if (Held(voice)) {
         voice.gain = 0.0f; // resumes with a short fade-in instead of a click
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cmath>
 
 namespace engine::input {
 namespace {
@@ -82,7 +83,169 @@ bool Ending(TouchPhase phase) {
     return phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
 }
 
+// In enumerator order.
+constexpr std::array<std::string_view, k_PadButtonCount> k_PadButtonNames = {"A",
+                                                                             "B",
+                                                                             "X",
+                                                                             "Y",
+                                                                             "Back",
+                                                                             "Start",
+                                                                             "LeftStick",
+                                                                             "RightStick",
+                                                                             "LeftShoulder",
+                                                                             "RightShoulder",
+                                                                             "DpadUp",
+                                                                             "DpadDown",
+                                                                             "DpadLeft",
+                                                                             "DpadRight"};
+constexpr std::array<std::string_view, k_PadAxisCount> k_PadAxisNames = {
+    "LeftX", "LeftY", "RightX", "RightY", "LeftTrigger", "RightTrigger"};
+
+std::optional<PadButton> PadButtonFromSdl(Uint8 button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+        return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B:
+        return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_X:
+        return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+        return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+        return PadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+        return PadButton::RightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return PadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return PadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return PadButton::DpadRight;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A stick resting near its centre is not the player choosing the pad.
+constexpr float k_PadActivity = 0.5f;
+
 } // namespace
+
+std::optional<PadButton> PadButtonFromName(std::string_view name) {
+    for (std::size_t i = 0; i < k_PadButtonNames.size(); ++i)
+        if (k_PadButtonNames[i] == name)
+            return static_cast<PadButton>(i);
+    return std::nullopt;
+}
+
+std::optional<PadAxis> PadAxisFromName(std::string_view name) {
+    for (std::size_t i = 0; i < k_PadAxisNames.size(); ++i)
+        if (k_PadAxisNames[i] == name)
+            return static_cast<PadAxis>(i);
+    return std::nullopt;
+}
+
+void Input::InjectPadButton(PadButton button, bool down) {
+    Press(m_padButtons[static_cast<std::size_t>(button)], down);
+    if (down)
+        m_lastDevice = InputDevice::Gamepad;
+}
+
+void Input::InjectPadAxis(PadAxis axis, float value) {
+    if (!std::isfinite(value))
+        value = 0.0f;
+    const bool trigger = axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger;
+    value = std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
+    m_padAxes[static_cast<std::size_t>(axis)] = value;
+    if (std::abs(value) > k_PadActivity)
+        m_lastDevice = InputDevice::Gamepad;
+}
+
+void Input::InjectPadConnected(bool connected) {
+    if (connected) {
+        ++m_padCount;
+        return;
+    }
+    m_padCount = std::max(0, m_padCount - 1);
+    if (m_padCount == 0) {
+        for (Switch& b : m_padButtons)
+            Press(b, false);
+        m_padAxes.fill(0.0f);
+        if (m_lastDevice == InputDevice::Gamepad)
+            m_lastDevice = InputDevice::KeyboardMouse;
+    }
+}
+
+void Input::HandlePadEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
+            const int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            const bool known =
+                std::any_of(m_pads.begin(), m_pads.end(), [&](const auto& p) { return p.first == id; });
+            if (known) {
+                SDL_GameControllerClose(pad);
+            } else {
+                m_pads.emplace_back(id, pad);
+                InjectPadConnected(true);
+            }
+        }
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+        const auto it = std::find_if(m_pads.begin(), m_pads.end(),
+                                     [&](const auto& p) { return p.first == event.cdevice.which; });
+        if (it != m_pads.end()) {
+            SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+            m_pads.erase(it);
+            InjectPadConnected(false);
+        }
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (const auto button = PadButtonFromSdl(event.cbutton.button))
+            InjectPadButton(*button, event.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+    case SDL_CONTROLLERAXISMOTION: {
+        const float raw = static_cast<float>(event.caxis.value) / 32767.0f;
+        switch (event.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            InjectPadAxis(PadAxis::LeftX, raw);
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            InjectPadAxis(PadAxis::LeftY, -raw);
+            break; // SDL: down positive
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            InjectPadAxis(PadAxis::RightX, raw);
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            InjectPadAxis(PadAxis::RightY, -raw);
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            InjectPadAxis(PadAxis::LeftTrigger, raw);
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            InjectPadAxis(PadAxis::RightTrigger, raw);
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
 
 Input* Input::Current() {
     return s_current;
@@ -131,6 +294,9 @@ void Input::BeginFrame() {
     for (Switch& button : m_mouseButtons) {
         Age(button);
     }
+    for (Switch& button : m_padButtons) {
+        Age(button);
+    }
     m_mouseDelta = glm::vec2(0.0f);
     m_focusChanged = m_focusChangePending;
     m_focusChangePending = false;
@@ -147,6 +313,8 @@ void Input::BeginFrame() {
 
 void Input::InjectKey(Key key, bool down) {
     Press(m_keys[Index(key)], down);
+    if (down)
+        m_lastDevice = InputDevice::KeyboardMouse;
 }
 
 void Input::InjectMouseMove(glm::vec2 position) {
@@ -177,6 +345,8 @@ void Input::PressMouse(int button, bool down, bool drivesTouch) {
         return;
     }
     Press(m_mouseButtons[static_cast<std::size_t>(button)], down);
+    if (down && drivesTouch)
+        m_lastDevice = InputDevice::KeyboardMouse;
     if (button != 0 || !drivesTouch) {
         return;
     }
@@ -263,6 +433,7 @@ void Input::InjectTouch(int fingerId, glm::vec2 position, TouchPhase phase) {
             MoveTouch(*record, position);
         } else {
             BeginTouch(fingerId, position, false);
+            m_lastDevice = InputDevice::Touch;
         }
         break;
     case TouchPhase::Moved:
@@ -293,6 +464,9 @@ void Input::ReleaseAll() {
         Press(key, false);
     }
     for (Switch& button : m_mouseButtons) {
+        Press(button, false);
+    }
+    for (Switch& button : m_padButtons) {
         Press(button, false);
     }
     for (TouchRecord& record : m_touches) {
@@ -406,6 +580,13 @@ void Input::HandleEvent(const SDL_Event& event) {
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
         HandleFinger(event);
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+        HandlePadEvent(event);
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {

@@ -20,16 +20,19 @@ constexpr int k_MaxFingerId = 99;
 /// Frame times are summed in floating point, so an event at 0.5 s must not wait a frame for 0.49999.
 constexpr double k_TimeSlack = 1e-6;
 
-constexpr std::array<std::string_view, 6> k_Kinds = {"key", "axis", "button", "tap", "touch", "quit"};
+constexpr std::array<std::string_view, 8> k_Kinds = {"key",   "axis", "button", "tap",
+                                                     "touch", "quit", "pad",    "padAxis"};
 
 /// Members allowed besides "t" for each kind, in the order of `k_Kinds`.
-const std::array<std::vector<std::string_view>, 6> k_KindMembers = {{
+const std::array<std::vector<std::string_view>, 8> k_KindMembers = {{
     {"key", "down"},
     {"axis", "value"},
     {"button", "down"},
     {"tap"},
     {"touch", "phase", "x", "y"},
     {"quit"},
+    {"pad", "down"},
+    {"padAxis", "value"},
 }};
 
 /// Where the key scan is inside the document, to find members given twice (which the JSON library
@@ -169,7 +172,8 @@ struct InputScript::Parser {
             kind = i;
         }
         if (!kind) {
-            error = "says nothing to do: it needs one of 'key', 'axis', 'button', 'tap', 'touch', 'quit'";
+            error = "says nothing to do: it needs one of 'key', 'axis', 'button', 'tap', 'touch', 'quit', "
+                    "'pad', 'padAxis'";
             return std::nullopt;
         }
         for (auto it = spec.begin(); it != spec.end(); ++it) {
@@ -293,6 +297,42 @@ struct InputScript::Parser {
             return TouchEvent{finger.get<int>(), *phase,
                               glm::vec2(static_cast<float>(*x), static_cast<float>(*y))};
         }
+        case 6: {
+            const auto name = string("pad");
+            if (!name) {
+                return std::nullopt;
+            }
+            const std::optional<PadButton> button = PadButtonFromName(*name);
+            if (!button) {
+                error = "unknown pad button " + Quoted(*name);
+                return std::nullopt;
+            }
+            const auto down = boolean("down");
+            if (!down) {
+                return std::nullopt;
+            }
+            return PadButtonEvent{*button, *down};
+        }
+        case 7: {
+            const auto name = string("padAxis");
+            if (!name) {
+                return std::nullopt;
+            }
+            const std::optional<PadAxis> axis = PadAxisFromName(*name);
+            if (!axis) {
+                error = "unknown pad axis " + Quoted(*name);
+                return std::nullopt;
+            }
+            const auto value = number("value");
+            if (!value) {
+                return std::nullopt;
+            }
+            if (*value < -1.0 || *value > 1.0) {
+                error = "'value' of a pad axis must be within -1..1";
+                return std::nullopt;
+            }
+            return PadAxisEvent{*axis, static_cast<float>(*value)};
+        }
         default: {
             const Json& quit = spec["quit"];
             if (!quit.is_boolean() || !quit.get<bool>()) {
@@ -409,6 +449,14 @@ void InputScript::Apply(const Action& action, Input& input, TouchControls& contr
         void operator()(const ButtonEvent& e) const { controls.SetButton(e.name, e.down); }
         void operator()(const TouchEvent& e) const { input.InjectTouch(e.fingerId, e.position, e.phase); }
         void operator()(const QuitEvent&) const { script.m_quit = true; }
+        void operator()(const PadButtonEvent& e) const {
+            script.ConnectPad(input);
+            input.InjectPadButton(e.button, e.down);
+        }
+        void operator()(const PadAxisEvent& e) const {
+            script.ConnectPad(input);
+            input.InjectPadAxis(e.axis, e.value);
+        }
         void operator()(const TapEvent& e) const {
             const std::optional<glm::vec2> centre = locate ? locate(e.path) : std::nullopt;
             if (!centre) {

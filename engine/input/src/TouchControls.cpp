@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace engine::input {
 namespace {
@@ -29,12 +28,24 @@ std::optional<std::size_t> Find(const std::array<std::string_view, N>& names, st
     return static_cast<std::size_t>(it - names.begin());
 }
 
-bool AnyHeld(const Input& input, std::initializer_list<Key> keys) {
-    return std::any_of(keys.begin(), keys.end(), [&](Key k) { return input.GetKey(k); });
+constexpr std::array<std::string_view, k_ActionCount> k_ActionNames = {
+    "MoveForward", "MoveBack", "MoveLeft", "MoveRight", "Jump", "Run", "Fly"};
+
+// A stick this close to its centre reads as centred: pads rarely rest exactly at 0.
+constexpr float k_StickDeadZone = 0.2f;
+// Look units per second at full tilt of the right stick and the default sensitivity: about what a
+// brisk mouse drag gives.
+constexpr float k_PadLookPerSecond = 120.0f;
+
+float DeadZoned(float v) {
+    const float a = std::abs(v);
+    if (a <= k_StickDeadZone)
+        return 0.0f;
+    return std::copysign((a - k_StickDeadZone) / (1.0f - k_StickDeadZone), v);
 }
 
-bool AnyDown(const Input& input, std::initializer_list<Key> keys) {
-    return std::any_of(keys.begin(), keys.end(), [&](Key k) { return input.GetKeyDown(k); });
+float Larger(float a, float b) {
+    return std::abs(a) >= std::abs(b) ? a : b;
 }
 
 float KeyAxis(const Input& input, Key plus1, Key plus2, Key minus1, Key minus2) {
@@ -43,6 +54,39 @@ float KeyAxis(const Input& input, Key plus1, Key plus2, Key minus1, Key minus2) 
 }
 
 } // namespace
+
+std::string_view ActionName(Action action) {
+    return k_ActionNames[static_cast<std::size_t>(action)];
+}
+
+std::optional<Action> ActionFromName(std::string_view name) {
+    const std::optional<std::size_t> index = Find(k_ActionNames, name);
+    return index ? std::optional<Action>(static_cast<Action>(*index)) : std::nullopt;
+}
+
+std::optional<Action> KeyBindings::ActionOf(Key key) const {
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key)
+            return static_cast<Action>(i);
+    return std::nullopt;
+}
+
+bool KeyBindings::Reserved(Key key) {
+    switch (key) {
+    case Key::Escape:
+    case Key::Return:
+    case Key::Tab:
+    case Key::F11:
+    case Key::F12:
+    case Key::UpArrow:
+    case Key::DownArrow:
+    case Key::LeftArrow:
+    case Key::RightArrow:
+        return true;
+    default:
+        return false;
+    }
+}
 
 TouchControls* TouchControls::Current() {
     return s_current;
@@ -180,24 +224,58 @@ void TouchControls::Update(const Input& input) {
     }
     const bool leftOnWorld = m_leftPressOnWorld && input.GetMouseButton(0);
 
-    m_deviceAxes[k_H] = KeyAxis(input, Key::D, Key::RightArrow, Key::A, Key::LeftArrow);
-    m_deviceAxes[k_V] = KeyAxis(input, Key::W, Key::UpArrow, Key::S, Key::DownArrow);
+    const KeyBindings& keys = m_bindings;
+    m_deviceAxes[k_H] = KeyAxis(input, keys.KeyFor(Action::MoveRight), Key::RightArrow,
+                                keys.KeyFor(Action::MoveLeft), Key::LeftArrow);
+    m_deviceAxes[k_V] = KeyAxis(input, keys.KeyFor(Action::MoveForward), Key::UpArrow,
+                                keys.KeyFor(Action::MoveBack), Key::DownArrow);
     const bool looking = input.GetMouseButton(1) || leftOnWorld;
-    const glm::vec2 look = looking ? input.MouseDelta() * m_lookSensitivity : glm::vec2(0.0f);
+    glm::vec2 look = looking ? input.MouseDelta() * m_lookSensitivity : glm::vec2(0.0f);
+    const bool pad = m_gamepadEnabled && input.PadConnected();
+    if (pad) {
+        m_deviceAxes[k_H] = Larger(m_deviceAxes[k_H], DeadZoned(input.GetPadAxis(PadAxis::LeftX)));
+        m_deviceAxes[k_V] = Larger(m_deviceAxes[k_V], DeadZoned(input.GetPadAxis(PadAxis::LeftY)));
+        const float rate = k_PadLookPerSecond * m_frameTime * m_lookSensitivity / k_DefaultLookSensitivity;
+        look.x = Larger(look.x, DeadZoned(input.GetPadAxis(PadAxis::RightX)) * rate);
+        look.y = Larger(look.y, DeadZoned(input.GetPadAxis(PadAxis::RightY)) * rate);
+    }
     m_deviceAxes[k_LookX] = look.x;
-    m_deviceAxes[k_LookY] = look.y;
+    m_deviceAxes[k_LookY] = m_invertLookY ? -look.y : look.y;
 
     struct DeviceState {
         bool held;
         bool pressed;
     };
-    const std::array<DeviceState, k_ButtonCount> device = {
-        DeviceState{input.GetKey(Key::Space), input.GetKeyDown(Key::Space)},
-        DeviceState{AnyHeld(input, {Key::LeftShift, Key::RightShift}),
-                    AnyDown(input, {Key::LeftShift, Key::RightShift})},
-        DeviceState{input.GetKey(Key::E), input.GetKeyDown(Key::E)},
+    const auto key = [&](Action action) {
+        const Key k = keys.KeyFor(action);
+        // The two Shift keys are one key to a player.
+        if (k == Key::LeftShift || k == Key::RightShift)
+            return DeviceState{input.GetKey(Key::LeftShift) || input.GetKey(Key::RightShift),
+                               input.GetKeyDown(Key::LeftShift) || input.GetKeyDown(Key::RightShift)};
+        return DeviceState{input.GetKey(k), input.GetKeyDown(k)};
+    };
+    std::array<DeviceState, k_ButtonCount> device = {
+        key(Action::Jump),
+        key(Action::Run),
+        key(Action::Fly),
         DeviceState{leftOnWorld, leftOnWorld && input.GetMouseButtonDown(0)},
     };
+    if (pad) {
+        const auto add = [&](std::size_t slot, bool held, bool pressed) {
+            device[slot].held = device[slot].held || held;
+            device[slot].pressed = device[slot].pressed || pressed;
+        };
+        const auto button = [&](std::size_t slot, PadButton b) {
+            add(slot, input.GetPadButton(b), input.GetPadButtonDown(b));
+        };
+        button(0, PadButton::A);
+        button(1, PadButton::X);
+        button(2, PadButton::Y);
+        button(3, PadButton::B);
+        const bool trigger = input.GetPadAxis(PadAxis::RightTrigger) > 0.5f;
+        add(3, trigger, trigger && !m_triggerHeld);
+        m_triggerHeld = trigger;
+    }
 
     for (std::size_t i = 0; i < k_ButtonCount; ++i) {
         Button& button = m_buttons[i];

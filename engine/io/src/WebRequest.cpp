@@ -124,7 +124,15 @@ WebClient::~WebClient() {
 }
 
 std::shared_ptr<WebRequest> WebClient::Get(std::string url) {
-    std::shared_ptr<WebRequest> request(new WebRequest(std::move(url)));
+    return Begin(std::shared_ptr<WebRequest>(new WebRequest(std::move(url))));
+}
+
+std::shared_ptr<WebRequest> WebClient::Post(std::string url, std::string body, std::string contentType) {
+    return Begin(
+        std::shared_ptr<WebRequest>(new WebRequest(std::move(url), std::move(body), std::move(contentType))));
+}
+
+std::shared_ptr<WebRequest> WebClient::Begin(std::shared_ptr<WebRequest> request) {
     if (m_offline) {
         request->Finish("offline");
     } else if (!IsHttpAddress(request->m_url)) {
@@ -167,8 +175,18 @@ bool WebClient::Start(WebRequest& request) {
         curl_easy_setopt(easy, CURLOPT_PRIVATE, static_cast<void*>(&request)),
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request.m_detail.data()),
     };
-    for (const CURLcode code : codes) {
+    std::vector<CURLcode> results(std::begin(codes), std::end(codes));
+    curl_slist* headers = nullptr;
+    if (request.m_post) {
+        headers = curl_slist_append(nullptr, ("Content-Type: " + request.m_contentType).c_str());
+        results.push_back(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers));
+        results.push_back(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                                           static_cast<curl_off_t>(request.m_postBody.size())));
+        results.push_back(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.m_postBody.data()));
+    }
+    for (const CURLcode code : results) {
         if (code != CURLE_OK) {
+            curl_slist_free_all(headers);
             curl_easy_cleanup(easy);
             request.Finish(std::string("cannot start a transfer: ") + curl_easy_strerror(code));
             return false;
@@ -176,11 +194,13 @@ bool WebClient::Start(WebRequest& request) {
     }
     const CURLMcode added = curl_multi_add_handle(m_multi, easy);
     if (added != CURLM_OK) {
+        curl_slist_free_all(headers);
         curl_easy_cleanup(easy);
         request.Finish(std::string("cannot start a transfer: ") + curl_multi_strerror(added));
         return false;
     }
     request.m_easy = easy;
+    request.m_headers = headers;
     request.m_client = this;
     return true;
 }
@@ -243,6 +263,8 @@ void WebClient::Stop(WebRequest& request, std::string error) {
     m_active.erase(it);
     curl_multi_remove_handle(m_multi, request.m_easy);
     curl_easy_cleanup(request.m_easy);
+    curl_slist_free_all(static_cast<curl_slist*>(request.m_headers));
+    request.m_headers = nullptr;
     request.m_easy = nullptr;
     request.m_client = nullptr;
     request.Finish(std::move(error));

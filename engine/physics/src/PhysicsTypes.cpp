@@ -1,4 +1,5 @@
 #include "PhysicsInternal.h"
+#include "engine/physics/LayerCollisionRules.h"
 
 namespace engine::physics {
 
@@ -60,6 +61,7 @@ void RegisterPhysicsTypes() {
     RegisterType<CapsuleCollider, Collider>("CapsuleCollider");
     RegisterType<MeshCollider, Collider>("MeshCollider");
     RegisterType<TerrainCollider, Collider>("TerrainCollider");
+    RegisterType<LayerCollisionRules, Behaviour>("LayerCollisionRules");
 }
 
 } // namespace engine::physics

@@ -132,9 +132,6 @@ struct Renderer::Gpu {
     std::vector<Vertex> streamVertices;
     std::vector<uint32_t> streamIndices;
     std::vector<Camera*> cameras;
-    // The smaller target a scaled scene is drawn into.
-    GLuint sceneFramebuffer = 0, sceneColor = 0, sceneDepth = 0;
-    glm::ivec2 sceneSize{0, 0};
 
     ~Gpu() {
         for (auto& [id, m] : meshes)
@@ -142,45 +139,8 @@ struct Renderer::Gpu {
         Release(stream);
         if (instanceBuffer)
             glDeleteBuffers(1, &instanceBuffer);
-        ReleaseScene();
         if (program)
             glDeleteProgram(program);
-    }
-
-    void ReleaseScene() {
-        if (sceneFramebuffer)
-            glDeleteFramebuffers(1, &sceneFramebuffer);
-        if (sceneColor)
-            glDeleteRenderbuffers(1, &sceneColor);
-        if (sceneDepth)
-            glDeleteRenderbuffers(1, &sceneDepth);
-        sceneFramebuffer = sceneColor = sceneDepth = 0;
-        sceneSize = {0, 0};
-    }
-
-    /// A colour and depth target of `size`, made or remade when the size changes.
-    bool SceneTarget(glm::ivec2 size) {
-        if (sceneFramebuffer && sceneSize == size)
-            return true;
-        ReleaseScene();
-        glGenFramebuffers(1, &sceneFramebuffer);
-        glGenRenderbuffers(1, &sceneColor);
-        glGenRenderbuffers(1, &sceneDepth);
-        glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
-        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (!complete) {
-            ReleaseScene();
-            return false;
-        }
-        sceneSize = size;
-        return true;
     }
 
     static void Release(MeshBuffers& m) {
@@ -297,7 +257,17 @@ struct Renderer::Gpu {
 };
 
 Renderer::Renderer() : m_gpu(std::make_unique<Gpu>()) {}
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+    if (m_scaledFbo) {
+        glDeleteFramebuffers(1, &m_scaledFbo);
+        glDeleteTextures(1, &m_scaledColor);
+        glDeleteRenderbuffers(1, &m_scaledDepth);
+    }
+}
+
+void Renderer::SetRenderScale(float scale) {
+    m_renderScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+}
 
 std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
     // The sources keep to what both dialects accept; only the version line differs.
@@ -348,41 +318,48 @@ std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
     return renderer;
 }
 
-namespace {
-float g_renderScale = 1.0f;
-} // namespace
-
-void SetRenderScale(float scale) {
-    g_renderScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
-}
-
-float RenderScale() {
-    return g_renderScale;
-}
-
-glm::ivec2 Renderer::BeginScene(glm::ivec2 size) {
-    if (g_renderScale >= 1.0f || size.x <= 0 || size.y <= 0)
-        return size;
-    const glm::ivec2 scaled = glm::max(glm::ivec2(glm::vec2(size) * g_renderScale + 0.5f), glm::ivec2(1));
-    if (!m_gpu->SceneTarget(scaled))
-        return size;
-    glBindFramebuffer(GL_FRAMEBUFFER, m_gpu->sceneFramebuffer);
-    return scaled;
-}
-
-void Renderer::EndScene(glm::ivec2 sceneSize, glm::ivec2 size) {
-    if (sceneSize == size)
+void Renderer::RenderAll(const World& world, glm::ivec2 size) {
+    if (m_renderScale >= 1.0f) {
+        DrawCameras(world, size);
         return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_gpu->sceneFramebuffer);
+    }
+    const glm::ivec2 small = glm::max(glm::ivec2(glm::vec2(size) * m_renderScale), glm::ivec2(1));
+    if (!m_scaledFbo) {
+        glGenFramebuffers(1, &m_scaledFbo);
+        glGenTextures(1, &m_scaledColor);
+        glGenRenderbuffers(1, &m_scaledDepth);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_scaledFbo);
+    if (small != m_scaledSize) {
+        glBindTexture(GL_TEXTURE_2D, m_scaledColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, small.x, small.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_scaledDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, small.x, small.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_scaledColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  m_scaledDepth);
+        m_scaledSize = small;
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // No usable target: draw at full size rather than not at all.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        DrawCameras(world, size);
+        return;
+    }
+    DrawCameras(world, small);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_scaledFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, sceneSize.x, sceneSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, small.x, small.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
-    // What is drawn over the scene next tests no depth of its own.
-    glClear(GL_DEPTH_BUFFER_BIT);
+    m_lastSize = size;
 }
 
-void Renderer::RenderAll(const World& world, glm::ivec2 size) {
+void Renderer::DrawCameras(const World& world, glm::ivec2 size) {
     m_drawCalls = 0;
     m_triangles = 0;
     std::vector<Camera*>& cameras = m_gpu->cameras;
@@ -395,10 +372,8 @@ void Renderer::RenderAll(const World& world, glm::ivec2 size) {
         m_lastSize = size;
         return;
     }
-    const glm::ivec2 sceneSize = BeginScene(size);
     for (const Camera* camera : cameras)
-        RenderCamera(world, *camera, sceneSize);
-    EndScene(sceneSize, size);
+        RenderCamera(world, *camera, size);
     m_lastSize = size;
 }
 

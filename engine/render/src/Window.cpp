@@ -1,5 +1,6 @@
 #include "engine/render/Window.h"
 
+#include <algorithm>
 #include <epoxy/gl.h>
 
 namespace engine::render {
@@ -125,6 +126,43 @@ std::string Window::GraphicsApi() const {
 
 void Window::Swap() {
     SDL_GL_SwapWindow(m_window);
+}
+
+void Window::SetMode(Mode mode, int width, int height, bool vsync) {
+    if (!m_offscreen) {
+        if (mode == Mode::Fullscreen) {
+            SDL_DisplayMode want{};
+            want.w = width;
+            want.h = height;
+            SDL_DisplayMode closest{};
+            const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+            if (SDL_GetClosestDisplayMode(display, &want, &closest))
+                SDL_SetWindowDisplayMode(m_window, &closest);
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN);
+        } else if (mode == Mode::Borderless) {
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowFullscreen(m_window, 0);
+            SDL_SetWindowSize(m_window, width, height);
+        }
+        m_resized = true;
+    }
+    SDL_GL_SetSwapInterval(vsync && !m_offscreen ? 1 : 0);
+}
+
+std::vector<std::pair<int, int>> Window::DisplayModes() const {
+    std::vector<std::pair<int, int>> modes;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+    const int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(display, i, &mode) == 0) {
+            const std::pair<int, int> size{mode.w, mode.h};
+            if (std::find(modes.begin(), modes.end(), size) == modes.end())
+                modes.push_back(size);
+        }
+    }
+    return modes;
 }
 
 } // namespace engine::render

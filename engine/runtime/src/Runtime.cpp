@@ -3,7 +3,11 @@
 #include "engine/core/Assert.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/reflect/TypeInfo.h"
+#include "engine/render/Camera.h"
+#include "engine/services/DesktopPlatform.h"
+#include "engine/ui/NavigationIndicator.h"
 
 #include <cstdio>
 
@@ -53,6 +57,13 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
                                                    m_config.contentDir);
     input::Input::SetCurrent(&m_input);
     input::TouchControls::SetCurrent(&m_controls);
+    // HUD markers stand where the main camera shows their objects, with or without a window.
+    ui::NavigationIndicator::SetProjector([](const math::Vector3& world) -> std::optional<math::Vector3> {
+        const render::Camera* camera = render::Camera::Main();
+        if (!camera)
+            return std::nullopt;
+        return camera->WorldToScreenPoint(world);
+    });
 }
 
 Runtime::~Runtime() {
@@ -108,7 +119,13 @@ bool Runtime::Init() {
     limits.maxBodyBytes = static_cast<size_t>(
         m_settings.GetFloat("web.maxBodyBytes", static_cast<double>(limits.maxBodyBytes)));
     m_web = std::make_unique<io::WebClient>(limits);
-    m_web->SetOffline(m_config.offline || m_settings.GetBool("web.offline"));
+    // A run that is offline by its mode (headless, offscreen, tests) goes online only when told
+    // so on its own command line; a windowed run follows the setting.
+    bool offline = m_config.offline || m_settings.GetBool("web.offline");
+    for (const auto& [name, value] : m_config.settings)
+        if (name == "web.offline")
+            offline = m_settings.GetBool("web.offline", offline);
+    m_web->SetOffline(offline);
     io::WebClient::SetCurrent(m_web.get());
 
     if (!io::EnsureFolder(m_config.dataDir, &error)) {
@@ -125,6 +142,7 @@ bool Runtime::Init() {
         m_prefs->SetInt(key, value);
     io::Preferences::SetCurrent(m_prefs.get());
     services::InstallDesktopServices(*m_services);
+    services::InstallDesktopPlatformServices(*m_services, m_config.dataDir);
     return ok;
 }
 
@@ -157,6 +175,7 @@ void Runtime::Frame(float unscaledDelta) {
     for (input::InputDriver* driver : m_drivers)
         driver->Feed(m_input, m_controls, now);
     m_ui->Update(m_input);
+    m_controls.SetFrameTime(unscaledDelta);
     m_controls.Update(m_input);
 
     // Outside services deliver what finished since the last frame (ad loads, a closed test
@@ -170,6 +189,10 @@ void Runtime::Frame(float unscaledDelta) {
     // First frames of everything enabled since the last frame, before any per-frame or
     // physics-step call reaches them.
     m_world->RunFirstFrames();
+
+    // Presses on world objects reach them after their first frames and before any game logic
+    // of this frame, like the rest of this frame's input.
+    DispatchPointerDowns();
 
     // Physics steps in fixed 0.02 s slices of scaled time; time scale 0 holds them.
     const int steps = m_clock.TakePhysicsSteps(k_MaxPhysicsStepsPerFrame);
@@ -221,6 +244,26 @@ void Runtime::Frame(float unscaledDelta) {
     // Web transfers move on without blocking; their callers see results from the next frame.
     if (m_web)
         m_web->Poll();
+}
+
+void Runtime::DispatchPointerDowns() {
+    for (int i = 0; i < m_input.TouchCount(); ++i) {
+        const input::Touch& touch = m_input.GetTouch(i);
+        if (touch.phase != input::TouchPhase::Began || m_ui->IsPointerTaken(touch.fingerId))
+            continue;
+        const render::Camera* camera = render::Camera::Main();
+        if (!camera)
+            return;
+        const render::Ray ray = camera->ScreenPointToRay(touch.position);
+        const std::optional<physics::RaycastHit> hit =
+            m_physics->Raycast(ray.origin, ray.direction, math::k_Infinity, physics::k_DefaultRaycastLayers,
+                               physics::QueryTriggerInteraction::Collide);
+        if (!hit || !hit->collider)
+            continue;
+        const Ref<GameObject> target(&hit->collider->GetGameObject());
+        for (size_t c = 0; target && c < target->ComponentCount(); ++c)
+            target->ComponentAt(c).OnPointerDown();
+    }
 }
 
 void Runtime::SetSummaryHook(SummaryHook hook) {

@@ -83,9 +83,48 @@ void Services::Provide(std::unique_ptr<LocalNotifications> notifications) {
         Track(m_notifications.get(), dynamic_cast<Polled*>(m_notifications.get()));
 }
 
+namespace {
+template <class T>
+void Replace(std::unique_ptr<T>& slot, std::unique_ptr<T> next, const auto& untrack, const auto& track) {
+    if (slot)
+        untrack(slot.get());
+    slot = std::move(next);
+    if (slot)
+        track(slot.get(), dynamic_cast<Polled*>(slot.get()));
+}
+} // namespace
+
+void Services::Provide(std::unique_ptr<EventAnalytics> events) {
+    Replace(
+        m_events, std::move(events), [this](void* s) { Untrack(s); },
+        [this](void* s, Polled* p) { Track(s, p); });
+}
+
+void Services::Provide(std::unique_ptr<NativePopups> popups) {
+    Replace(
+        m_popups, std::move(popups), [this](void* s) { Untrack(s); },
+        [this](void* s, Polled* p) { Track(s, p); });
+}
+
+void Services::Provide(std::unique_ptr<InstalledApps> apps) {
+    Replace(
+        m_apps, std::move(apps), [this](void* s) { Untrack(s); },
+        [this](void* s, Polled* p) { Track(s, p); });
+}
+
+void Services::Provide(std::unique_ptr<Reachability> reachability) {
+    Replace(
+        m_reachability, std::move(reachability), [this](void* s) { Untrack(s); },
+        [this](void* s, Polled* p) { Track(s, p); });
+}
+
 void Services::Clear() {
     ++s_generation;
     m_polled.clear();
+    m_events.reset();
+    m_popups.reset();
+    m_apps.reset();
+    m_reachability.reset();
     m_networks.clear();
     m_native.reset();
     m_notifications.reset();

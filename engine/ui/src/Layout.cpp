@@ -4,6 +4,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/ui/TouchWidgets.h"
 #include "engine/ui/Widgets.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@ float Canvas::ScaleFor(math::Vector2 screen) const {
         const float logHeight = std::log2(screen.y / referenceResolution.y);
         scale = std::exp2(logWidth + (logHeight - logWidth) * match);
     }
+    if (scaleMode == ScaleMode::FitReference && referenceResolution.x > 0.0f && referenceResolution.y > 0.0f)
+        scale = std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
     return scale > 1e-4f ? scale : 1e-4f;
 }
 
@@ -39,6 +42,14 @@ void Canvas::Bind(TypeBuilder<Canvas>& t) {
         .Field("referenceResolution", &Canvas::referenceResolution)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .Field("scaleFactor", &Canvas::scaleFactor);
+}
+
+void RectTransform::SetScreenPosition(math::Vector2 screenPoint) {
+    const Rect now = ScreenRect();
+    const math::Vector2 pivotNow = now.min + now.Size() * pivot;
+    // Canvas units per pixel from the laid-out size; one when the size says nothing.
+    const float scale = sizeDelta.x > 0.0f && now.Width() > 0.0f ? now.Width() / sizeDelta.x : 1.0f;
+    anchoredPosition += (screenPoint - pivotNow) / scale;
 }
 
 void RectTransform::StretchToParent() {
@@ -101,6 +112,8 @@ void LayoutChild(const LayoutNode& parent, const GameObject& object, LayoutNode&
     out.alpha = parent.alpha;
     out.interactable = parent.interactable;
     out.blocksRaycasts = parent.blocksRaycasts;
+    out.touchWidget = parent.touchWidget || object.GetComponent<TouchJoystick>() ||
+                      object.GetComponent<TouchPad>() || object.GetComponent<TouchButton>();
     out.origin = parent.origin;
     out.scale = parent.scale;
     const RectTransform* rt = object.GetComponent<RectTransform>();

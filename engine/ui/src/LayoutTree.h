@@ -24,6 +24,8 @@ struct LayoutNode {
     float alpha = 1.0f; ///< product of the enclosing canvas groups' alpha
     bool blocksRaycasts = true;
     bool interactable = true; ///< every enclosing canvas group interactable
+    /// On a touch stick, pad or button, or below one: hidden with the touch widgets.
+    bool touchWidget = false;
 };
 
 /// Canvases in drawing order (rising sortingOrder, then scene order), each followed by its

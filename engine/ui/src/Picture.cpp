@@ -3,6 +3,7 @@
 #include "engine/io/Log.h"
 
 #include <fstream>
+#include <map>
 #include <stb_image.h>
 #include <string>
 
@@ -40,28 +41,67 @@ std::optional<Picture> LoadPicture(const std::filesystem::path& contentDir, std:
         io::LogError(what + ": cannot read " + file.string());
         return std::nullopt;
     }
-    const int length = static_cast<int>(data.size());
+    std::string error;
+    std::optional<Picture> picture = DecodePicture(std::as_bytes(std::span(data)), maxDimension,
+                                                   static_cast<std::size_t>(k_MaxPictureFileBytes), &error);
+    if (!picture)
+        io::LogError(what + ": " + error);
+    return picture;
+}
+
+std::optional<Picture> DecodePicture(std::span<const std::byte> bytes, int maxDimension, std::size_t maxBytes,
+                                     std::string* error) {
+    const auto fail = [error](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return std::nullopt;
+    };
+    if (bytes.size() > maxBytes)
+        return fail(std::to_string(bytes.size()) + " bytes is over the limit of " + std::to_string(maxBytes));
+    if (bytes.empty())
+        return fail("not a readable image (no data)");
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data.data(), length, &width, &height, &channels)) {
-        io::LogError(what + ": not a readable image (" + std::string(stbi_failure_reason()) + ")");
-        return std::nullopt;
-    }
-    if (width <= 0 || height <= 0 || width > maxDimension || height > maxDimension) {
-        io::LogError(what + ": " + std::to_string(width) + "x" + std::to_string(height) +
-                     " is larger than the limit of " + std::to_string(maxDimension) + " pixels a side");
-        return std::nullopt;
-    }
-    unsigned char* pixels = stbi_load_from_memory(data.data(), length, &width, &height, &channels, 4);
-    if (!pixels) {
-        io::LogError(what + ": not a readable image (" + std::string(stbi_failure_reason()) + ")");
-        return std::nullopt;
-    }
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels))
+        return fail("not a readable image (" + std::string(stbi_failure_reason()) + ")");
+    if (width <= 0 || height <= 0 || width > maxDimension || height > maxDimension)
+        return fail(std::to_string(width) + "x" + std::to_string(height) + " is larger than the limit of " +
+                    std::to_string(maxDimension) + " pixels a side");
+    unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
+    if (!pixels)
+        return fail("not a readable image (" + std::string(stbi_failure_reason()) + ")");
     Picture picture;
     picture.width = width;
     picture.height = height;
     picture.rgba.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
     stbi_image_free(pixels);
     return picture;
+}
+
+namespace {
+std::map<std::string, Picture, std::less<>>& RuntimePictures() {
+    static std::map<std::string, Picture, std::less<>> pictures;
+    return pictures;
+}
+} // namespace
+
+std::string AddRuntimePicture(Picture picture) {
+    static unsigned long long serial = 0;
+    std::string name = "runtime:" + std::to_string(++serial);
+    RuntimePictures().emplace(name, std::move(picture));
+    return name;
+}
+
+const Picture* FindRuntimePicture(std::string_view name) {
+    const auto it = RuntimePictures().find(name);
+    return it == RuntimePictures().end() ? nullptr : &it->second;
+}
+
+void ReleaseRuntimePicture(std::string_view name) {
+    const auto it = RuntimePictures().find(name);
+    if (it != RuntimePictures().end())
+        RuntimePictures().erase(it);
 }
 
 } // namespace engine::ui

@@ -7,11 +7,13 @@
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
 #include "engine/ui/ImmediateScreen.h"
+#include "engine/ui/NavigationIndicator.h"
 #include "engine/ui/Picture.h"
 #include "engine/ui/TextLayout.h"
 #include "engine/ui/TouchWidgets.h"
 #include "engine/ui/Widgets.h"
 
+#include <SDL.h>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -81,6 +83,44 @@ void AddEllipse(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 color) {
     list.AddConvexPolyFilled(points, k_Segments, color);
 }
 
+// HUD navigation markers: a ring with a bright core over the object, or at the screen edge
+// with an arrow toward it.
+void DrawIndicators(ImDrawList& list) {
+    World* world = World::CurrentOrNull();
+    if (!world)
+        return;
+    for (NavigationIndicator* marker : world->FindObjectsOfType<NavigationIndicator>()) {
+        if (!marker->IsActiveAndEnabled())
+            continue;
+        const float alpha = marker->Alpha();
+        const std::optional<IndicatorPlacement> at = marker->Placement();
+        if (!at || alpha <= 0.0f)
+            continue;
+        const ImVec2 c = ToGui(at->position);
+        const float r = marker->size * 0.5f * g_pixelToGui.x;
+        list.AddCircleFilled(c, r, ToColor(math::Color{0.0f, 0.0f, 0.0f, 0.35f}, alpha), 0);
+        list.AddCircle(c, r * 0.85f, ToColor(marker->color, alpha), 0, std::max(2.0f, r * 0.18f));
+        list.AddCircleFilled(c, r * 0.32f, ToColor(marker->color, alpha), 0);
+        if (!at->onScreen) {
+            // Screen angles are y-up; ImGui's y runs down.
+            const float a = at->arrowAngle;
+            const ImVec2 dir(std::cos(a), -std::sin(a));
+            const ImVec2 side(-dir.y, dir.x);
+            const ImVec2 tip(c.x + dir.x * r * 1.6f, c.y + dir.y * r * 1.6f);
+            const ImVec2 b1(c.x + dir.x * r * 0.95f + side.x * r * 0.5f,
+                            c.y + dir.y * r * 0.95f + side.y * r * 0.5f);
+            const ImVec2 b2(c.x + dir.x * r * 0.95f - side.x * r * 0.5f,
+                            c.y + dir.y * r * 0.95f - side.y * r * 0.5f);
+            list.AddTriangleFilled(tip, b1, b2, ToColor(marker->color, alpha));
+        }
+        if (!marker->label.empty()) {
+            const ImVec2 size = ImGui::CalcTextSize(marker->label.c_str());
+            list.AddText(ImVec2(c.x - size.x * 0.5f, c.y + r + 4.0f), ToColor(math::Color::k_White, alpha),
+                         marker->label.c_str());
+        }
+    }
+}
+
 } // namespace
 
 struct UiRenderer::State {
@@ -89,6 +129,8 @@ struct UiRenderer::State {
     std::vector<std::pair<float, ImFont*>> bold;
     std::unordered_map<std::string, Texture> textures;
     std::string notice;
+    std::string message;
+    Uint64 messageUntil = 0;
     bool ready = false;
 
     ImFont* PickFont(bool wantBold, float size) const {
@@ -106,8 +148,16 @@ struct UiRenderer::State {
         if (it != textures.end())
             return it->second;
         Texture texture;
-        // A picture that cannot be loaded is reported once and drawn as a plain rectangle.
-        if (std::optional<Picture> picture = LoadPicture(contentDir, name)) {
+        // A picture that cannot be loaded is reported once and drawn as a plain rectangle;
+        // pictures made at run time come from memory, and a released one draws plain too.
+        std::optional<Picture> picture;
+        if (name.starts_with("runtime:")) {
+            if (const Picture* kept = FindRuntimePicture(name))
+                picture = *kept;
+        } else {
+            picture = LoadPicture(contentDir, name);
+        }
+        if (picture) {
             glGenTextures(1, &texture.id);
             glBindTexture(GL_TEXTURE_2D, texture.id);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -264,6 +314,15 @@ struct UiRenderer::State {
                 DrawText(list, *text, node, a, b, ToColor(color, node.alpha));
             }
         }
+        if (button && button->IsActiveAndEnabled() && button->IsFocused()) {
+            // The keyboard's and pad's place: a bright ring just outside the button.
+            const float grow = 3.0f;
+            const Image* face = object.GetComponent<Image>();
+            const float rounding =
+                face && face->sprite == "rounded" ? std::min(b.x - a.x, b.y - a.y) * 0.25f + grow : 0.0f;
+            list.AddRect(ImVec2(a.x - grow, a.y - grow), ImVec2(b.x + grow, b.y + grow),
+                         ToColor(math::Color{1.0f, 0.95f, 0.55f, 1.0f}, node.alpha), rounding, 0, 3.0f);
+        }
     }
 };
 
@@ -290,8 +349,9 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext, std::filesystem::path
     ImFontConfig config;
     config.OversampleH = 1;
     config.OversampleV = 1;
-    // Latin-1 and the general punctuation (dashes, quotes, bullets, ellipsis) that texts use.
-    static const ImWchar k_Ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
+    // Latin-1, the general punctuation (dashes, quotes, bullets, ellipsis) that texts use, and the
+    // check mark of finished levels.
+    static const ImWchar k_Ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2713, 0x2714, 0};
     for (const float size : k_FontSizes) {
         if (ImFont* font = io.Fonts->AddFontFromFileTTF(k_RegularFont, size, &config, k_Ranges))
             m_state->regular.emplace_back(size, font);
@@ -356,12 +416,14 @@ void UiRenderer::Draw() {
     ImGui::NewFrame();
 
     const input::TouchControls* controls = input::TouchControls::Current();
-    const bool rigOn = !controls || controls->RigEnabled();
+    const bool rigOn = !controls || (controls->RigEnabled() && controls->WidgetsShown());
     const LayoutTree tree = BuildLayout(ScreenSize());
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    const bool touchShown = !controls || controls->WidgetsShown();
     for (const LayoutNode& node : tree.nodes)
-        if (node.alpha > 0.0f)
+        if (node.alpha > 0.0f && (touchShown || !node.touchWidget))
             m_state->DrawNode(list, node, rigOn);
+    DrawIndicators(list);
 
     std::vector<Ref<ImmediateScreen>> screens;
     if (World* world = World::CurrentOrNull())
@@ -395,12 +457,28 @@ void UiRenderer::Draw() {
                     m_state->notice.c_str(), nullptr, io.DisplaySize.x - 2.0f * margin);
     }
 
+    if (!m_state->message.empty() && SDL_GetTicks64() < m_state->messageUntil) {
+        ImDrawList& top = *ImGui::GetForegroundDrawList();
+        const float margin = 10.0f;
+        const ImVec2 size = ImGui::CalcTextSize(m_state->message.c_str());
+        const float x = (io.DisplaySize.x - size.x) * 0.5f;
+        const float y = io.DisplaySize.y * 0.08f;
+        top.AddRectFilled(ImVec2(x - margin, y - margin), ImVec2(x + size.x + margin, y + size.y + margin),
+                          IM_COL32(20, 24, 40, 220), 8.0f);
+        top.AddText(ImVec2(x, y), IM_COL32_WHITE, m_state->message.c_str());
+    }
+
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 void UiRenderer::SetNotice(std::string text) {
     m_state->notice = std::move(text);
+}
+
+void UiRenderer::ShowMessage(std::string text, float seconds) {
+    m_state->message = std::move(text);
+    m_state->messageUntil = SDL_GetTicks64() + static_cast<Uint64>(std::max(seconds, 0.0f) * 1000.0f);
 }
 
 namespace gui {

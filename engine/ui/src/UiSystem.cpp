@@ -3,6 +3,7 @@
 #include "LayoutTree.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/input/Key.h"
 #include "engine/input/TouchControls.h"
 #include "engine/ui/TouchWidgets.h"
 #include "engine/ui/Widgets.h"
@@ -29,7 +30,7 @@ input::TouchControls* Controls() {
 
 bool RigOn() {
     const input::TouchControls* controls = Controls();
-    return !controls || controls->RigEnabled();
+    return !controls || (controls->RigEnabled() && controls->WidgetsShown());
 }
 
 void WriteAxes(const std::string& x, const std::string& y, math::Vector2 value) {
@@ -79,9 +80,17 @@ bool StopsPointers(const LayoutNode& node, bool rigOn) {
     return HandlerOn(*node.object, rigOn).kind != Kind::None;
 }
 
+bool TouchWidgetsShown() {
+    const input::TouchControls* controls = Controls();
+    return !controls || controls->WidgetsShown();
+}
+
 int HitNode(const LayoutTree& tree, math::Vector2 p, bool rigOn) {
+    const bool touchShown = TouchWidgetsShown();
     for (size_t i = tree.nodes.size(); i-- > 0;) {
         const LayoutNode& node = tree.nodes[i];
+        if (node.touchWidget && !touchShown)
+            continue;
         if (node.blocksRaycasts && node.screen.Contains(p) && StopsPointers(node, rigOn))
             return static_cast<int>(i);
     }
@@ -149,7 +158,160 @@ void UiSystem::Update(const input::Input& input) {
     touches.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
         touches.push_back(input.GetTouch(i));
-    UpdatePointers(touches, input.MousePosition());
+    // A phone has no resting pointer: only a mouse hovers.
+    const bool mouse = input.LastDevice() == input::InputDevice::KeyboardMouse;
+    UpdatePointers(touches, mouse ? std::optional<math::Vector2>(input.MousePosition()) : std::nullopt);
+    ReadNavigation(input);
+}
+
+void UiSystem::ReadNavigation(const input::Input& input) {
+    using input::Key;
+    using input::PadAxis;
+    using input::PadButton;
+    const bool suppressed = m_suppressNavigation;
+    m_suppressNavigation = false;
+    // A stick pushed past half way is one step; it must come back before the next.
+    const float sx = input.GetPadAxis(PadAxis::LeftX), sy = input.GetPadAxis(PadAxis::LeftY);
+    const bool centred = std::abs(sx) < 0.5f && std::abs(sy) < 0.5f;
+    const bool stickStep = m_stickCentred && !centred;
+    m_stickCentred = centred;
+    if (suppressed)
+        return;
+    const auto pressed = [&](Key key, PadButton pad) {
+        return input.GetKeyDown(key) || input.GetPadButtonDown(pad);
+    };
+    if (pressed(Key::UpArrow, PadButton::DpadUp) || (stickStep && sy >= 0.5f))
+        Navigate(Direction::Up);
+    else if (pressed(Key::DownArrow, PadButton::DpadDown) || (stickStep && sy <= -0.5f))
+        Navigate(Direction::Down);
+    else if (pressed(Key::LeftArrow, PadButton::DpadLeft) || (stickStep && sx <= -0.5f))
+        Navigate(Direction::Left);
+    else if (pressed(Key::RightArrow, PadButton::DpadRight) || (stickStep && sx >= 0.5f))
+        Navigate(Direction::Right);
+    else if (input.GetKeyDown(Key::Tab))
+        FocusNext();
+    if (pressed(Key::Return, PadButton::A))
+        Submit();
+}
+
+std::vector<UiSystem::Placed> UiSystem::VisibleButtons() const {
+    std::vector<Placed> placed;
+    const LayoutTree tree = BuildLayout(ScreenSize());
+    for (const LayoutNode& node : tree.nodes) {
+        auto* button = node.object->GetComponent<Button>();
+        if (!button || !button->IsActiveAndEnabled() || node.alpha <= 0.0f)
+            continue;
+        bool drawn = false;
+        for (const Graphic* graphic : node.object->GetComponents<Graphic>())
+            drawn = drawn || (graphic->IsActiveAndEnabled() && graphic->color.a > 0.0f);
+        if (drawn)
+            placed.push_back({button, node.screen});
+    }
+    return placed;
+}
+
+std::vector<UiSystem::Placed> UiSystem::ReachableButtons() const {
+    const math::Vector2 screen = ScreenSize();
+    const LayoutTree tree = BuildLayout(screen);
+    const bool rigOn = RigOn();
+    std::vector<Placed> reachable;
+    for (const Placed& p : VisibleButtons()) {
+        if (!p.button->IsInteractable() || p.screen.min.x < 0.0f || p.screen.min.y < 0.0f ||
+            p.screen.max.x > screen.x || p.screen.max.y > screen.y)
+            continue;
+        const int hit = HitNode(tree, p.screen.Center(), rigOn);
+        if (hit >= 0 && HandlerAt(tree, hit, rigOn).component == p.button)
+            reachable.push_back(p);
+    }
+    return reachable;
+}
+
+Button* UiSystem::Focused() const {
+    return m_focused.Get();
+}
+
+void UiSystem::SetFocus(Button* button) {
+    if (Button* old = m_focused.Get())
+        old->m_focused = false;
+    m_focused = button;
+    if (button)
+        button->m_focused = true;
+}
+
+void UiSystem::Navigate(Direction direction) {
+    const std::vector<Placed> reachable = ReachableButtons();
+    if (reachable.empty()) {
+        SetFocus(nullptr);
+        return;
+    }
+    const auto current = std::find_if(reachable.begin(), reachable.end(),
+                                      [&](const Placed& p) { return p.button == m_focused.Get(); });
+    if (current == reachable.end()) {
+        const auto preferred = std::find_if(reachable.begin(), reachable.end(),
+                                            [](const Placed& p) { return p.button->isDefault; });
+        if (preferred != reachable.end()) {
+            SetFocus(preferred->button);
+            return;
+        }
+        // Reading order: the highest row first, then the leftmost.
+        const auto first =
+            std::min_element(reachable.begin(), reachable.end(), [](const Placed& a, const Placed& b) {
+                const float ay = a.screen.Center().y, by = b.screen.Center().y;
+                return std::abs(ay - by) > 1.0f ? ay > by : a.screen.Center().x < b.screen.Center().x;
+            });
+        SetFocus(first->button);
+        return;
+    }
+    const math::Vector2 from = current->screen.Center();
+    const math::Vector2 way = direction == Direction::Up     ? math::Vector2{0.0f, 1.0f}
+                              : direction == Direction::Down ? math::Vector2{0.0f, -1.0f}
+                              : direction == Direction::Left ? math::Vector2{-1.0f, 0.0f}
+                                                             : math::Vector2{1.0f, 0.0f};
+    const Placed* best = nullptr;
+    float bestScore = 0.0f;
+    for (const Placed& p : reachable) {
+        if (p.button == current->button)
+            continue;
+        const math::Vector2 d = p.screen.Center() - from;
+        const float along = d.x * way.x + d.y * way.y;
+        if (along <= 1.0f)
+            continue;
+        const float across = std::abs(d.x * way.y - d.y * way.x);
+        // Straight ahead wins over nearer but far to the side.
+        const float score = along + 2.0f * across;
+        if (!best || score < bestScore) {
+            best = &p;
+            bestScore = score;
+        }
+    }
+    if (best)
+        SetFocus(best->button);
+}
+
+void UiSystem::FocusNext() {
+    const std::vector<Placed> reachable = ReachableButtons();
+    if (reachable.empty())
+        return;
+    const auto current = std::find_if(reachable.begin(), reachable.end(),
+                                      [&](const Placed& p) { return p.button == m_focused.Get(); });
+    SetFocus(current == reachable.end() || current + 1 == reachable.end() ? reachable.front().button
+                                                                          : (current + 1)->button);
+}
+
+bool UiSystem::Submit() {
+    const std::vector<Placed> reachable = ReachableButtons();
+    const auto focused = std::find_if(reachable.begin(), reachable.end(),
+                                      [&](const Placed& p) { return p.button == m_focused.Get(); });
+    Button* target = nullptr;
+    if (focused != reachable.end()) {
+        target = focused->button;
+    } else {
+        const auto preferred = std::find_if(reachable.begin(), reachable.end(),
+                                            [](const Placed& p) { return p.button->isDefault; });
+        if (preferred != reachable.end())
+            target = preferred->button;
+    }
+    return target && Click(*target);
 }
 
 void UiSystem::Release(Capture& capture) {
@@ -337,7 +499,22 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
     // the UI's or a camera drag on the world; a pointer resting over a widget counts already.
     LayoutTree& settled = s_settled;
     BuildLayout(screen, settled);
-    m_pointerOverUi = !m_captures.empty() || (hoverPoint && HitNode(settled, *hoverPoint, RigOn()) >= 0);
+    const int hover = hoverPoint ? HitNode(settled, *hoverPoint, RigOn()) : -1;
+    m_pointerOverUi = !m_captures.empty() || hover >= 0;
+    if (Button* old = m_hovered.Get())
+        old->m_hovered = false;
+    m_hovered = nullptr;
+    if (hover >= 0) {
+        const Handler handler = HandlerAt(settled, hover, RigOn());
+        if (handler.kind == Kind::Button) {
+            auto* button = static_cast<Button*>(handler.component);
+            button->m_hovered = button->IsInteractable();
+            m_hovered = button;
+        }
+    }
+    // A focused button that went away (hidden, covered, disabled) gives the focus up.
+    if (Button* focused = m_focused.Get(); focused && !focused->IsInteractable())
+        SetFocus(nullptr);
     if (input::TouchControls* controls = Controls())
         controls->SetPointerTakenByUi(m_pointerOverUi);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/ui/ImmediateScreen.h"
+#include "engine/ui/NavigationIndicator.h"
 #include "engine/ui/TouchWidgets.h"
 
 #include <algorithm>
@@ -28,7 +29,8 @@ void Text::Bind(TypeBuilder<Text>& t) {
         .Field("alignment", &Text::alignment)
         .Field("bold", &Text::bold)
         .Field("bestFit", &Text::bestFit)
-        .Field("minFontSize", &Text::minFontSize);
+        .Field("minFontSize", &Text::minFontSize)
+        .Operation("SetText", &Text::SetText);
 }
 
 bool IsInteractableInHierarchy(const Behaviour& widget, bool ownFlag) {
@@ -44,15 +46,19 @@ bool IsInteractableInHierarchy(const Behaviour& widget, bool ownFlag) {
 math::Color Button::CurrentTint() const {
     if (!IsInteractable())
         return disabledColor;
-    return m_pressed ? pressedColor : normalColor;
+    if (m_pressed)
+        return pressedColor;
+    return m_hovered || m_focused ? highlightedColor : normalColor;
 }
 
 void Button::Bind(TypeBuilder<Button>& t) {
     t.Field("interactable", &Button::interactable)
         .Field("onClick", &Button::onClick)
         .Field("normalColor", &Button::normalColor)
+        .Field("highlightedColor", &Button::highlightedColor)
         .Field("pressedColor", &Button::pressedColor)
         .Field("disabledColor", &Button::disabledColor)
+        .Field("isDefault", &Button::isDefault)
         .Operation("SetInteractable", &Button::SetInteractable);
 }
 
@@ -184,7 +190,8 @@ void TouchButton::Bind(TypeBuilder<TouchButton>& t) {
 
 void RegisterUiTypes() {
     EnumNames<ScaleMode>::Set("ScaleMode", {{"ConstantPixelSize", ScaleMode::ConstantPixelSize},
-                                            {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize}});
+                                            {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize},
+                                            {"FitReference", ScaleMode::FitReference}});
     EnumNames<ImageType>::Set("ImageType", {{"Simple", ImageType::Simple}, {"Filled", ImageType::Filled}});
     EnumNames<FillMethod>::Set("FillMethod",
                                {{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical}});
@@ -213,6 +220,7 @@ void RegisterUiTypes() {
     RegisterType<TouchPad, Graphic>("TouchPad");
     RegisterType<TouchButton, Graphic>("TouchButton");
     RegisterType<ImmediateScreen, Behaviour>("ImmediateScreen");
+    RegisterType<NavigationIndicator, Behaviour>("NavigationIndicator");
 }
 
 } // namespace engine::ui

@@ -3,18 +3,70 @@
 #include "engine/core/Screen.h"
 #include "engine/io/UrlEscape.h"
 #include "engine/io/WebRequest.h"
+#include "engine/scene/SceneManager.h"
 #include "game/core/GameSettings.h"
 #include "game/core/PrefKeys.h"
 
 namespace game {
 
-void GoogleAnalytics::Bind(engine::TypeBuilder<GoogleAnalytics>& t) {
-    t.Field("propertyID", &GoogleAnalytics::propertyID)
-        .Field("bundleID", &GoogleAnalytics::bundleID)
-        .Field("appName", &GoogleAnalytics::appName)
-        .Field("appVersion", &GoogleAnalytics::appVersion)
-        .Operation("LogScreen", &GoogleAnalytics::LogScreen);
+bool MeasurementProtocol::Enabled() {
+    return GameSettings::Bool("analytics.enabled", true);
 }
+
+void MeasurementProtocol::TakeDeviceFacts() {
+    screenRes = std::to_string(engine::Screen::Width()) + "x" + std::to_string(engine::Screen::Height());
+    clientID = GameSettings::String("device.id");
+}
+
+void MeasurementProtocol::DummyWhileFirstScene(bool condition) {
+    if (!condition)
+        return;
+    const auto& build = engine::SceneManager::Current().BuildScenes();
+    const engine::Scene* active = engine::SceneManager::Current().ActiveScene();
+    if (active && !build.empty() && active->Name() == build.front())
+        propertyID = k_DummyPropertyID;
+}
+
+std::string MeasurementProtocol::Common(const char* hitType) const {
+    using engine::io::EscapeUrl;
+    return GameSettings::String("analytics.endpoint") + "/collect?v=1&ul=en-us&t=" + hitType +
+           "&sr=" + screenRes + "&an=" + EscapeUrl(appName) + "&a=448166238&tid=" + propertyID +
+           "&aid=" + bundleID + "&cid=" + EscapeUrl(clientID) + "&_u=.sB&av=" + appVersion + "&_v=ma1b3";
+}
+
+std::string MeasurementProtocol::ScreenHitUrl(const std::string& title) const {
+    return Common("appview") + "&cd=" + engine::io::EscapeUrl(title) + "&qt=2500&z=185";
+}
+
+std::string MeasurementProtocol::EventHitUrl(const std::string& titleCat,
+                                             const std::string& titleAction) const {
+    return Common("event") + "&ec=" + engine::io::EscapeUrl(titleCat) +
+           "&ea=" + engine::io::EscapeUrl(titleAction) + "&qt=2500&z=185";
+}
+
+void MeasurementProtocol::LogScreen(const std::string& title) {
+    Send(ScreenHitUrl(title));
+}
+
+void MeasurementProtocol::LogEvent(const std::string& titleCat, const std::string& titleAction) {
+    Send(EventHitUrl(titleCat, titleAction));
+}
+
+void MeasurementProtocol::Send(const std::string& url) {
+    if (!Enabled())
+        return;
+    engine::io::WebClient* client = engine::io::WebClient::Current();
+    if (!client)
+        return;
+    engine::StartSequence(this, Process(client->Get(url)));
+}
+
+engine::Sequence MeasurementProtocol::Process(std::shared_ptr<engine::io::WebRequest> request) {
+    const auto done = [request] { return !request || request->IsDone(); };
+    co_await engine::Until(done);
+}
+
+// --- GoogleAnalytics -------------------------------------------------------------------------
 
 void GoogleAnalytics::OnCreated() {
     s_instance.Claim(this, SurvivingInstance<GoogleAnalytics>::Removal::AtOnce);
@@ -30,44 +82,33 @@ void GoogleAnalytics::OnFirstFrame() {
         propertyID = GameSettings::String("ids.propertyID");
         appVersion = std::to_string(GameSettings::Int("ids.Bundle"));
     }
-    screenRes = std::to_string(engine::Screen::Width()) + "x" + std::to_string(engine::Screen::Height());
-    clientID = GameSettings::String("device.id");
+    TakeDeviceFacts();
 }
 
-std::string GoogleAnalytics::Common(const char* hitType) const {
-    using engine::io::EscapeUrl;
-    return GameSettings::String("analytics.endpoint") + "/collect?v=1&ul=en-us&t=" + hitType +
-           "&sr=" + screenRes + "&an=" + EscapeUrl(appName) + "&a=448166238&tid=" + propertyID +
-           "&aid=" + bundleID + "&cid=" + EscapeUrl(clientID) + "&_u=.sB&av=" + appVersion + "&_v=ma1b3";
+// --- the platform variants -------------------------------------------------------------------
+
+void GoogleAnalytics_Amazon::OnCreated() {
+    s_instance.Claim(this, SurvivingInstance<GoogleAnalytics_Amazon>::Removal::AtOnce);
 }
 
-std::string GoogleAnalytics::ScreenHitUrl(const std::string& title) const {
-    return Common("appview") + "&cd=" + engine::io::EscapeUrl(title) + "&qt=2500&z=185";
+void GoogleAnalytics_Amazon::OnFrame() {
+    DummyWhileFirstScene(Prefs::GetInt(PrefKeys::AmazonAds) == 0);
 }
 
-std::string GoogleAnalytics::EventHitUrl(const std::string& titleCat, const std::string& titleAction) const {
-    return Common("event") + "&ec=" + engine::io::EscapeUrl(titleCat) +
-           "&ea=" + engine::io::EscapeUrl(titleAction) + "&qt=2500&z=185";
+void GoogleAnalytics_Android::OnCreated() {
+    s_instance.Claim(this, SurvivingInstance<GoogleAnalytics_Android>::Removal::AtOnce);
 }
 
-void GoogleAnalytics::LogScreen(const std::string& title) {
-    Send(ScreenHitUrl(title));
+void GoogleAnalytics_Android::OnFrame() {
+    DummyWhileFirstScene(Prefs::GetInt(PrefKeys::AmazonAds) == 1);
 }
 
-void GoogleAnalytics::LogEvent(const std::string& titleCat, const std::string& titleAction) {
-    Send(EventHitUrl(titleCat, titleAction));
+void GoogleAnalytics_iOS::OnCreated() {
+    s_instance.Claim(this, SurvivingInstance<GoogleAnalytics_iOS>::Removal::AtOnce);
 }
 
-void GoogleAnalytics::Send(const std::string& url) {
-    engine::io::WebClient* client = engine::io::WebClient::Current();
-    if (!client)
-        return;
-    engine::StartSequence(this, Process(client->Get(url)));
-}
-
-engine::Sequence GoogleAnalytics::Process(std::shared_ptr<engine::io::WebRequest> request) {
-    const auto done = [request] { return !request || request->IsDone(); };
-    co_await engine::Until(done);
+void GoogleAnalytics_iOS::OnFrame() {
+    DummyWhileFirstScene(true);
 }
 
 } // namespace game

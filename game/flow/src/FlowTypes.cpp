@@ -2,6 +2,7 @@
 
 #include "game/flow/AudioManager.h"
 #include "game/flow/CityActivator.h"
+#include "game/flow/DesktopMenus.h"
 #include "game/flow/EnvironmentSceneLoadManager.h"
 #include "game/flow/Fading.h"
 #include "game/flow/LevelSelection.h"
@@ -24,6 +25,7 @@ void RegisterFlowTypes() {
     engine::RegisterType<load, engine::Behaviour>("load");
     engine::RegisterType<disable_em, engine::Behaviour>("disable_em");
     engine::RegisterType<DeviceTypeUI, engine::Behaviour>("DeviceTypeUI");
+    engine::RegisterType<DesktopMenus, engine::Behaviour>("DesktopMenus");
     engine::RegisterType<GoAwayAtEscapeKey, engine::Behaviour>("GoAwayAtEscapeKey");
     engine::RegisterType<MainMenu, engine::Behaviour>("MainMenu");
     engine::RegisterType<LevelSelection, engine::Behaviour>("LevelSelection");

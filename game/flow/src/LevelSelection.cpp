@@ -1,5 +1,6 @@
 #include "game/flow/LevelSelection.h"
 
+#include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "engine/time/Clock.h"
 #include "game/ads/AddsCalling.h"
@@ -7,8 +8,11 @@
 #include "game/core/PrefKeys.h"
 #include "game/flow/AudioManager.h"
 #include "game/flow/Loading.h"
+#include "game/flow/UiStrings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace game {
 
@@ -35,7 +39,74 @@ void LevelSelection::Bind(engine::TypeBuilder<LevelSelection>& t) {
 void LevelSelection::OnFirstFrame() {
     dataHandler = SceneDataHandler::Instance();
     CheckLevels();
+    MarkLevels();
+    OpenAtHighestUnlocked();
     GoogleAnalytic("Level Selection");
+}
+
+void LevelSelection::MarkLevels() {
+    const int32_t unlocked = Prefs::GetInt(PrefKeys::UnlockLevel);
+    for (size_t i = 0; i < LevelBtns.size(); ++i) {
+        engine::ui::Button* button = LevelBtns[i].Get();
+        if (!button)
+            continue;
+        engine::Transform& t = button->GetTransform();
+        engine::Transform* caption = t.Find("Caption");
+        engine::Transform* number = t.Find("Number");
+        char text[96];
+        if (static_cast<int64_t>(i) > unlocked) {
+            // A padlock in place of the number: a shackle ring over a body.
+            if (number)
+                number->GetGameObject().SetActive(false);
+            const auto part = [&](const char* name, const char* sprite, engine::math::Vector2 pos,
+                                  engine::math::Vector2 size, engine::math::Color color) {
+                engine::GameObject& go =
+                    engine::World::Current().CreateGameObject(name, button->GetGameObject().GetScene());
+                go.GetTransform().SetParent(&t, false);
+                auto* rect = go.AddComponent<engine::ui::RectTransform>();
+                rect->anchoredPosition = pos;
+                rect->sizeDelta = size;
+                auto* image = go.AddComponent<engine::ui::Image>();
+                image->sprite = sprite;
+                image->color = color;
+                image->raycastTarget = false;
+            };
+            const engine::math::Color metal{0.92f, 0.93f, 0.97f, 1.0f};
+            part("LockShackle", "circle", {0.0f, 75.0f}, {110.0f, 120.0f}, metal);
+            part("LockHole", "circle", {0.0f, 75.0f}, {66.0f, 80.0f}, button->disabledColor);
+            part("LockBody", "rounded", {0.0f, 20.0f}, {150.0f, 110.0f}, metal);
+            std::snprintf(text, sizeof text, UiString("locked").c_str(), static_cast<int>(i));
+            if (caption)
+                if (auto* label = caption->GetGameObject().GetComponent<engine::ui::Text>()) {
+                    label->text = text;
+                    label->fontSize = std::min(label->fontSize, 28);
+                }
+        } else if (static_cast<int64_t>(i) < unlocked && caption) {
+            if (auto* label = caption->GetGameObject().GetComponent<engine::ui::Text>()) {
+                std::snprintf(text, sizeof text, "\u2713 %s", UiString("finished").c_str());
+                label->text += "\n";
+                label->text += text;
+                label->fontSize = std::min(label->fontSize, 30);
+            }
+        }
+    }
+}
+
+void LevelSelection::OpenAtHighestUnlocked() {
+    const int last = static_cast<int>(LevelBtns.size()) - 1;
+    if (last <= 0)
+        return;
+    const int target = std::clamp(static_cast<int>(Prefs::GetInt(PrefKeys::UnlockLevel)), 0, last);
+    if (target == currentlvl)
+        return;
+    ShowPage(currentlvl, false);
+    Previuos = currentlvl;
+    currentlvl = target;
+    ShowPage(currentlvl, true);
+    if (LeftArrow)
+        LeftArrow->interactable = currentlvl > 0;
+    if (RightArrow)
+        RightArrow->interactable = currentlvl < last;
 }
 
 void LevelSelection::ShowPage(int index, bool shown) {

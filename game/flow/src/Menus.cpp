@@ -11,6 +11,8 @@
 #include "game/core/GameSettings.h"
 #include "game/core/PrefKeys.h"
 #include "game/flow/AudioManager.h"
+#include "game/flow/GameOptions.h"
+#include "game/flow/UiStrings.h"
 
 #include <cmath>
 
@@ -56,8 +58,11 @@ ENUM_Device_Type DeviceTypeChecker::GetDeviceType() {
 // --- DeviceTypeUI ----------------------------------------------------------------------------
 
 void DeviceTypeUI::OnFirstFrame() {
+    // The player has no use for the driver's name; whoever reads a bug report does.
+    engine::io::LogInfo("Graphics device: " + engine::Screen::GraphicsDevice() + ", " +
+                        engine::Screen::GraphicsApi());
     if (auto* text = GetComponent<engine::ui::Text>())
-        text->text = engine::Screen::GraphicsDevice() + "\n" + engine::Screen::GraphicsApi();
+        text->text.clear();
 }
 
 // --- GoAwayAtEscapeKey -----------------------------------------------------------------------
@@ -84,13 +89,16 @@ void MainMenu::Bind(engine::TypeBuilder<MainMenu>& t) {
         .Operation("MoreGames", &MainMenu::MoreGames)
         .Operation("Rating", &MainMenu::Rating)
         .Operation("setPref", &MainMenu::setPref)
+        .Field("SoundLabel", &MainMenu::SoundLabel)
         .Operation("Sound", &MainMenu::Sound)
+        .Operation("ToggleSound", &MainMenu::ToggleSound)
         .Operation("PrivacyPolicy", &MainMenu::PrivacyPolicy)
         .Operation("GoogleAnalytic", &MainMenu::GoogleAnalytic);
 }
 
 void MainMenu::OnFirstFrame() {
     engine::Time::SetTimeScale(1.0f);
+    ShowSound();
     GoogleAnalytic("MainMenu");
     engine::Resources::Current().UnloadUnused();
 }
@@ -103,6 +111,9 @@ void MainMenu::SceneLoad() {
 void MainMenu::MoreGames() {
     AddsCalling::More_Games();
     ButtonClick();
+    // Where the button opens the maker's page, the game's own page of the other games opens too.
+    if (Prefs::GetInt(PrefKeys::AmazonAds) == 0 && Prefs::GetInt(PrefKeys::IsFamily) == 0)
+        engine::SceneManager::Current().LoadScene("MoreApps");
 }
 
 void MainMenu::Rating() {
@@ -120,6 +131,20 @@ void MainMenu::setPref(int num) {
 
 void MainMenu::Sound(bool status) {
     engine::audio::AudioSystem::SetMasterVolume(status ? 1.0f : 0.0f);
+}
+
+void MainMenu::ToggleSound() {
+    GameOptions& options = GameOptions::Current();
+    options.soundOn = !options.soundOn;
+    Sound(options.soundOn);
+    GameOptions::Save();
+    ShowSound();
+    ButtonClick();
+}
+
+void MainMenu::ShowSound() {
+    if (engine::ui::Text* label = SoundLabel.Get())
+        label->text = UiString(GameOptions::Current().soundOn ? "sound_on" : "sound_off");
 }
 
 void MainMenu::PrivacyPolicy() {

@@ -2,13 +2,16 @@
 
 #include "engine/io/Log.h"
 #include "engine/math/Math.h"
-#include "engine/math/Random.h"
 #include "engine/time/Clock.h"
 #include "game/core/PrefKeys.h"
 #include "game/flow/Loading.h"
 #include "game/missions/ActivityManager.h"
 
 namespace game {
+
+namespace {
+const char* const k_LevelPageScene = "LevelSelection";
+}
 
 void UIManager::Bind(engine::TypeBuilder<UIManager>& t) {
     t.Field("InitFromGameManager", &UIManager::InitFromGameManager)
@@ -116,8 +119,17 @@ void UIManager::Restart() {
 
 void UIManager::Next() {
     const int32_t activity = Prefs::GetInt(PrefKeys::Activity);
-    // Past the first four levels the game goes on with a random one of them.
-    const int32_t next = activity > 3 ? engine::math::Random::Range(0, 4) : activity + 1;
+    if (!dataHandler)
+        dataHandler = SceneDataHandler::Instance();
+    // The levels follow each other in the table's order; after the last one the level page shows
+    // the whole campaign open.
+    const int32_t levels = dataHandler ? static_cast<int32_t>(dataHandler->scenesData.size()) : 0;
+    if (activity + 1 >= levels) {
+        engine::io::LogInfo("The last level is done: back to the level page");
+        engine::StartSequence(this, LoadingSequence(k_LevelPageScene));
+        return;
+    }
+    const int32_t next = activity + 1;
     Prefs::SetInt(PrefKeys::Activity, next);
     engine::io::LogInfo(std::to_string(next));
     const std::string scene = TableScene(next);

@@ -54,7 +54,10 @@ void AIController::OnPhysicsStep() {
         // companion and is carried along by every push, so it never shows how far the body went.
         const engine::math::Vector3 stands =
             a->NextPosition() + engine::math::Vector3(0.0f, a->baseOffset, 0.0f);
-        if (glm::distance(stands, here) > 0.5f)
+        // Measured across the ground only: on slopes the mesh surface lies up to a cell height
+        // off the ground, and warping for that alone would clear the route every step.
+        const engine::math::Vector2 across(stands.x - here.x, stands.z - here.z);
+        if (glm::length(across) > 0.5f)
             a->Warp(here);
         else
             a->GetTransform().SetPosition(here);

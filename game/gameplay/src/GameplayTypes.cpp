@@ -1,5 +1,6 @@
 #include "game/gameplay/GameplayTypes.h"
 
+#include "MiniGameTypes.h"
 #include "engine/reflect/TypeInfo.h"
 #include "game/gameplay/AIController.h"
 #include "game/gameplay/AccessibleVolumes.h"
@@ -22,8 +23,9 @@ void RegisterGameplayTypes() {
     engine::RegisterType<IslandForest, engine::Behaviour>("IslandForest");
     engine::RegisterType<IslandRocks, engine::Behaviour>("IslandRocks");
     engine::RegisterType<AccessibleVolumes, engine::Behaviour>("AccessibleVolumes");
+    RegisterMiniGameTypes();
     RegisterVillagerTypes();
-    RegisterPropTypes();
+    RegisterWorldPropTypes();
 }
 
 } // namespace game

@@ -141,7 +141,7 @@ void SkinMeshToMesh::Convert() {
     engine::DestroyImmediate(*this);
 }
 
-void RegisterPropTypes() {
+void RegisterWorldPropTypes() {
     engine::RegisterType<twinkle, engine::Behaviour>("twinkle");
     engine::RegisterType<Rotate, engine::Behaviour>("Rotate");
     engine::RegisterType<GenerateColliders, engine::Behaviour>("GenerateColliders");

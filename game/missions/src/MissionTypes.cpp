@@ -23,11 +23,11 @@ void RegisterMissionTypes() {
     engine::RegisterType<ButtonEventsAssign, engine::Behaviour>("ButtonEventsAssign");
     engine::RegisterType<ButtonInvoker, engine::Behaviour>("ButtonInvoker");
     engine::RegisterType<AnimationEventTriggers, engine::Behaviour>("AnimationEventTriggers");
+    engine::RegisterType<WaterVolume, engine::Behaviour>("WaterVolume");
     engine::RegisterType<HumanoidBehavior, engine::Behaviour>("HumanoidBehavior");
     engine::RegisterType<ActionTrigger, engine::Behaviour>("ActionTrigger");
     engine::RegisterType<AS::DialogueTrigger, engine::Behaviour>("DialogueTrigger");
     engine::RegisterType<AS::DialogueManager, engine::Behaviour>("DialogueManager");
-    engine::RegisterType<WaterVolume, engine::Behaviour>("WaterVolume");
 }
 
 } // namespace game

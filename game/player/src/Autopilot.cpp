@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
+#include "engine/io/Settings.h"
 #include "engine/math/Math.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
@@ -26,11 +27,40 @@ float WrapDegrees(float a) {
 }
 } // namespace
 
-void Autopilot::Feed(engine::input::Input&, engine::input::TouchControls& controls, double unscaledTime) {
+Autopilot::Autopilot()
+    : m_fishBot(engine::io::Settings::Current() &&
+                engine::io::Settings::Current()->GetBool("autopilot.miss")) {}
+
+void Autopilot::Feed(engine::input::Input& input, engine::input::TouchControls& controls,
+                     double unscaledTime) {
     using engine::input::TouchControls;
     // Buttons are pressed for one feed at a time, like a tap.
     controls.SetButton(TouchControls::k_E, false);
     controls.SetButton(TouchControls::k_Run, false);
+    m_finger.Feed(input);
+    if (!engine::World::CurrentOrNull())
+        return;
+
+    // A result panel ends the level: started in a gameplay scene, the bot plays that level only.
+    const bool complete = bots::Shown("Canvas/MissionComplete");
+    if (complete || bots::Shown("Canvas/MissionFailed")) {
+        controls.SetAxis(TouchControls::k_Vertical, 0.0f);
+        controls.SetAxis(TouchControls::k_MouseX, 0.0f);
+        controls.SetAxis(TouchControls::k_MouseY, 0.0f);
+        if (!m_announcedResult) {
+            m_announcedResult = true;
+            engine::io::LogInfo(std::string("Autopilot: level ") + (complete ? "complete" : "failed"));
+        }
+        return;
+    }
+    if (m_fishBot.Feed(m_finger, unscaledTime) || m_fireBot.Feed(m_finger, unscaledTime) ||
+        m_eggBot.Feed(m_finger, unscaledTime) || m_ringBot.Feed(controls, unscaledTime))
+        return;
+    FlyRoute(controls, unscaledTime);
+}
+
+void Autopilot::FlyRoute(engine::input::TouchControls& controls, double unscaledTime) {
+    using engine::input::TouchControls;
 
     // The route is looked up only while there is none: a scene change destroys the old one.
     if (!m_route && engine::World::CurrentOrNull()) {

@@ -140,3 +140,33 @@ TEST(Mixer, VoicesBeyondTheLimitEndAtOnce) {
 
 } // namespace
 } // namespace engine::audio
+
+namespace engine::audio {
+namespace {
+
+TEST(Mixer, GroupVolumesScaleMusicAndEffectsApartAndPausedEffectsHoldWhileMusicPlays) {
+    Mixer mixer(48000);
+    mixer.Start(Mono(std::vector<float>(48000, 0.4f)), {.loop = true, .music = true});
+    const VoiceId effect = mixer.Start(Mono(std::vector<float>(48000, 0.2f)), {});
+    mixer.SetGroupVolumes(0.5f, 0.25f);
+    auto out = Render(mixer, 4000);
+    EXPECT_NEAR(out.back(), 0.4f * 0.5f + 0.2f * 0.25f, 1e-5f);
+
+    mixer.SetEffectsPaused(true);
+    out = Render(mixer, 4000);
+    EXPECT_NEAR(out.back(), 0.4f * 0.5f, 1e-5f);
+    MixerReport report;
+    mixer.Collect(report);
+    const auto held = std::find_if(report.positions.begin(), report.positions.end(),
+                                   [&](const MixerReport::Position& p) { return p.id == effect; });
+    ASSERT_NE(held, report.positions.end());
+    const double before = held->seconds;
+    Render(mixer, 4000);
+    mixer.Collect(report);
+    for (const auto& p : report.positions)
+        if (p.id == effect)
+            EXPECT_EQ(p.seconds, before) << "a paused effect does not move on";
+}
+
+} // namespace
+} // namespace engine::audio

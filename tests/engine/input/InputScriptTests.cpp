@@ -38,7 +38,11 @@ TEST(InputScriptParse, EachProblemIsOneLineNamingFileAndEvent) {
          "event 1: 't' goes back in time (0.5 after 1.0)"},
         {R"({"events":[{"t":1,"t":2,"quit":true}]})", "event 0: member 't' is given twice"},
         {R"({"events":[{"t":1}]})",
-         "event 0: says nothing to do: it needs one of 'key', 'axis', 'button', 'tap', 'touch', 'quit'"},
+         "event 0: says nothing to do: it needs one of 'key', 'axis', 'button', 'tap', 'touch', 'quit', "
+         "'pad', 'padAxis'"},
+        {R"({"events":[{"t":1,"pad":"Z","down":true}]})", "event 0: unknown pad button 'Z'"},
+        {R"({"events":[{"t":1,"padAxis":"LeftX","value":2}]})",
+         "event 0: 'value' of a pad axis must be within -1..1"},
         {R"({"events":[{"t":1,"key":"Space","down":true,"axis":"Vertical"}]})",
          "event 0: has both 'key' and 'axis'; an event does one thing"},
         {R"({"events":[{"t":1,"key":"Space","down":true,"shift":true}]})",

@@ -222,3 +222,65 @@ TEST_F(TouchControlsTest, UnknownNamesReadAsNothingAndAreReportedOncePerName) {
 
 } // namespace
 } // namespace engine::input
+
+namespace engine::input {
+namespace {
+
+TEST_F(TouchControlsTest, AReboundActionAnswersToItsNewKeyOnly) {
+    KeyBindings bindings;
+    bindings.keys[static_cast<std::size_t>(Action::MoveForward)] = Key::I;
+    bindings.keys[static_cast<std::size_t>(Action::Jump)] = Key::J;
+    controls.SetBindings(bindings);
+
+    Frame([&] { input.InjectKey(Key::W, true); });
+    EXPECT_EQ(controls.GetAxis(TouchControls::k_Vertical), 0.0f);
+    Frame([&] { input.InjectKey(Key::I, true); });
+    EXPECT_EQ(controls.GetAxis(TouchControls::k_Vertical), 1.0f);
+    Frame([&] { input.InjectKey(Key::UpArrow, true); }); // the arrows always move
+    EXPECT_EQ(controls.GetAxis(TouchControls::k_Vertical), 1.0f);
+
+    Frame([&] { input.InjectKey(Key::Space, true); });
+    EXPECT_FALSE(controls.GetButtonDown(TouchControls::k_Jump));
+    Frame([&] { input.InjectKey(Key::J, true); });
+    EXPECT_TRUE(controls.GetButtonDown(TouchControls::k_Jump));
+
+    EXPECT_EQ(bindings.ActionOf(Key::J), Action::Jump);
+    EXPECT_EQ(bindings.ActionOf(Key::Space), std::nullopt);
+    EXPECT_TRUE(KeyBindings::Reserved(Key::Escape));
+    EXPECT_FALSE(KeyBindings::Reserved(Key::Q));
+}
+
+TEST_F(TouchControlsTest, AGameControllerMovesLooksAndPressesWhileEnabled) {
+    Frame([&] {
+        input.InjectPadConnected(true);
+        input.InjectPadAxis(PadAxis::LeftY, 1.0f);
+        input.InjectPadAxis(PadAxis::LeftX, 0.1f); // inside the dead zone
+        input.InjectPadAxis(PadAxis::RightX, 1.0f);
+        input.InjectPadButton(PadButton::A, true);
+        input.InjectPadButton(PadButton::Y, true);
+    });
+    EXPECT_EQ(controls.GetAxis(TouchControls::k_Vertical), 1.0f);
+    EXPECT_EQ(controls.GetAxis(TouchControls::k_Horizontal), 0.0f);
+    EXPECT_GT(controls.GetAxis(TouchControls::k_MouseX), 0.0f);
+    EXPECT_TRUE(controls.GetButtonDown(TouchControls::k_Jump));
+    EXPECT_TRUE(controls.GetKeyDown(Key::E));
+    EXPECT_EQ(input.LastDevice(), InputDevice::Gamepad);
+
+    controls.SetInvertLookY(true);
+    Frame([&] { input.InjectPadAxis(PadAxis::RightY, 1.0f); });
+    EXPECT_LT(controls.GetAxis(TouchControls::k_MouseY), 0.0f);
+
+    controls.SetGamepadEnabled(false);
+    Frame();
+    EXPECT_EQ(controls.GetAxis(TouchControls::k_Vertical), 0.0f);
+    EXPECT_FALSE(controls.GetButton(TouchControls::k_Jump));
+
+    // Unplugged: everything it held is let go.
+    controls.SetGamepadEnabled(true);
+    Frame([&] { input.InjectPadConnected(false); });
+    EXPECT_EQ(controls.GetAxis(TouchControls::k_Vertical), 0.0f);
+    EXPECT_FALSE(input.GetPadButton(PadButton::A));
+}
+
+} // namespace
+} // namespace engine::input

@@ -79,6 +79,9 @@ public:
         m_server.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("ftp://127.0.0.1/secret");
         });
+        m_server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
+        });
         m_server.set_logger([this](const httplib::Request&, const httplib::Response&) { ++m_hits; });
 
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -345,6 +348,19 @@ TEST_F(WebRequestTest, UnreachableServerGivesAnErrorNotAHang) {
     EXPECT_EQ(request->Error().rfind("timed out", 0), std::string::npos) << request->Error();
     EXPECT_EQ(request->Status(), 0);
     ::close(blocker);
+}
+
+TEST_F(WebRequestTest, PostSendsItsBodyAndTypeAndReadsTheAnswer) {
+    WebClient client;
+    const std::string body{"{\"events\": [1, 2]}\0tail", 22};
+    const auto request = client.Post(server.Url("/echo"), body, "application/json");
+    ASSERT_TRUE(PollUntilDone(client, *request));
+    EXPECT_EQ(request->Error(), "");
+    EXPECT_EQ(request->Text(), "application/json|" + body);
+    // The same rules as a GET: no other schemes, nothing while offline.
+    EXPECT_EQ(client.Post("file:///tmp/x", "a", "text/plain")->Error(), "not an http or https address");
+    client.SetOffline(true);
+    EXPECT_EQ(client.Post(server.Url("/echo"), "a", "text/plain")->Error(), "offline");
 }
 
 TEST_F(WebRequestTest, AbortStopsARunningRequestOnly) {

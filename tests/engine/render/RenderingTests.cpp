@@ -129,19 +129,19 @@ TEST_F(Rendering, AScaledSceneIsStretchedOverTheWholeWindow) {
     AddBox(Vector3(0, 0, 5), Color::k_Red);
     s_renderer->RenderAll(world, k_Size); // the window now holds a blue background
     camera->backgroundColor = Color::k_Green;
-    SetRenderScale(0.5f);
+    s_renderer->SetRenderScale(0.5f);
     s_renderer->RenderAll(world, k_Size);
     const Image image = s_renderer->ReadPixels();
-    SetRenderScale(1.0f);
+    s_renderer->SetRenderScale(1.0f);
     ASSERT_EQ(image.width, k_Size.x);
     EXPECT_TRUE(Near(image.At(80, 60), Color::k_Red));
     for (auto [x, y] : {std::pair{1, 1}, std::pair{158, 1}, std::pair{1, 118}, std::pair{158, 118}})
         EXPECT_TRUE(Near(image.At(x, y), Color::k_Green)) << x << "," << y;
     // Out-of-range scales are held to what can be drawn.
-    SetRenderScale(0.0f);
-    EXPECT_EQ(RenderScale(), 0.25f);
-    SetRenderScale(3.0f);
-    EXPECT_EQ(RenderScale(), 1.0f);
+    s_renderer->SetRenderScale(0.0f);
+    EXPECT_EQ(s_renderer->RenderScale(), 0.25f);
+    s_renderer->SetRenderScale(3.0f);
+    EXPECT_EQ(s_renderer->RenderScale(), 1.0f);
 }
 
 TEST_F(Rendering, ImageRowsStartAtTheBottomLikeScreenPoints) {

@@ -44,6 +44,9 @@ public:
     bool PlayOnAwake() const { return m_playOnAwake; }
     void SetPlayOnAwake(bool play) { m_playOnAwake = play; }
     /// Silences the source without stopping it: positions keep moving.
+    /// A music source follows the music volume and plays on while effects are paused.
+    bool IsMusic() const { return m_music; }
+    void SetMusic(bool music);
     bool Mute() const { return m_mute; }
     void SetMute(bool mute);
 
@@ -90,6 +93,7 @@ private:
     bool m_loop = false;
     bool m_playOnAwake = true;
     bool m_mute = false;
+    bool m_music = false;
     bool m_paused = false;
     VoiceId m_main = 0;
     std::vector<std::pair<VoiceId, float>> m_oneShots; ///< Voice and its volume scale.

@@ -54,6 +54,13 @@ public:
     /// Pauses every voice (nothing sounds, no position moves) until resumed. Kept like the volume.
     static void SetPaused(bool paused);
     static bool Paused();
+    /// Gain of the music and of every other sound, 0..1, on top of the master. Kept like the volume.
+    static void SetGroupVolumes(float music, float effects);
+    static float MusicVolume();
+    static float EffectsVolume();
+    /// Holds every sound but the music where it is (a paused game). Kept like the volume.
+    static void SetEffectsPaused(bool paused);
+    static bool EffectsPaused();
 
     // --- Voices (AudioSource plays through these) --------------------------------------------
     /// Starts `clip` and returns its voice; the voice counts as playing from now on.

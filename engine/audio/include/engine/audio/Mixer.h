@@ -21,6 +21,7 @@ struct VoiceParams {
     bool loop = false;   ///< At the end, go on from the start instead of ending.
     bool mute = false;   ///< Silent, but the position keeps advancing.
     bool paused = false; ///< Silent and the position holds.
+    bool music = false;  ///< Music follows the music volume; everything else is an effect.
 
     static constexpr float k_MinPitch = 0.05f;
     static constexpr float k_MaxPitch = 4.0f;
@@ -69,6 +70,10 @@ public:
     /// While paused, Render writes silence and no position moves.
     void SetPaused(bool paused) { m_paused.store(paused, std::memory_order_relaxed); }
     bool Paused() const { return m_paused.load(std::memory_order_relaxed); }
+    /// Gains of the two groups, 0..1, on top of each voice's own.
+    void SetGroupVolumes(float music, float effects);
+    /// While set, effect voices hold silent where they are (a paused game); music goes on.
+    void SetEffectsPaused(bool paused) { m_effectsPaused.store(paused, std::memory_order_relaxed); }
     /// Replaces `out` with the latest report and clears the list of ended voices. Clips of voices
     /// that are over are released here, on the calling thread, never on the rendering one.
     void Collect(MixerReport& out);
@@ -108,6 +113,13 @@ private:
     const float m_fadeStep;
     std::atomic<float> m_master{1.0f};
     std::atomic<bool> m_paused{false};
+    std::atomic<float> m_musicVolume{1.0f};
+    std::atomic<float> m_effectsVolume{1.0f};
+    std::atomic<bool> m_effectsPaused{false};
+    bool Held(const Voice& voice) const {
+        return voice.params.paused ||
+               (!voice.params.music && m_effectsPaused.load(std::memory_order_relaxed));
+    }
     float m_masterGain = 1.0f; ///< Rendering thread: the master gain as faded so far.
     bool m_rendered = false;   ///< Rendering thread: a buffer has been mixed.
 

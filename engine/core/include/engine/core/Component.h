@@ -55,6 +55,9 @@ public:
     virtual void OnTriggerExit(Collider&) {}
     /// The animator on this object moved its root this frame.
     virtual void OnRootMoved() {}
+    /// A pointer went down this frame on a collider of this object (not over a widget): the
+    /// topmost collider under the pointer as the main camera sees it.
+    virtual void OnPointerDown() {}
 
 private:
     friend class World;

@@ -1,9 +1,26 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace engine {
+
+/// How the game asks the window to show it. Without a window (headless) requests are dropped.
+struct DisplaySettings {
+    enum class Mode { Window, Fullscreen, Borderless };
+    Mode mode = Mode::Window;
+    /// Window size, or the display mode's in Fullscreen (0: the desktop's).
+    int width = 1280;
+    int height = 720;
+    bool vsync = true;
+    /// Frames per second at most; 0 for no cap.
+    int frameCap = 0;
+    /// The 3-D scene is drawn at this fraction of the window and scaled up; widgets stay sharp.
+    float renderScale = 1.0f;
+    bool operator==(const DisplaySettings&) const = default;
+};
 
 /// Facts about the screen the game draws on, in pixels. Screen positions everywhere in the
 /// engine (pointers, touches, widget rectangles, camera projections) have their origin at the
@@ -36,7 +53,26 @@ public:
         s_api = std::move(api);
     }
 
+    /// The display's sizes as the window reports them (largest first); empty without a window.
+    static const std::vector<std::pair<int, int>>& Modes() { return s_modes; }
+    static void SetModes(std::vector<std::pair<int, int>> modes) { s_modes = std::move(modes); }
+    /// A touch screen is attached (the on-screen controls show by themselves then).
+    static bool HasTouchScreen() { return s_touchScreen; }
+    static void SetHasTouchScreen(bool has) { s_touchScreen = has; }
+
+    /// The window installs the handler; the game asks through RequestDisplay.
+    static void SetDisplayHandler(std::function<void(const DisplaySettings&)> handler) {
+        s_displayHandler = std::move(handler);
+    }
+    static void RequestDisplay(const DisplaySettings& settings) {
+        if (s_displayHandler)
+            s_displayHandler(settings);
+    }
+
 private:
+    static inline std::vector<std::pair<int, int>> s_modes;
+    static inline bool s_touchScreen = false;
+    static inline std::function<void(const DisplaySettings&)> s_displayHandler;
     static inline std::string s_device = "Null Device";
     static inline std::string s_api = "Null";
     static inline bool s_neverSleep = false;

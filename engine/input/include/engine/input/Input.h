@@ -15,6 +15,25 @@ namespace engine::input {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+/// Game-controller buttons, in the positions of SDL's game-controller layer (A is the bottom face
+/// button whatever the pad prints on it).
+// clang-format off
+enum class PadButton {
+    A, B, X, Y, Back, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+    DpadUp, DpadDown, DpadLeft, DpadRight,
+};
+// clang-format on
+inline constexpr std::size_t k_PadButtonCount = static_cast<std::size_t>(PadButton::DpadRight) + 1;
+/// Sticks in [-1, 1] with x right and y up positive; triggers in [0, 1].
+enum class PadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger };
+inline constexpr std::size_t k_PadAxisCount = static_cast<std::size_t>(PadAxis::RightTrigger) + 1;
+/// The spelling of the enumerator ("A", "Start", "DpadUp", "LeftX"); nothing for other text.
+std::optional<PadButton> PadButtonFromName(std::string_view name);
+std::optional<PadAxis> PadAxisFromName(std::string_view name);
+
+/// What the player used last: the HUD shows touch controls for touch and key hints otherwise.
+enum class InputDevice { KeyboardMouse, Touch, Gamepad };
+
 /// One finger on the screen as seen in the current frame.
 struct Touch {
     /// Small id, unique among the touches still down; freed once a touch is gone. Within the one frame
@@ -69,6 +88,13 @@ public:
     /// Moved, Ended or Canceled; Stationary is a no-op. Began for a finger already down moves it; Moved,
     /// Ended and Canceled for a finger that is not down are ignored.
     void InjectTouch(int fingerId, glm::vec2 position, TouchPhase phase);
+    /// A game-controller button went down or up (any connected pad; the first pad seen drives it).
+    void InjectPadButton(PadButton button, bool down);
+    /// A stick or trigger moved to `value` (sticks y up positive; clamped to the axis' range).
+    void InjectPadAxis(PadAxis axis, float value);
+    /// A pad was plugged in (true) or the last one went away (false: its buttons are released and
+    /// its axes centred).
+    void InjectPadConnected(bool connected);
     /// Releases every key and mouse button (reported up) and cancels every touch, as when the window
     /// loses focus and the matching up events will never arrive.
     void ReleaseAll();
@@ -98,6 +124,14 @@ public:
     bool GetMouseButton(int button) const;
     bool GetMouseButtonDown(int button) const;
     bool GetMouseButtonUp(int button) const;
+
+    bool PadConnected() const { return m_padCount > 0; }
+    bool GetPadButton(PadButton b) const { return m_padButtons[static_cast<std::size_t>(b)].held; }
+    bool GetPadButtonDown(PadButton b) const { return m_padButtons[static_cast<std::size_t>(b)].down; }
+    bool GetPadButtonUp(PadButton b) const { return m_padButtons[static_cast<std::size_t>(b)].up; }
+    float GetPadAxis(PadAxis a) const { return m_padAxes[static_cast<std::size_t>(a)]; }
+    /// The kind of device of the latest press, touch or pad movement; keyboard and mouse at start.
+    InputDevice LastDevice() const { return m_lastDevice; }
 
     bool GetKey(Key key) const { return m_keys[Index(key)].held; }
     bool GetKeyDown(Key key) const { return m_keys[Index(key)].down; }
@@ -132,7 +166,15 @@ private:
     bool HasLiveRealTouch() const;
     void HandleFinger(const SDL_Event& event);
 
+    void HandlePadEvent(const SDL_Event& event);
+
     std::array<Switch, k_KeyCount> m_keys{};
+    std::array<Switch, k_PadButtonCount> m_padButtons{};
+    std::array<float, k_PadAxisCount> m_padAxes{};
+    int m_padCount = 0;
+    /// SDL's open game controllers by joystick instance id (void* keeps SDL out of this header).
+    std::vector<std::pair<int, void*>> m_pads;
+    InputDevice m_lastDevice = InputDevice::KeyboardMouse;
     std::array<Switch, k_MouseButtonCount> m_mouseButtons{};
     glm::vec2 m_mousePosition{0.0f};
     glm::vec2 m_mouseDelta{0.0f};

@@ -40,7 +40,10 @@ using WidgetLocator = std::function<std::optional<glm::vec2>(const std::string& 
 ///  - "tap" (an object path): a touch that begins at the centre of that widget and ends in the next frame;
 ///  - "touch" (finger id 0-99), "phase" ("Began", "Moved", "Ended" or "Canceled"), "x", "y" (pixels,
 ///    bottom-left origin): a raw touch event;
-///  - "quit" (true): asks the run to end.
+///  - "quit" (true): asks the run to end;
+///  - "pad" (a pad button as `PadButtonFromName` reads it) with "down" (bool), or "padAxis" (a pad
+///    axis name) with "value" (number within -1..1): a game controller, plugged in by the script's
+///    first such event.
 /// Anything else is an error.
 class InputScript {
 public:
@@ -86,7 +89,16 @@ private:
         glm::vec2 position;
     };
     struct QuitEvent {};
-    using Action = std::variant<KeyEvent, AxisEvent, ButtonEvent, TapEvent, TouchEvent, QuitEvent>;
+    struct PadButtonEvent {
+        PadButton button;
+        bool down;
+    };
+    struct PadAxisEvent {
+        PadAxis axis;
+        float value;
+    };
+    using Action = std::variant<KeyEvent, AxisEvent, ButtonEvent, TapEvent, TouchEvent, QuitEvent,
+                                PadButtonEvent, PadAxisEvent>;
     struct Event {
         double time;
         Action action;
@@ -97,12 +109,18 @@ private:
     };
     struct Parser;
 
+    void ConnectPad(Input& input) {
+        if (!m_padConnected)
+            input.InjectPadConnected(true);
+        m_padConnected = true;
+    }
     void Apply(const Action& action, Input& input, TouchControls& controls, const WidgetLocator& locate);
 
     std::vector<Event> m_events;
     std::size_t m_next = 0;
     std::vector<PendingTap> m_tapsToEnd;
     bool m_quit = false;
+    bool m_padConnected = false;
 };
 
 } // namespace engine::input

@@ -13,6 +13,26 @@ namespace engine::input {
 
 class Input;
 
+/// The player's actions that keys are bound to, one key each.
+enum class Action { MoveForward, MoveBack, MoveLeft, MoveRight, Jump, Run, Fly };
+inline constexpr std::size_t k_ActionCount = static_cast<std::size_t>(Action::Fly) + 1;
+/// "MoveForward", "Jump", ...: the enumerator's spelling.
+std::string_view ActionName(Action action);
+std::optional<Action> ActionFromName(std::string_view name);
+
+/// One key per action. The arrow keys always move as well and cannot be bound; Escape, Return,
+/// Tab and F11/F12 belong to the menus and the window.
+struct KeyBindings {
+    std::array<Key, k_ActionCount> keys{Key::W, Key::S, Key::A, Key::D, Key::Space, Key::LeftShift, Key::E};
+
+    Key KeyFor(Action action) const { return keys[static_cast<std::size_t>(action)]; }
+    /// The action `key` is bound to, if any.
+    std::optional<Action> ActionOf(Key key) const;
+    /// Keys that can never be bound (see above).
+    static bool Reserved(Key key);
+    bool operator==(const KeyBindings&) const = default;
+};
+
 /// The touch-controls layer: named virtual axes and buttons that the player's controls read, fed by the
 /// on-screen controls (stick, camera-drag area, buttons; the UI writes them through `SetAxis` and
 /// `SetButton`), by scripts and the autopilot (the same calls), and by the keyboard and mouse.
@@ -25,6 +45,10 @@ class Input;
 ///  - buttons "Jump" (Space), "Run" (either Shift), "E" (key E; also read with `GetKeyDown(Key::E)`),
 ///    and "Mouse0", the primary pointer button (left mouse button on empty screen; also read with
 ///    `GetMouseButtonDown(0)`).
+/// The keys named are the default bindings (`SetBindings`): a rebound action answers to its new key
+/// only. A game controller, while enabled, adds: left stick to "Horizontal"/"Vertical", right stick to
+/// "Mouse X"/"Mouse Y", A to "Jump", X to "Run", Y to "E" (take off and land), B and the right trigger
+/// to "Mouse0" (fire).
 /// Other names are not part of the rig: reading or writing one logs one error line per name and reads
 /// as 0 / up.
 ///
@@ -84,6 +108,10 @@ public:
     void SetButton(std::string_view name, bool down);
 
     void SetRigEnabled(bool enabled) { m_rigEnabled = enabled; }
+    /// Whether the on-screen stick, pads and buttons are drawn and take pointers (on a desktop with
+    /// keyboard and mouse they are hidden). The rig itself, keyboard, mouse and pad included, goes on.
+    void SetWidgetsShown(bool shown) { m_widgetsShown = shown; }
+    bool WidgetsShown() const { return m_widgetsShown; }
     bool RigEnabled() const { return m_rigEnabled; }
 
     /// Set by the UI every frame: true while the pointer is over or held on a widget. Read when the left
@@ -95,6 +123,17 @@ public:
     /// Look units per pixel for the mouse's contribution to "Mouse X"/"Mouse Y"; negative flips the axis.
     void SetLookSensitivity(float sensitivity) { m_lookSensitivity = sensitivity; }
     float LookSensitivity() const { return m_lookSensitivity; }
+
+    /// Look "Mouse Y" comes out negated (mouse and pad alike).
+    void SetInvertLookY(bool invert) { m_invertLookY = invert; }
+    bool InvertLookY() const { return m_invertLookY; }
+    /// Off: the game controller feeds nothing here (menus may still read it from the input layer).
+    void SetGamepadEnabled(bool enabled) { m_gamepadEnabled = enabled; }
+    bool GamepadEnabled() const { return m_gamepadEnabled; }
+    void SetBindings(const KeyBindings& bindings) { m_bindings = bindings; }
+    const KeyBindings& Bindings() const { return m_bindings; }
+    /// Seconds of the coming frame; the pad's look stick turns at a rate, not per frame.
+    void SetFrameTime(float seconds) { m_frameTime = seconds; }
 
     /// Once per frame, after the frame's events and feeds: reads the keyboard and mouse from `input`
     /// and computes the buttons' held state and edges.
@@ -123,9 +162,15 @@ private:
     std::array<float, k_AxisCount> m_screenAxes{};
     std::array<Button, k_ButtonCount> m_buttons{};
     bool m_rigEnabled = true;
+    bool m_widgetsShown = true;
     bool m_pointerTakenByUi = false;
     bool m_leftPressOnWorld = false; ///< The left button's current press started on empty screen.
     float m_lookSensitivity = k_DefaultLookSensitivity;
+    bool m_invertLookY = false;
+    bool m_gamepadEnabled = true;
+    float m_frameTime = 1.0f / 60.0f;
+    KeyBindings m_bindings;
+    bool m_triggerHeld = false;
     mutable std::set<std::string, std::less<>> m_reported;
 };
 

@@ -20,8 +20,8 @@ struct WebLimits {
     std::size_t maxBodyBytes = std::size_t{8} << 20; ///< Largest accepted body, in bytes.
 };
 
-/// One HTTP GET started by WebClient::Get. Main thread only: its state changes only inside
-/// WebClient::Poll (or Abort), never between two calls the caller makes in one frame.
+/// One HTTP GET or POST started by WebClient::Get or WebClient::Post. Main thread only: its state changes
+/// only inside WebClient::Poll (or Abort), never between two calls the caller makes in one frame.
 ///
 /// Error texts: "offline"; "not an http or https address"; "HTTP <status>" for a final status
 /// outside 200-299; "body larger than <N> bytes" when the body passes the cap; "timed out: <detail>";
@@ -53,11 +53,18 @@ public:
 private:
     friend class WebClient;
     explicit WebRequest(std::string url) : m_url(std::move(url)) {}
+    WebRequest(std::string url, std::string postBody, std::string contentType)
+        : m_url(std::move(url)), m_postBody(std::move(postBody)), m_contentType(std::move(contentType)),
+          m_post(true) {}
     static const std::string& Empty();
     static std::size_t ReceiveBody(char* data, std::size_t size, std::size_t count, void* self);
     void Finish(std::string error);
 
     std::string m_url;
+    std::string m_postBody;    ///< What a POST sends; kept alive for the transfer.
+    std::string m_contentType; ///< The POST's Content-Type.
+    bool m_post = false;
+    void* m_headers = nullptr; ///< The POST's curl header list while running.
     std::string m_body;
     std::string m_error;
     long m_status = 0;
@@ -86,6 +93,9 @@ public:
     /// another scheme) is returned already done with its error. Dropping the handle of a running
     /// request stops its transfer at the next Poll.
     std::shared_ptr<WebRequest> Get(std::string url);
+    /// Starts a POST of `body` (sent as `contentType`) to `url`, under the same rules and limits
+    /// as Get; redirects are followed with a GET, as browsers do.
+    std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType);
 
     /// Advances every transfer without waiting and finishes the completed ones. Call once per frame.
     void Poll();
@@ -107,6 +117,7 @@ public:
 
 private:
     friend class WebRequest;
+    std::shared_ptr<WebRequest> Begin(std::shared_ptr<WebRequest> request);
     bool Start(WebRequest& request);
     void Complete(void* easy, int result);
     void Stop(WebRequest& request, std::string error);

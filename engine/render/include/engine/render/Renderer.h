@@ -43,9 +43,14 @@ public:
     /// Draws every enabled MeshRenderer, LineRenderer and ParticleSystem of `world` as seen
     /// by `camera` into a target of `size` pixels, after clearing as the camera says.
     void Render(const World& world, const Camera& camera, glm::ivec2 size);
-    /// Every enabled camera of `world` in depth order at the render scale (SetRenderScale); with
-    /// none the target is filled with the sky colour.
+    /// Every enabled camera of `world` in depth order; with none the target is filled with
+    /// the sky colour.
     void RenderAll(const World& world, glm::ivec2 size);
+
+    /// RenderAll draws the scene at this fraction (0.25..1) of the target's size and scales it
+    /// up, so a slow GPU keeps its frame rate; widgets drawn afterwards stay at full resolution.
+    void SetRenderScale(float scale);
+    float RenderScale() const { return m_renderScale; }
 
     /// Draw calls issued by the last Render or RenderAll (all its cameras together).
     int DrawCalls() const { return m_drawCalls; }
@@ -61,22 +66,15 @@ private:
     struct Gpu;
     Renderer();
     void RenderCamera(const World& world, const Camera& camera, glm::ivec2 size);
-    /// Binds the target the scene is drawn into for a window of `size`; returns its size.
-    glm::ivec2 BeginScene(glm::ivec2 size);
-    /// Stretches a scaled scene over the window and binds the window again.
-    void EndScene(glm::ivec2 sceneSize, glm::ivec2 size);
     std::unique_ptr<Gpu> m_gpu;
+    void DrawCameras(const World& world, glm::ivec2 size);
     glm::ivec2 m_lastSize{0, 0};
     int m_drawCalls = 0;
     size_t m_triangles = 0;
+    float m_renderScale = 1.0f;
+    unsigned m_scaledFbo = 0, m_scaledColor = 0, m_scaledDepth = 0;
+    glm::ivec2 m_scaledSize{0, 0};
 };
-
-/// The share of the window's width and height the 3-D scene is drawn at, 0.25 to 1 (default 1):
-/// below 1 every camera draws into a smaller target that is then stretched over the window, and
-/// what is drawn after (the UI) keeps the window's full resolution. Takes effect from the next
-/// frame; the setting "render.scale" gives its value at start.
-void SetRenderScale(float scale);
-float RenderScale();
 
 /// Registers MeshRenderer, Camera, Light, RenderSettings, LineRenderer and ParticleSystem
 /// (and the enums their fields use) for scene files.

@@ -5,6 +5,8 @@
 #include <glm/vec2.hpp>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine::render {
 
@@ -52,6 +54,14 @@ public:
 
     /// Presents the back buffer.
     void Swap();
+
+    /// Window, exclusive fullscreen at `width` x `height` (the nearest mode the display has) or
+    /// borderless fullscreen at the desktop's size; the swap waits for the display with `vsync`.
+    /// Offscreen surfaces keep their size.
+    enum class Mode { Window, Fullscreen, Borderless };
+    void SetMode(Mode mode, int width, int height, bool vsync);
+    /// The sizes the window's display offers, largest first, without repeats.
+    std::vector<std::pair<int, int>> DisplayModes() const;
 
     SDL_Window* Handle() const { return m_window; }
     void* GlContext() const { return m_context; }

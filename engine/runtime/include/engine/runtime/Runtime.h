@@ -42,8 +42,9 @@ struct RuntimeConfig {
     /// Preferences set before start (`--pref KEY=INT`).
     std::vector<std::pair<std::string, int32_t>> prefs;
     /// No network at all: every web request fails at once with "offline". Headless runs and tests
-    /// keep this on so a run never depends on, or talks to, the outside world; the setting
-    /// `web.offline` turns it on for windowed runs too.
+    /// keep this on so a run never depends on, or talks to, the outside world, unless their
+    /// own setting overrides say `web.offline=false`; the setting `web.offline` turns it on for
+    /// windowed runs too.
     bool offline = true;
     /// Play through the sound device (falling back to SDL's dummy driver); otherwise sources keep
     /// their state and timing without any device.
@@ -126,6 +127,8 @@ public:
     static void SetSummaryHook(SummaryHook hook);
 
 private:
+    void DispatchPointerDowns();
+
     RuntimeConfig m_config;
     Runtime* m_previous = nullptr;
     RunStats m_stats;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "engine/services/AdNetwork.h"
+#include "engine/services/EventAnalytics.h"
+#include "engine/services/InstalledApps.h"
 #include "engine/services/LocalNotifications.h"
 #include "engine/services/NativeAdPlugin.h"
+#include "engine/services/NativePopups.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,11 +45,19 @@ public:
     AdNetwork* Ads(std::string_view network) const;
     NativeAdPlugin* NativeAds() const { return m_native.get(); }
     LocalNotifications* Notifications() const { return m_notifications.get(); }
+    EventAnalytics* Events() const { return m_events.get(); }
+    NativePopups* Popups() const { return m_popups.get(); }
+    InstalledApps* Apps() const { return m_apps.get(); }
+    Reachability* Network() const { return m_reachability.get(); }
 
     /// Installs a network client, replacing one of the same name.
     void Provide(std::unique_ptr<AdNetwork> network);
     void Provide(std::unique_ptr<NativeAdPlugin> plugin);
     void Provide(std::unique_ptr<LocalNotifications> notifications);
+    void Provide(std::unique_ptr<EventAnalytics> events);
+    void Provide(std::unique_ptr<NativePopups> popups);
+    void Provide(std::unique_ptr<InstalledApps> apps);
+    void Provide(std::unique_ptr<Reachability> reachability);
     /// Drops every service.
     void Clear();
 
@@ -65,6 +76,10 @@ private:
     std::vector<std::unique_ptr<AdNetwork>> m_networks;
     std::unique_ptr<NativeAdPlugin> m_native;
     std::unique_ptr<LocalNotifications> m_notifications;
+    std::unique_ptr<EventAnalytics> m_events;
+    std::unique_ptr<NativePopups> m_popups;
+    std::unique_ptr<InstalledApps> m_apps;
+    std::unique_ptr<Reachability> m_reachability;
     std::vector<std::pair<void*, Polled*>> m_polled;
     Services* m_previous = nullptr;
     static inline uint64_t s_generation = 0;
@@ -87,6 +102,22 @@ inline NativeAdPlugin* NativeAds() {
 inline LocalNotifications* Notifications() {
     Services* s = Services::Current();
     return s ? s->Notifications() : nullptr;
+}
+inline EventAnalytics* Events() {
+    Services* s = Services::Current();
+    return s ? s->Events() : nullptr;
+}
+inline NativePopups* Popups() {
+    Services* s = Services::Current();
+    return s ? s->Popups() : nullptr;
+}
+inline InstalledApps* Apps() {
+    Services* s = Services::Current();
+    return s ? s->Apps() : nullptr;
+}
+inline Reachability* Network() {
+    Services* s = Services::Current();
+    return s ? s->Network() : nullptr;
 }
 
 } // namespace engine::services

@@ -24,6 +24,7 @@ struct Rect {
 enum class ScaleMode {
     ConstantPixelSize,   ///< one canvas unit is `scaleFactor` pixels on every screen
     ScaleWithScreenSize, ///< canvas units follow the reference resolution (see matchWidthOrHeight)
+    FitReference,        ///< the reference rectangle shown whole, as large as the screen allows
 };
 
 /// The root of a tree of widgets drawn over the 3D scene and hit by pointers. The canvas covers
@@ -72,6 +73,9 @@ public:
 
     /// Anchors at the parent's corners, no offsets: the widget fills its parent.
     void StretchToParent();
+    /// Moves the widget (by its anchored position) so that its pivot lands on the screen point,
+    /// in pixels from the bottom-left corner, under the canvas's current scale.
+    void SetScreenPosition(math::Vector2 screenPoint);
 
     static void Bind(TypeBuilder<RectTransform>& t);
 };

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,5 +30,20 @@ bool IsBuiltInPicture(std::string_view name);
 /// the caps or not a decodable image. The size is checked before any pixel is decoded.
 std::optional<Picture> LoadPicture(const std::filesystem::path& contentDir, std::string_view name,
                                    int maxDimension = k_MaxPictureDimension);
+
+/// Decodes PNG (or another format the decoder knows) bytes into pixels. Empty, with `error` (if
+/// given) saying why, when there are more than `maxBytes` bytes, the bytes are not an image, or a
+/// side is larger than `maxDimension`; the size is checked before any pixel is decoded.
+std::optional<Picture> DecodePicture(std::span<const std::byte> bytes, int maxDimension, std::size_t maxBytes,
+                                     std::string* error = nullptr);
+
+/// Keeps a picture made at run time (a downloaded icon) for Image widgets and returns the sprite
+/// name that shows it; every call gets a new name, so a widget never shows a stale copy.
+/// Main thread only.
+std::string AddRuntimePicture(Picture picture);
+/// The picture kept under a name from AddRuntimePicture, or null.
+const Picture* FindRuntimePicture(std::string_view name);
+/// Lets the picture go; an Image still naming it draws a plain rectangle.
+void ReleaseRuntimePicture(std::string_view name);
 
 } // namespace engine::ui

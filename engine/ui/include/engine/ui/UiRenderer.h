@@ -28,6 +28,9 @@ public:
     /// A line drawn over everything at the top of every frame until replaced (empty: none), for
     /// what the player must not miss, such as progress that cannot be saved.
     void SetNotice(std::string text);
+    /// A short message shown at the top of the screen for `seconds` of wall time ("Screenshot
+    /// saved ..."); a new one replaces it.
+    void ShowMessage(std::string text, float seconds = 3.0f);
     /// Frees the textures and ImGui; done by the destructor too. Call while the context lives.
     void Shutdown();
     bool IsReady() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Ref.h"
 #include "engine/math/Vector.h"
 #include "engine/ui/Layout.h"
 
@@ -64,10 +65,39 @@ public:
     /// clicks. True when onClick fired.
     bool Click(Button& button);
 
+    /// Keyboard and pad navigation, read by Update: the arrows, the pad's d-pad and left stick move
+    /// the focus to the nearest reachable button that way (the default button, else the top-left
+    /// one, when nothing has it); Tab moves to the next; Enter and the pad's A click the focused
+    /// button, or the default one when none is focused. Reachable: active, interactable, inside
+    /// the screen and not covered at its centre by anything else.
+    enum class Direction { Up, Down, Left, Right };
+    void Navigate(Direction direction);
+    void FocusNext();
+    /// Clicks the focused (else the default) button; true when one clicked.
+    bool Submit();
+    Button* Focused() const;
+    void SetFocus(Button* button);
+    /// While the arrows drive the player the game asks the next update to leave them alone.
+    void SuppressNavigationNextUpdate() { m_suppressNavigation = true; }
+
+    struct Placed {
+        Button* button = nullptr;
+        Rect screen;
+    };
+    /// Every active button with a visible graphic as laid out now, in drawing order.
+    std::vector<Placed> VisibleButtons() const;
+    /// The reachable ones (see Navigate).
+    std::vector<Placed> ReachableButtons() const;
+
 private:
     struct Capture;
     void Release(Capture& capture);
+    void ReadNavigation(const input::Input& input);
     std::vector<Capture> m_captures;
+    Ref<Button> m_hovered;
+    Ref<Button> m_focused;
+    bool m_suppressNavigation = false;
+    bool m_stickCentred = true;
     bool m_pointerOverUi = false;
     UiSystem* m_previous = nullptr;
 };

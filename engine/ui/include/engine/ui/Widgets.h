@@ -70,6 +70,9 @@ public:
     bool bestFit = false; ///< shrink to fit the rectangle's height
     int minFontSize = 10; ///< the smallest size bestFit goes down to
 
+    /// Shows `value` (bindable, for wired events).
+    void SetText(const std::string& value) { text = value; }
+
     static void Bind(TypeBuilder<Text>& t);
 };
 
@@ -93,19 +96,28 @@ public:
 bool IsInteractableInHierarchy(const Behaviour& widget, bool ownFlag);
 
 /// A clickable widget. A click is a pointer going down and coming up over the same
-/// interactable button; the tint of the Graphic on the button's object shows its state.
+/// interactable button, or Enter (a pad's A) while it has the keyboard focus; the tint of the
+/// Graphic on the button's object shows its state (normal, hovered, pressed, disabled), and the
+/// focused button is outlined.
 class Button : public Behaviour {
 public:
     bool interactable = true;
     Event<> onClick;
     math::Color normalColor = math::Color::k_White;
-    math::Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
+    math::Color highlightedColor{0.9f, 0.9f, 0.9f, 1.0f};
+    math::Color pressedColor{0.72f, 0.72f, 0.72f, 1.0f};
     math::Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    /// Enter clicks it while no button has the focus (the panel's main choice).
+    bool isDefault = false;
 
     /// Own flag, active and enabled, and every enclosing canvas group interactable.
     bool IsInteractable() const { return IsInteractableInHierarchy(*this, interactable); }
     /// A pointer went down on it and is over it now.
     bool IsPressed() const { return m_pressed; }
+    /// The mouse rests over it.
+    bool IsHovered() const { return m_hovered; }
+    /// It has the keyboard and pad focus.
+    bool IsFocused() const { return m_focused; }
     /// The tint for the current state.
     math::Color CurrentTint() const;
     void SetInteractable(bool value) { interactable = value; }
@@ -115,6 +127,8 @@ public:
 private:
     friend class UiSystem;
     bool m_pressed = false;
+    bool m_hovered = false;
+    bool m_focused = false;
 };
 
 enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };

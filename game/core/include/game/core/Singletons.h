@@ -17,6 +17,8 @@ public:
         if (!m_ref)
             m_ref = self;
     }
+    /// Records `self` in place of whatever is recorded.
+    void Replace(T* self) { m_ref = self; }
     T* Get() {
         if (!m_ref && engine::World::CurrentOrNull())
             m_ref = engine::FindObjectOfType<T>();

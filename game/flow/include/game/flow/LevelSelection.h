@@ -51,6 +51,10 @@ protected:
 
 private:
     void ToggleButtonStatus();
+    /// Locked levels show a padlock and what unlocks them; finished ones say so.
+    void MarkLevels();
+    /// The page of the highest unlocked level, so a returning player starts where they are.
+    void OpenAtHighestUnlocked();
     void Page(int step);
     void ShowPage(int index, bool shown);
     engine::Sequence LoadingSequence(std::string scene, float wait);

@@ -4,6 +4,7 @@
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Sequence.h"
+#include "engine/ui/Widgets.h"
 
 #include <memory>
 #include <string>
@@ -77,12 +78,16 @@ class MainMenu : public engine::Behaviour {
 public:
     engine::Ref<engine::GameObject> Loading;
     std::shared_ptr<engine::AsyncOperation> operation;
+    /// The label of the one sound toggle, which says whether sound is on.
+    engine::Ref<engine::ui::Text> SoundLabel;
 
     void SceneLoad();
     void MoreGames();
     void Rating();
     void setPref(int num);
     void Sound(bool status);
+    /// The sound toggle: flips sound on or off (kept in the options) and shows which.
+    void ToggleSound();
     void PrivacyPolicy();
     /// Logs `Msg`, then sends it as a screen hit; "Analytic Error" when it cannot be sent.
     void GoogleAnalytic(const std::string& Msg);
@@ -94,6 +99,7 @@ protected:
 
 private:
     engine::Sequence LoadingSequence(std::string scene);
+    void ShowSound();
 };
 
 } // namespace game

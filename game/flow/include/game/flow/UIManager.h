@@ -69,7 +69,8 @@ public:
     void SkipLevel();
     /// Reloads the stored level's scene.
     void Restart();
-    /// Moves "Activity" on (to a random level 0..3 above 3) and loads that level.
+    /// Moves "Activity" on to the next level of the scene table and loads it; after the last
+    /// level it leaves "Activity" as it is and loads the level page.
     void Next();
     void ResetGame();
     void LoadScene(const std::string& str);

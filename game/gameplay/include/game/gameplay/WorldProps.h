@@ -66,7 +66,7 @@ public:
     static void Bind(engine::TypeBuilder<SkinMeshToMesh>& t);
 };
 
-void RegisterPropTypes();
+void RegisterWorldPropTypes();
 
 } // namespace game
 

@@ -2,6 +2,7 @@
 
 #include "engine/input/InputDriver.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/player/MiniGameBots.h"
 
 #include <vector>
 
@@ -22,15 +23,27 @@ public:
 /// AutopilotRoute it takes off and flies the player dragon through the waypoints, steering the
 /// orbit camera the way a thumb on the camera area would, and logs each waypoint it reaches
 /// with the dragon's height over the ground under it ("Autopilot: waypoint 2/5 reached, 34 m
-/// above ground", then "Autopilot: route complete").
+/// above ground", then "Autopilot: route complete"). In a mini-game it plays that game from
+/// what the screen shows (its HUD, the crosshair's colour, the ring markers, where the camera
+/// shows the fish and the egg); with the setting "autopilot.miss" it lets every fish go. It
+/// stops at a result panel.
 class Autopilot : public engine::input::InputDriver {
 public:
+    Autopilot();
     void Feed(engine::input::Input& input, engine::input::TouchControls& controls,
               double unscaledTime) override;
 
     int Reached() const { return m_next; }
 
 private:
+    void FlyRoute(engine::input::TouchControls& controls, double unscaledTime);
+
+    bots::Finger m_finger{7};
+    bots::RingBot m_ringBot;
+    bots::FishBot m_fishBot;
+    bots::FireBot m_fireBot;
+    bots::EggBot m_eggBot;
+    bool m_announcedResult = false;
     int m_next = 0;
     bool m_announcedMissing = false;
     bool m_complete = false;

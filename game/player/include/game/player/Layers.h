@@ -18,21 +18,27 @@ inline constexpr int k_Player = 9;            ///< "Player": the player dragon
 inline constexpr int k_AccessibleVolume = 10; ///< "AccessibleVolume": triggers of the playable space
 inline constexpr int k_Companion = 11;        ///< "Companion": the companion dragon
 inline constexpr int k_Props = 12;            ///< "Props": small world objects
+inline constexpr int k_Targets = 13;          ///< "Targets": what the fireball game's crosshair sees
 
 /// The names of the game's own layers, as scene files write them.
 struct Named {
     int layer;
     const char* name;
 };
-inline constexpr Named k_Names[] = {{k_Ground, "Ground"},
-                                    {k_Player, "Player"},
-                                    {k_AccessibleVolume, "AccessibleVolume"},
-                                    {k_Companion, "Companion"},
-                                    {k_Props, "Props"}};
+inline constexpr Named k_Names[] = {
+    {k_Ground, "Ground"},       {k_Player, "Player"}, {k_AccessibleVolume, "AccessibleVolume"},
+    {k_Companion, "Companion"}, {k_Props, "Props"},   {k_Targets, "Targets"}};
 
 /// The game's own tags (the engine's are "Untagged" and "MainCamera").
-inline constexpr const char* k_PlayerTag = "Player"; ///< the player dragon
-inline constexpr const char* k_Tags[] = {k_PlayerTag};
+inline constexpr const char* k_PlayerTag = "Player";       ///< the player dragon
+inline constexpr const char* k_FireBallTag = "FireBall";   ///< a flying fireball (what targets break for)
+inline constexpr const char* k_FishTag = "Fish";           ///< a thrown fish (what the catch volume hears)
+inline constexpr const char* k_DashTag = "Dash";           ///< a fish already scored as a miss
+inline constexpr const char* k_CatcherTag = "Catcher";     ///< the fish game's catching dragon
+inline constexpr const char* k_EggTag = "Egg";             ///< the egg of the hatching game
+inline constexpr const char* k_CompanionTag = "Companion"; ///< the baby dragon that follows the player
+inline constexpr const char* k_Tags[] = {k_PlayerTag,  k_FireBallTag, k_FishTag,     k_DashTag,
+                                         k_CatcherTag, k_EggTag,      k_CompanionTag};
 
 /// The bit of one layer, for masks.
 constexpr unsigned Bit(int layer) {

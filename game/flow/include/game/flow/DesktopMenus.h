@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/core/GameObject.h"
+#include "engine/reflect/TypeBuilder.h"
+#include "engine/ui/Widgets.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace game {
+
+/// What a desktop player has on top of each screen: Escape (a pad's B or Start) skips the
+/// splash, goes back from the level page, asks before quitting from the main menu and pauses a
+/// level; the pause menu (Resume, Restart, Options, Main menu, Quit) stops game time and sound
+/// effects and gives control back on Resume; the options screen; in a level, the key hints
+/// that replace the touch controls when those are hidden. It draws on its own canvas, above
+/// the scene's.
+class DesktopMenus : public engine::Behaviour {
+public:
+    enum class Screen { Splash, MainMenu, LevelPage, Level };
+    Screen screen = Screen::Level;
+
+    void Pause();
+    void Resume();
+    void RestartLevel();
+    void MainMenu();
+    void Quit();
+    void AskQuit();
+    void CancelQuit();
+    void OpenOptions();
+    void CloseOptions();
+    bool IsPaused() const { return m_paused; }
+    /// Escape, or the pad's B: closes what is open, else does the screen's own step.
+    void Back();
+
+    static void Bind(engine::TypeBuilder<DesktopMenus>& t);
+
+protected:
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
+
+private:
+    struct Row {
+        std::string label;
+        std::function<std::string()> value;
+        std::function<void(int)> step;
+        engine::Ref<engine::ui::Text> shown;
+    };
+    void Build();
+    void BuildOptions(engine::GameObject& canvas);
+    void RefreshOptions();
+    void OptionsChanged();
+    void CaptureKey();
+    void UpdateLevelHud();
+    void Click();
+
+    engine::Ref<engine::GameObject> m_canvas;
+    engine::Ref<engine::GameObject> m_pausePanel;
+    engine::Ref<engine::GameObject> m_quitPanel;
+    engine::Ref<engine::GameObject> m_optionsPanel;
+    engine::Ref<engine::ui::Text> m_optionsMessage;
+    engine::Ref<engine::ui::Text> m_hints;
+    std::vector<Row> m_rows;
+    std::vector<engine::Ref<engine::ui::Text>> m_keyLabels;
+    std::optional<int> m_capturing;
+    bool m_paused = false;
+    bool m_tookControl = false;
+    float m_savedScale = 1.0f;
+};
+
+} // namespace game

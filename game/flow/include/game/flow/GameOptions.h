@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/core/Screen.h"
+#include "engine/input/TouchControls.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace game {
+
+/// The player's options, kept in `options.json` in the data folder: display, sound, camera,
+/// keys, game controller and touch controls. Read once at start-up; written (atomically) on
+/// every change, so a crash never leaves half a file.
+struct GameOptions {
+    enum class TouchMode { Auto, On, Off };
+
+    engine::DisplaySettings display;
+    float musicVolume = 1.0f;
+    float effectsVolume = 1.0f;
+    /// The main menu's sound toggle: off silences everything (the master volume).
+    bool soundOn = true;
+    /// Look units per pixel of mouse movement.
+    float mouseSensitivity = engine::input::TouchControls::k_DefaultLookSensitivity;
+    bool invertY = false;
+    engine::input::KeyBindings keys;
+    bool gamepad = true;
+    /// Auto: the on-screen controls show only with a touch screen or on the phone layout.
+    TouchMode touchControls = TouchMode::Auto;
+
+    static constexpr float k_MinSensitivity = 0.02f;
+    static constexpr float k_MaxSensitivity = 0.5f;
+
+    /// The run's options (defaults until Load).
+    static GameOptions& Current();
+    /// Reads `file` into Current(). A missing file leaves the defaults; a file that cannot be used
+    /// is moved aside with one error line and the defaults are used. The file is remembered for Save.
+    static void Load(const std::filesystem::path& file);
+    /// Writes Current() to the remembered file; false (with one error line) when it cannot.
+    static bool Save();
+
+    /// The JSON text of these options, and back; nothing (with `error` set) for text that is not
+    /// an options file. Unknown members are ignored, missing ones keep their defaults.
+    std::string ToJson() const;
+    static std::optional<GameOptions> FromJson(std::string_view text, std::string* error);
+
+    /// Hands the options to the input layer, the sound and the window.
+    void Apply() const;
+    /// The same without the window (its size came from elsewhere).
+    void ApplyControlsAndSound() const;
+    /// Whether the on-screen controls should show now.
+    bool TouchControlsShown() const;
+
+    bool operator==(const GameOptions&) const = default;
+};
+
+} // namespace game

@@ -1,0 +1,252 @@
+#include "game/flow/GameOptions.h"
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/io/Files.h"
+#include "engine/io/Log.h"
+#include "game/flow/Menus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace game {
+
+namespace {
+
+GameOptions g_options;
+std::filesystem::path g_file;
+constexpr std::size_t k_MaxFileBytes = 64 * 1024;
+
+using Json = nlohmann::json;
+
+// Written as the player set it (0.9, not 0.899999976).
+double Tidy(float v) {
+    return std::round(static_cast<double>(v) * 1000.0) / 1000.0;
+}
+using Mode = engine::DisplaySettings::Mode;
+
+const char* ModeName(Mode mode) {
+    switch (mode) {
+    case Mode::Fullscreen:
+        return "fullscreen";
+    case Mode::Borderless:
+        return "borderless";
+    case Mode::Window:
+        break;
+    }
+    return "window";
+}
+
+const char* TouchName(GameOptions::TouchMode mode) {
+    switch (mode) {
+    case GameOptions::TouchMode::On:
+        return "on";
+    case GameOptions::TouchMode::Off:
+        return "off";
+    case GameOptions::TouchMode::Auto:
+        break;
+    }
+    return "auto";
+}
+
+// Each reader leaves the value alone when the member is absent and fails on a wrong type.
+struct Reader {
+    const Json& object;
+    std::string error;
+
+    const Json* Member(const char* name) const {
+        const auto it = object.find(name);
+        return it == object.end() ? nullptr : &*it;
+    }
+    void Fail(const std::string& what) {
+        if (error.empty())
+            error = what;
+    }
+    void Bool(const char* name, bool& out) {
+        if (const Json* v = Member(name)) {
+            if (v->is_boolean())
+                out = v->get<bool>();
+            else
+                Fail(std::string("'") + name + "' must be true or false");
+        }
+    }
+    void Number(const char* name, float& out, float low, float high) {
+        if (const Json* v = Member(name)) {
+            if (v->is_number() && std::isfinite(v->get<double>()))
+                out = std::clamp(static_cast<float>(v->get<double>()), low, high);
+            else
+                Fail(std::string("'") + name + "' must be a number");
+        }
+    }
+    void Int(const char* name, int& out, int low, int high) {
+        if (const Json* v = Member(name)) {
+            if (v->is_number_integer())
+                out = static_cast<int>(std::clamp<long long>(v->get<long long>(), low, high));
+            else
+                Fail(std::string("'") + name + "' must be a whole number");
+        }
+    }
+    template <class E>
+    void Choice(const char* name, E& out, std::initializer_list<std::pair<const char*, E>> choices) {
+        const Json* v = Member(name);
+        if (!v)
+            return;
+        if (v->is_string())
+            for (const auto& [text, value] : choices)
+                if (v->get<std::string>() == text) {
+                    out = value;
+                    return;
+                }
+        Fail(std::string("'") + name + "' is not one of the choices");
+    }
+};
+
+} // namespace
+
+GameOptions& GameOptions::Current() {
+    return g_options;
+}
+
+std::string GameOptions::ToJson() const {
+    Json keysJson = Json::object();
+    for (std::size_t i = 0; i < engine::input::k_ActionCount; ++i)
+        keysJson[std::string(engine::input::ActionName(static_cast<engine::input::Action>(i)))] =
+            std::string(engine::input::KeyName(keys.keys[i]));
+    Json j = {
+        {"displayMode", ModeName(display.mode)},
+        {"width", display.width},
+        {"height", display.height},
+        {"vsync", display.vsync},
+        {"frameCap", display.frameCap},
+        {"renderScale", Tidy(display.renderScale)},
+        {"musicVolume", Tidy(musicVolume)},
+        {"effectsVolume", Tidy(effectsVolume)},
+        {"sound", soundOn},
+        {"mouseSensitivity", Tidy(mouseSensitivity)},
+        {"invertY", invertY},
+        {"keys", keysJson},
+        {"gamepad", gamepad},
+        {"touchControls", TouchName(touchControls)},
+    };
+    return j.dump(2) + "\n";
+}
+
+std::optional<GameOptions> GameOptions::FromJson(std::string_view text, std::string* error) {
+    const Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        if (error)
+            *error = "not a JSON object";
+        return std::nullopt;
+    }
+    GameOptions o;
+    Reader r{j, {}};
+    r.Choice("displayMode", o.display.mode,
+             {{"window", Mode::Window}, {"fullscreen", Mode::Fullscreen}, {"borderless", Mode::Borderless}});
+    r.Int("width", o.display.width, 320, 16384);
+    r.Int("height", o.display.height, 240, 16384);
+    r.Bool("vsync", o.display.vsync);
+    r.Int("frameCap", o.display.frameCap, 0, 1000);
+    r.Number("renderScale", o.display.renderScale, 0.25f, 1.0f);
+    r.Number("musicVolume", o.musicVolume, 0.0f, 1.0f);
+    r.Number("effectsVolume", o.effectsVolume, 0.0f, 1.0f);
+    r.Bool("sound", o.soundOn);
+    r.Number("mouseSensitivity", o.mouseSensitivity, k_MinSensitivity, k_MaxSensitivity);
+    r.Bool("invertY", o.invertY);
+    r.Bool("gamepad", o.gamepad);
+    r.Choice("touchControls", o.touchControls,
+             {{"auto", TouchMode::Auto}, {"on", TouchMode::On}, {"off", TouchMode::Off}});
+    if (const Json* keys = r.Member("keys")) {
+        if (!keys->is_object()) {
+            r.Fail("'keys' must be an object");
+        } else {
+            engine::input::KeyBindings bound = o.keys;
+            for (const auto& [name, value] : keys->items()) {
+                const auto action = engine::input::ActionFromName(name);
+                const auto key =
+                    value.is_string() ? engine::input::KeyFromName(value.get<std::string>()) : std::nullopt;
+                if (!action || !key || engine::input::KeyBindings::Reserved(*key)) {
+                    r.Fail("'keys' has a bad entry '" + name + "'");
+                    continue;
+                }
+                bound.keys[static_cast<std::size_t>(*action)] = *key;
+            }
+            // Two actions on one key would make one of them unreachable.
+            for (std::size_t i = 0; i < bound.keys.size(); ++i)
+                for (std::size_t k = i + 1; k < bound.keys.size(); ++k)
+                    if (bound.keys[i] == bound.keys[k])
+                        r.Fail("'keys' binds two actions to " +
+                               std::string(engine::input::KeyName(bound.keys[i])));
+            o.keys = bound;
+        }
+    }
+    if (!r.error.empty()) {
+        if (error)
+            *error = r.error;
+        return std::nullopt;
+    }
+    return o;
+}
+
+void GameOptions::Load(const std::filesystem::path& file) {
+    g_file = file;
+    g_options = GameOptions{};
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return;
+    std::string problem;
+    if (const auto text = engine::io::ReadFile(file, k_MaxFileBytes, &problem)) {
+        if (auto read = FromJson(*text, &problem)) {
+            g_options = *read;
+            return;
+        }
+    }
+    std::string moveError;
+    const std::filesystem::path aside = engine::io::MoveAside(file, &moveError);
+    if (aside.empty())
+        engine::io::LogError("Options file \"" + file.string() + "\" is unusable: " + problem +
+                             "; it could not be moved aside (" + moveError + "); using the default options");
+    else
+        engine::io::LogError("Options file \"" + file.string() + "\" is unusable: " + problem +
+                             "; moved it to \"" + aside.string() + "\" and started with the default options");
+}
+
+bool GameOptions::Save() {
+    if (g_file.empty())
+        return false;
+    std::string error;
+    if (!engine::io::WriteFileAtomic(g_file, g_options.ToJson(), &error)) {
+        engine::io::LogError("Options file \"" + g_file.string() + "\" could not be written: " + error);
+        return false;
+    }
+    return true;
+}
+
+bool GameOptions::TouchControlsShown() const {
+    switch (touchControls) {
+    case TouchMode::On:
+        return true;
+    case TouchMode::Off:
+        return false;
+    case TouchMode::Auto:
+        break;
+    }
+    return engine::Screen::HasTouchScreen() || DeviceTypeChecker::GetDeviceType() == ENUM_Device_Type::Phone;
+}
+
+void GameOptions::Apply() const {
+    ApplyControlsAndSound();
+    engine::Screen::RequestDisplay(display);
+}
+
+void GameOptions::ApplyControlsAndSound() const {
+    if (auto* controls = engine::input::TouchControls::Current()) {
+        controls->SetBindings(keys);
+        controls->SetLookSensitivity(mouseSensitivity);
+        controls->SetInvertLookY(invertY);
+        controls->SetGamepadEnabled(gamepad);
+    }
+    engine::audio::AudioSystem::SetMasterVolume(soundOn ? 1.0f : 0.0f);
+    engine::audio::AudioSystem::SetGroupVolumes(musicVolume, effectsVolume);
+}
+
+} // namespace game

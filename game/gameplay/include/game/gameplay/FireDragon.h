@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/anim/Animator.h"
+#include "engine/math/Vector.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/reflect/TypeBuilder.h"
+#include "engine/ui/Widgets.h"
+
+#include <string>
+
+namespace game {
+
+/// The dragon's fire attack: the power bar, the fire input, the aim and the launch. With a
+/// `target` every fireball flies straight at it; without one it flies where the camera looks
+/// (or along the mouth when that is more than `maxAngle` off the dragon's heading).
+class FireDragon : public engine::Behaviour {
+public:
+    float FireballSpeed = 40.0f;
+    engine::Ref<engine::Transform> FirePoint; ///< the mouth
+    std::string Fireball;                     ///< resource template of the fireball
+    engine::Ref<engine::Transform> target;
+    float maxAngle = 80.0f; ///< degrees
+    engine::physics::LayerMask layerMask;
+    float lenght = 100.0f;
+    engine::Ref<engine::ui::Slider> FireballPowerBar;
+    engine::Ref<engine::anim::Animator> m_animator;
+    float angle = 0.0f;
+    engine::math::Vector3 dir{0.0f};
+    engine::Ref<engine::Transform> cam;
+
+    /// Spawns one fireball at the mouth and launches it.
+    void FireAttack();
+    /// Free aim: `dir` toward what the camera's centre ray hits (or the camera's forward), and
+    /// `angle` between the dragon's forward and `dir`.
+    void CalculateDir();
+    /// Refills the power bar by one frame's share while it is shown and not full.
+    void FirebarValue();
+
+    static void Bind(engine::TypeBuilder<FireDragon>& t);
+
+protected:
+    void OnFirstFrame() override;
+    void OnFrame() override;
+};
+
+/// A fireball: explodes on the first collider it touches (the "Ignore Raycast" layer excepted),
+/// pushing bodies away.
+class Fireball : public engine::Behaviour {
+public:
+    float Force = 10.0f;   ///< applied times 100
+    float Radius = 10.0f;  ///< applied times 100
+    std::string explotion; ///< resource template of the explosion effect
+
+    void OnTriggerEnter(engine::Collider& other) override;
+    static void Bind(engine::TypeBuilder<Fireball>& t);
+};
+
+/// A target that breaks when a fireball touches it: its renderer goes off, the broken version
+/// appears at TargetPos, OnHit fires, and both go 2 seconds later.
+class Targets : public engine::Behaviour {
+public:
+    std::string BreakableTarget; ///< resource template of the broken target
+    engine::Ref<engine::Transform> TargetPos;
+    engine::Event<> OnHit;
+
+    void OnTriggerEnter(engine::Collider& other) override;
+    static void Bind(engine::TypeBuilder<Targets>& t);
+};
+
+} // namespace game

@@ -1,0 +1,171 @@
+#pragma once
+
+// The mini-games' props, built by code when their objects are created: low-poly, flat-shaded
+// meshes in vertex colours, with the colliders, markers and effects each game expects.
+
+#include "engine/anim/Animator.h"
+#include "engine/math/Color.h"
+#include "engine/reflect/TypeBuilder.h"
+#include "engine/time/Sequence.h"
+
+namespace game {
+
+/// A glowing flight ring standing upright, its hole along the object's +Z: the mesh as first
+/// child "Mesh" (the renderer the ring course swaps materials on), a trigger disc, a HUD marker
+/// (off until the course marks it) and a collect burst beside it that its PickRing plays.
+class GlowRing : public engine::Behaviour {
+public:
+    float radius = 4.0f;    ///< to the tube's centre, world units
+    float thickness = 0.4f; ///< tube radius
+    engine::math::Color color{1.0f, 0.78f, 0.22f, 1.0f};
+
+    static void Bind(engine::TypeBuilder<GlowRing>& t);
+
+protected:
+    void OnCreated() override;
+};
+
+/// The fisherman's wooden bucket with fish heads showing over the rim.
+class FishBucket : public engine::Behaviour {
+public:
+    static void Bind(engine::TypeBuilder<FishBucket>&) {}
+
+protected:
+    void OnCreated() override;
+};
+
+/// A fish's body, tail and eyes (the thrown fish's template).
+class FishModel : public engine::Behaviour {
+public:
+    engine::math::Color color{0.55f, 0.68f, 0.78f, 1.0f};
+    static void Bind(engine::TypeBuilder<FishModel>& t);
+
+protected:
+    void OnCreated() override;
+};
+
+/// A thrown fish that never reaches the catch volume is scored as a miss once it has fallen
+/// `dropBelow` units under where it was thrown or `timeout` seconds have passed, so the game
+/// goes on with the next throw.
+class ThrownFish : public engine::Behaviour {
+public:
+    float dropBelow = 4.0f;
+    float timeout = 4.0f;
+    static void Bind(engine::TypeBuilder<ThrownFish>& t);
+
+protected:
+    void OnFrame() override;
+
+private:
+    bool m_thrown = false;
+    float m_startY = 0.0f;
+    float m_age = 0.0f;
+};
+
+/// A lever on a post; its stick swings over while `puller`'s animator is in the state "Lever".
+class Lever : public engine::Behaviour {
+public:
+    engine::Ref<engine::anim::Animator> puller;
+    static void Bind(engine::TypeBuilder<Lever>& t);
+
+protected:
+    void OnCreated() override;
+    void OnFrame() override;
+
+private:
+    engine::Ref<engine::Transform> m_stick;
+    float m_pull = 0.0f;
+};
+
+/// Stands its object `offset` units over the ground below when created (markers on uneven
+/// ground: the ends of an aim sweep at a target's height).
+class GroundSnap : public engine::Behaviour {
+public:
+    float offset = 0.0f;
+    static void Bind(engine::TypeBuilder<GroundSnap>& t);
+
+protected:
+    void OnCreated() override;
+};
+
+enum class PropStyle { Board, Barrel, Egg };
+
+/// A round target board on two legs (Board) or a barrel (Barrel), drawn by a renderer on its
+/// own object so the game can switch it off when it breaks; a trigger box around it.
+class TargetProp : public engine::Behaviour {
+public:
+    PropStyle style = PropStyle::Board;
+    float size = 1.0f; ///< board radius or barrel height, world units
+    /// Stand on the ground below when created (a board on uneven ground).
+    bool snapToGround = false;
+    float stand = 0.0f; ///< height of a crate under a barrel (the barrel stands on it)
+    static void Bind(engine::TypeBuilder<TargetProp>& t);
+
+protected:
+    void OnCreated() override;
+};
+
+/// The broken version of a prop: pieces with bodies that burst outward when it appears.
+class BrokenPieces : public engine::Behaviour {
+public:
+    PropStyle style = PropStyle::Board;
+    int count = 9;
+    float size = 1.0f;
+    float speed = 6.0f; ///< outward speed of the pieces, units per second
+    static void Bind(engine::TypeBuilder<BrokenPieces>& t);
+
+protected:
+    void OnCreated() override;
+    void OnFirstFrame() override;
+};
+
+/// A nest of twigs and straw.
+class Nest : public engine::Behaviour {
+public:
+    float radius = 1.4f;
+    static void Bind(engine::TypeBuilder<Nest>& t);
+
+protected:
+    void OnCreated() override;
+};
+
+/// The dragon egg: a speckled shell that bursts into shards when its animator's "Hatch" turns
+/// true. A solid collider makes it tappable.
+class EggModel : public engine::Behaviour {
+public:
+    float height = 1.2f;
+    static void Bind(engine::TypeBuilder<EggModel>& t);
+
+protected:
+    void OnCreated() override;
+    void OnFrame() override;
+
+private:
+    bool m_hatched = false;
+};
+
+/// A stand-in fisherman: a horned-helmet figure whose arm follows the states of the animator
+/// on its object ("Idle", "Throw", "Lever"). Entering "Throw" picks a fish into the hand and
+/// throws it (the ThrowObject on the object) on the arm's swing, then goes back to "Idle".
+class Fisherman : public engine::Behaviour {
+public:
+    float pickAt = 0.25f;  ///< seconds into "Throw" when the fish appears in the hand
+    float throwAt = 0.65f; ///< seconds into "Throw" when it leaves the hand
+    static void Bind(engine::TypeBuilder<Fisherman>& t);
+
+protected:
+    void OnCreated() override;
+    void OnFrame() override;
+
+private:
+    engine::Ref<engine::Transform> m_arm;
+    std::string m_state;
+    float m_inState = 0.0f;
+    bool m_picked = false;
+    bool m_thrown = false;
+    bool m_leaving = false;
+};
+
+void RegisterPropTypes();
+
+} // namespace game

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/events/Event.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/reflect/TypeBuilder.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/rig/TargetGroup.h"
+#include "engine/time/Sequence.h"
+#include "engine/ui/Widgets.h"
+#include "game/camera/CameraFocus.h"
+#include "game/core/Singletons.h"
+#include "game/missions/TriggerEvents.h"
+
+#include <string>
+
+namespace game {
+
+class GameManager;
+class UIManager;
+
+/// The fish-catching referee: the counters and their HUD texts, the Start and Jump buttons,
+/// the pacing of the throws, the gaze and camera on the flying fish, and the result after the
+/// last throw (OnComplete with at least TotalFishesCatch catches, else OnFailed).
+class ThrowFishes : public engine::Behaviour {
+public:
+    static ThrowFishes* Instance() { return _Instance.Get(); }
+
+    engine::Ref<engine::anim::Animator> Viking;
+    engine::Ref<engine::anim::Animator> Dragon; ///< the catching dragon; a look-at solver sits on it
+    engine::Ref<engine::Transform> DragonLookAt;
+    engine::Ref<AS::CameraFocus> cameraFocus;
+    engine::Ref<engine::Transform> CamLookAt;
+    engine::Ref<engine::rig::TargetGroup> targetGroup; ///< member 1 follows the flying fish
+    int TotalFishesInBucket = 10;
+    int TotalFishesCatch = 5;
+    engine::Ref<UIManager> UI;
+    int FishCount = 0;
+    engine::Ref<GameManager> gameManager;
+    engine::Ref<engine::ui::Button> jumpBtn;
+    int totalChances = 0;
+    engine::Event<> OnComplete;
+    engine::Event<> OnFailed;
+
+    /// Stages the game: fisherman idle, focus shot, the game's characters in.
+    void StartLevel();
+    /// True: the game's characters and HUD in, the player's dragon out; false the reverse.
+    void ActiveChar(bool status);
+    /// One throw: 1 s, the throw animation, the bucket label, one chance less.
+    void ThrowFish();
+    /// The catching dragon jumps.
+    void JumpDragon();
+    /// Gaze and camera follow the launched fish.
+    void LookAtFish(engine::Transform* t);
+    /// Gaze and camera back to their resting targets.
+    void RefreshLookAt();
+    /// The slow-motion beat of a catch: time scale 0.3 for 0.2 s of game time.
+    void CatchPause();
+    /// Scores one fish (caught or not) and goes on to the next throw or the result.
+    void ScoreChecker(bool pick);
+    void PickFish() { ++FishCount; }
+
+    static void Bind(engine::TypeBuilder<ThrowFishes>& t);
+
+protected:
+    void OnCreated() override { _Instance.Record(this); }
+    void OnFirstFrame() override;
+
+private:
+    engine::Sequence Throw();
+    engine::Sequence Score(bool pick);
+    engine::Sequence SlowMotion();
+    static inline LookedUpInstance<ThrowFishes> _Instance;
+};
+
+/// The fisherman's hand: spawns a fish there and throws it.
+class ThrowObject : public engine::Behaviour {
+public:
+    std::string Fish; ///< resource template; a kinematic body until thrown, a collider, the fish tag
+    engine::Ref<engine::Transform> FishPickPoint;
+    float Speed = 10.0f; ///< along the fish's own up axis, units per second
+    float ForceZ = 3.0f; ///< along world +Z
+    engine::ForceMode forceMode = engine::ForceMode::Force;
+    engine::Ref<engine::GameObject> fish;
+    engine::Ref<ThrowFishes> throwFishes;
+
+    /// A new fish in the hand.
+    void PickFish();
+    /// Lets the fish go and launches it.
+    void Throw();
+
+    static void Bind(engine::TypeBuilder<ThrowObject>& t);
+
+protected:
+    void OnFirstFrame() override;
+};
+
+/// The catch volume inside the catching dragon: a fish reaching it while the dragon is in its
+/// "Jump" state is caught, otherwise it is a miss (retagged "Dash" so it counts only once).
+class CatchFish : public TriggerEvents {
+public:
+    std::string EatingClip;
+    engine::Ref<engine::audio::AudioSource> audioSource;
+    engine::Ref<engine::render::ParticleSystem> EatingParticle;
+    engine::Ref<engine::render::ParticleSystem> CatchParticle;
+    engine::Ref<ThrowFishes> throwFishes;
+    engine::Ref<engine::anim::Animator> m_Animator;
+
+    void OnTriggerEnter(engine::Collider& other) override;
+    /// The catch decision for one fish.
+    void PickFish(engine::GameObject& other);
+
+    static void Bind(engine::TypeBuilder<CatchFish>& t);
+
+protected:
+    void OnFirstFrame() override;
+    void OnFrame() override;
+};
+
+} // namespace game

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "engine/core/Ref.h"
+#include "engine/input/Input.h"
+#include "engine/input/TouchControls.h"
+#include "engine/math/Vector.h"
+
+#include <string>
+
+namespace engine {
+class GameObject;
+class Transform;
+} // namespace engine
+
+namespace game::bots {
+
+/// A finger of the bot: a tap goes down in one feed and comes up in the next.
+class Finger {
+public:
+    explicit Finger(int id) : m_id(id) {}
+    /// Puts the finger down on the screen point (pixels, bottom-left origin) now, unless it is
+    /// still down from the last feed; it comes up in the next feed.
+    bool Tap(engine::math::Vector2 at);
+    /// Taps the centre of the widget at `path` when it is shown; false when it is not.
+    bool TapWidget(const std::string& path);
+    /// Lifts a finger that went down in the last feed; call first in every feed, before Tap.
+    void Feed(engine::input::Input& input);
+
+private:
+    int m_id;
+    engine::input::Input* m_input = nullptr;
+    bool m_down = false;
+    engine::math::Vector2 m_at{0.0f};
+};
+
+/// True when the scene object at `path` is shown (active in the hierarchy).
+bool Shown(const std::string& path);
+/// Where the main camera shows a world point: pixels (bottom-left origin) and depth; empty when
+/// no camera is there.
+bool Project(const engine::math::Vector3& world, engine::math::Vector3& screen);
+
+/// Steers the flying dragon the way a thumb on the camera area does: the camera's heading and
+/// pitch toward `target`, full speed unless the view has to swing far round.
+void SteerToward(engine::input::TouchControls& controls, const engine::math::Vector3& from,
+                 const engine::math::Vector3& target);
+
+/// Ring flight: takes off, boosts, and flies at the ring whose HUD marker is on.
+class RingBot {
+public:
+    /// False when no ring marker is showing (not this game).
+    bool Feed(engine::input::TouchControls& controls, double now);
+
+private:
+    engine::Ref<engine::GameObject> m_ring;
+    int m_rings = 0;
+    bool m_boosted = false;
+    double m_lastPress = -10.0;
+};
+
+/// Fish catching: presses Start, then jumps when a thrown fish is about to reach the catching
+/// dragon's mouth (with a reaction delay); with `miss` it lets every fish go.
+class FishBot {
+public:
+    explicit FishBot(bool miss) : m_miss(miss) {}
+    bool Feed(Finger& finger, double now);
+
+private:
+    bool m_miss;
+    bool m_started = false;
+    engine::Ref<engine::GameObject> m_fish;
+    engine::math::Vector3 m_lastPosition{0.0f};
+    double m_lastSeen = 0.0;
+    double m_sawComing = -1.0;
+    bool m_jumped = false;
+    int m_throws = 0;
+};
+
+/// Fireball shooting: presses Start, then taps Fire whenever the crosshair turns green.
+class FireBot {
+public:
+    bool Feed(Finger& finger, double now);
+
+private:
+    bool m_started = false;
+    double m_greenSince = -1.0;
+    double m_lastShot = -10.0;
+    int m_shots = 0;
+};
+
+/// Egg hatching: taps the egg where the camera shows it, a few times a second.
+class EggBot {
+public:
+    bool Feed(Finger& finger, double now);
+
+private:
+    double m_lastTap = -10.0;
+    int m_taps = 0;
+};
+
+} // namespace game::bots

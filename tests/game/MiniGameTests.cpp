@@ -1,0 +1,293 @@
+// The mini-games' sequences on a real runtime: the ring course, the fish referee's result and
+// slow motion, the fireball game's crosshair and sweep, the egg's hatch.
+#include "GameTestSupport.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/NavigationIndicator.h"
+#include "game/flow/UIManager.h"
+#include "game/gameplay/EggHatch.h"
+#include "game/gameplay/FireDragon.h"
+#include "game/gameplay/FireballShooting.h"
+#include "game/gameplay/RingCollector.h"
+#include "game/gameplay/ThrowFishes.h"
+#include "game/player/Layers.h"
+
+#include <cmath>
+
+using engine::math::Vector3;
+
+namespace {
+
+class MiniGames : public test::GameTest {
+protected:
+    /// A hub and a UI manager with the texts, buttons and bar the mini-games use.
+    game::UIManager& MakeUi() {
+        MakeHub();
+        ui = rt.World().CreateGameObject("UI").AddComponent<game::UIManager>();
+        auto text = [&](const char* name) {
+            return rt.World().CreateGameObject(name).AddComponent<engine::ui::Text>();
+        };
+        ui->CollectTxt = text("Collect");
+        ui->RingTxtBG = &rt.World().CreateGameObject("RingBG");
+        ui->TotalCatchTxt = text("TotalCatch");
+        ui->currentCatchTxt = text("CurrentCatch");
+        ui->TotalFishesBucketTxt = text("Bucket");
+        ui->AlertTxt = text("Alert");
+        ui->ProgressSlider = rt.World().CreateGameObject("Progress").AddComponent<engine::ui::Slider>();
+        ui->EggUIHolder = &rt.World().CreateGameObject("EggUI");
+        ui->CrossHair = rt.World().CreateGameObject("CrossHair").AddComponent<engine::ui::Image>();
+        return *ui;
+    }
+    game::UIManager* ui = nullptr;
+};
+
+/// A course of `n` rings, each with a mesh child and a marker.
+game::RingCollector& Course(engine::World& world, int n) {
+    auto* collector = world.CreateGameObject("Collector").AddComponent<game::RingCollector>();
+    collector->ActiveMaterial.emission = engine::math::Color{1, 1, 0, 1};
+    collector->DeactiveMaterial.emission = engine::math::Color{0, 0, 1, 1};
+    for (int i = 0; i < n; ++i) {
+        engine::GameObject& ring = world.CreateGameObject("Ring" + std::to_string(i));
+        engine::GameObject& mesh = world.CreateGameObject("Mesh");
+        mesh.GetTransform().SetParent(&ring.GetTransform());
+        mesh.AddComponent<engine::render::MeshRenderer>();
+        ring.AddComponent<engine::ui::NavigationIndicator>();
+        ring.AddComponent<game::PickRing>();
+        collector->Rings.emplace_back(&ring);
+    }
+    return *collector;
+}
+
+std::vector<int> Shown(const game::RingCollector& c) {
+    std::vector<int> shown;
+    for (size_t i = 0; i < c.Rings.size(); ++i)
+        if (c.Rings[i]->ActiveSelf())
+            shown.push_back(static_cast<int>(i));
+    return shown;
+}
+
+std::vector<int> Marked(const game::RingCollector& c) {
+    std::vector<int> marked;
+    for (size_t i = 0; i < c.Rings.size(); ++i)
+        if (c.Rings[i]->GetComponentInChildren<engine::ui::NavigationIndicator>(true)->IsEnabled())
+            marked.push_back(static_cast<int>(i));
+    return marked;
+}
+
+} // namespace
+
+TEST_F(MiniGames, RingCourseShowsTwoRingsMarksTheCurrentOneAndCompletesOnce) {
+    MakeUi();
+    game::RingCollector& course = Course(rt.World(), 3);
+    int completions = 0;
+    course.OnComplete.AddListener([&] { ++completions; });
+    rt.Step();
+    course.StartTraining();
+    EXPECT_EQ(ui->CollectTxt->text, "0/3");
+    EXPECT_EQ(Shown(course), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Marked(course), (std::vector<int>{0}));
+
+    course.Rings[0]->GetComponent<game::PickRing>()->RingPicked(nullptr);
+    EXPECT_EQ(ui->CollectTxt->text, "1/3");
+    EXPECT_EQ(Shown(course), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Marked(course), (std::vector<int>{1}));
+    // After the second-to-last pick the last ring is current and shown alone.
+    course.Rings[1]->GetComponent<game::PickRing>()->RingPicked(nullptr);
+    EXPECT_EQ(Shown(course), (std::vector<int>{2}));
+    EXPECT_EQ(Marked(course), (std::vector<int>{2}));
+    auto* current = course.Rings[2]
+                        ->GetTransform()
+                        .GetChild(0)
+                        .GetGameObject()
+                        .GetComponent<engine::render::MeshRenderer>();
+    EXPECT_EQ(current->GetSharedMaterial(), course.ActiveMaterial.Get());
+    EXPECT_EQ(completions, 0);
+
+    course.Rings[2]->GetComponent<game::PickRing>()->RingPicked(nullptr);
+    EXPECT_EQ(ui->CollectTxt->text, "3/3");
+    EXPECT_TRUE(Shown(course).empty());
+    EXPECT_TRUE(Marked(course).empty());
+    EXPECT_EQ(completions, 1);
+    // A ring passed over earlier and flown through now counts nothing and completes nothing.
+    course.ShowRings();
+    EXPECT_EQ(ui->CollectTxt->text, "3/3");
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(MiniGames, FishGameWinsWithExactlyTheCatchesNeededAndFailsWithOneFewer) {
+    struct Case {
+        std::vector<bool> picks;
+        bool completes;
+    };
+    const Case cases[] = {{{true, false, true}, true}, {{false, true, false}, false}};
+    MakeUi();
+    for (const Case& c : cases) {
+        auto* referee = rt.World().CreateGameObject("Referee").AddComponent<game::ThrowFishes>();
+        referee->TotalFishesInBucket = 3;
+        referee->TotalFishesCatch = 2;
+        int completes = 0, fails = 0;
+        referee->OnComplete.AddListener([&] { ++completes; });
+        referee->OnFailed.AddListener([&] { ++fails; });
+        rt.Step();
+        EXPECT_EQ(ui->TotalCatchTxt->text, "/ 2");
+        EXPECT_EQ(ui->AlertTxt->text, "You have to catch atleast 2 fishes");
+        referee->ThrowFish();
+        std::vector<std::string> bucket;
+        for (size_t i = 0; i < c.picks.size(); ++i) {
+            rt.StepSeconds(1.05f); // the throw's 1-second wait
+            bucket.push_back(ui->TotalFishesBucketTxt->text);
+            referee->ScoreChecker(c.picks[i]);
+            if (i + 1 < c.picks.size())
+                rt.StepSeconds(2.0f); // the pause before the next throw
+        }
+        EXPECT_EQ(bucket, (std::vector<std::string>{"3", "2", "1"}));
+        rt.StepSeconds(0.9f);
+        EXPECT_EQ(completes + fails, 0);
+        rt.StepSeconds(0.2f); // the last score's 1-second wait is over
+        EXPECT_EQ(completes, c.completes ? 1 : 0);
+        EXPECT_EQ(fails, c.completes ? 0 : 1);
+        EXPECT_EQ(referee->totalChances, 0);
+        rt.World().DestroyImmediate(referee->GetGameObject());
+    }
+}
+
+TEST_F(MiniGames, CatchSlowsTheGameForAFifthOfAGameSecond) {
+    MakeUi();
+    auto* referee = rt.World().CreateGameObject("Referee").AddComponent<game::ThrowFishes>();
+    rt.Step();
+    referee->CatchPause();
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 0.3f);
+    rt.StepSeconds(0.6f); // 0.18 s of game time
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 0.3f);
+    rt.StepSeconds(0.1f);
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+TEST_F(MiniGames, CrosshairIsGreenOverATargetAndRedOffIt) {
+    MakeUi();
+    engine::GameObject& board = rt.World().CreateGameObject("Board");
+    board.SetLayer(game::layers::k_Targets);
+    board.GetTransform().SetPosition(Vector3(0, 0, 20));
+    board.AddComponent<engine::BoxCollider>()->SetSize(Vector3(2, 2, 0.5f));
+    engine::GameObject& point = rt.World().CreateGameObject("Aim");
+    auto* shooting = rt.World().CreateGameObject("Shooting").AddComponent<game::FireballShooting>();
+    shooting->TargetPoint = &point.GetTransform();
+    shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Targets));
+    rt.Step(2);
+    EXPECT_EQ(ui->CrossHair->color, (engine::math::Color{0, 1, 0, 1}));
+    point.GetTransform().SetPosition(Vector3(5, 0, 0));
+    rt.Step();
+    EXPECT_EQ(ui->CrossHair->color, (engine::math::Color{1, 0, 0, 1}));
+    // A target off the mask does not count.
+    point.GetTransform().SetPosition(Vector3(0, 0, 0));
+    shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Props));
+    rt.Step();
+    EXPECT_EQ(ui->CrossHair->color, (engine::math::Color{1, 0, 0, 1}));
+}
+
+TEST_F(MiniGames, AimSweepsOnTheSineFromTheMidpointAndResumesWhereItStopped) {
+    EXPECT_FLOAT_EQ(game::FireballShooting::SweepFraction(5, 0), 0.5f);
+    EXPECT_NEAR(game::FireballShooting::SweepFraction(5, 3.14159265f / 10), 1.0f, 1e-5f);
+    EXPECT_NEAR(game::FireballShooting::SweepFraction(5, 3.14159265f * 3 / 10), 0.0f, 1e-5f);
+    MakeUi();
+    engine::GameObject& a = rt.World().CreateGameObject("P1");
+    engine::GameObject& b = rt.World().CreateGameObject("P2");
+    b.GetTransform().SetPosition(Vector3(10, 0, 0));
+    engine::GameObject& point = rt.World().CreateGameObject("Aim");
+    auto* shooting = rt.World().CreateGameObject("Shooting").AddComponent<game::FireballShooting>();
+    shooting->TargetPoint = &point.GetTransform();
+    shooting->P1 = &a.GetTransform();
+    shooting->P2 = &b.GetTransform();
+    rt.Step();
+    shooting->StartTask();
+    rt.Step(6, 0.05f); // 0.3 s of sweep
+    EXPECT_NEAR(point.GetTransform().Position().x, 10 * (std::sin(5 * 0.3f) + 1) / 2, 1e-3f);
+    shooting->StartMove = false;
+    rt.Step(10, 0.05f);
+    const float held = point.GetTransform().Position().x;
+    EXPECT_NEAR(held, 10 * (std::sin(5 * 0.3f) + 1) / 2, 1e-3f);
+    shooting->StartMove = true;
+    rt.Step(1, 0.05f);
+    EXPECT_NEAR(point.GetTransform().Position().x, 10 * (std::sin(5 * 0.35f) + 1) / 2, 1e-3f);
+}
+
+TEST_F(MiniGames, EggHatchesOnTheTapThatFillsTheBarAndIgnoresLaterTaps) {
+    struct Case {
+        float progress;
+        int tapsToHatch;
+    };
+    MakeUi();
+    for (const Case c : {Case{5, 20}, Case{30, 4}}) {
+        log.Clear();
+        auto* game = rt.World().CreateGameObject("Egg game").AddComponent<game::EggHatch>();
+        game->Progress = c.progress;
+        engine::GameObject& eggObject = rt.World().CreateGameObject("Egg");
+        auto* wobble = eggObject.AddComponent<engine::tween::TweenAnimation>();
+        auto* egg = eggObject.AddComponent<game::EggTap>();
+        egg->eggHatch = game;
+        game->eggTap = egg;
+        int completes = 0;
+        game->OnComplete.AddListener([&] {
+            ++completes;
+            EXPECT_TRUE(egg->IsHatched); // the hatch's immediate steps come first
+            EXPECT_FALSE(log.Contains("Complete"));
+        });
+        rt.Step();
+        game->StartHatching();
+        EXPECT_TRUE(ui->EggUIHolder->ActiveSelf());
+        for (int i = 1; i < c.tapsToHatch; ++i)
+            egg->Tap();
+        EXPECT_EQ(completes, 0);
+        EXPECT_FALSE(egg->IsHatched);
+        egg->Tap();
+        EXPECT_FLOAT_EQ(ui->ProgressSlider->Value(), 100.0f);
+        EXPECT_EQ(completes, 1);
+        EXPECT_TRUE(log.Contains("Complete"));
+        EXPECT_FALSE(ui->EggUIHolder->ActiveSelf());
+        EXPECT_TRUE(wobble->IsPlaying());
+        wobble->Complete();
+        egg->Tap();
+        egg->Tap();
+        EXPECT_FALSE(wobble->IsPlaying()); // no wobble after the hatch
+        EXPECT_EQ(completes, 1);
+        EXPECT_EQ(log.Count("Complete"), 1u);
+        rt.World().DestroyImmediate(game->GetGameObject());
+        rt.World().DestroyImmediate(egg->GetGameObject());
+    }
+}
+
+TEST_F(MiniGames, FireNeedsHalfABarAndCostsFortyAndAHiddenBarDoesNotRefill) {
+    MakeUi();
+    engine::GameObject& barObject = rt.World().CreateGameObject("PowerBar");
+    auto* bar = barObject.AddComponent<engine::ui::Slider>();
+    bar->SetMaxValue(100.0f);
+    engine::GameObject& dragonObject = rt.World().CreateGameObject("Dragon");
+    auto* dragon = dragonObject.AddComponent<game::FireDragon>();
+    dragon->FireballPowerBar = bar;
+    dragon->target = &dragonObject.GetTransform(); // aim fixed, no camera needed
+    rt.Step();
+    auto& controls = rt->GetTouchControls();
+    struct Case {
+        float before;
+        bool fires;
+    };
+    for (const Case c : {Case{49.5f, false}, Case{50.0f, true}, Case{100.0f, true}}) {
+        SCOPED_TRACE(c.before);
+        bar->SetValue(c.before);
+        controls.SetButton(engine::input::TouchControls::k_Pointer0, true);
+        rt.Step(1, 0.001f); // a frame short enough that the refill is negligible
+        controls.SetButton(engine::input::TouchControls::k_Pointer0, false);
+        rt.Step(1, 0.001f);
+        EXPECT_NEAR(bar->Value(), c.fires ? c.before - 40.0f : c.before, 0.1f);
+    }
+    // Shown, the bar closes a fifth of the gap per second; hidden, it stays.
+    bar->SetValue(10.0f);
+    rt.Step(1, 0.5f);
+    EXPECT_NEAR(bar->Value(), 10.0f + 90.0f * 0.1f, 0.5f);
+    barObject.SetActive(false);
+    const float held = bar->Value();
+    rt.Step(10, 0.1f);
+    EXPECT_FLOAT_EQ(bar->Value(), held);
+}

@@ -1,0 +1,170 @@
+// The options file and what the options change in a running game.
+#include "GameTestSupport.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/io/Files.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/time/Clock.h"
+#include "game/flow/DesktopMenus.h"
+#include "game/flow/GameOptions.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using engine::input::Action;
+using engine::input::Key;
+using game::GameOptions;
+
+class Options : public test::GameTest {
+protected:
+    ~Options() override {
+        GameOptions::Load({});
+        engine::audio::AudioSystem::SetGroupVolumes(1.0f, 1.0f);
+        engine::audio::AudioSystem::SetEffectsPaused(false);
+    }
+    std::filesystem::path File() const { return rt.DataDir() / "options.json"; }
+    void Write(const std::string& text) { std::ofstream(File()) << text; }
+    int FilesAside() const {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(rt.DataDir()))
+            n += e.path().filename().string().starts_with("options.json.corrupt-");
+        return n;
+    }
+};
+
+TEST_F(Options, WhatIsSavedIsWhatTheNextStartReads) {
+    GameOptions::Load(File());
+    EXPECT_EQ(GameOptions::Current(), GameOptions{}); // no file: the defaults
+    GameOptions& o = GameOptions::Current();
+    o.display.mode = engine::DisplaySettings::Mode::Borderless;
+    o.display.frameCap = 60;
+    o.musicVolume = 0.3f;
+    o.invertY = true;
+    o.keys.keys[static_cast<size_t>(Action::Jump)] = Key::J;
+    o.touchControls = GameOptions::TouchMode::Off;
+    const GameOptions saved = o;
+    ASSERT_TRUE(GameOptions::Save());
+    GameOptions::Load({});
+    GameOptions::Load(File());
+    EXPECT_EQ(GameOptions::Current(), saved);
+}
+
+TEST_F(Options, AFileThatCannotBeUsedIsMovedAsideWithOneLineAndTheDefaultsApply) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"garbage{", "not a JSON object"},
+        {R"({"musicVolume": "loud"})", "'musicVolume' must be a number"},
+        {R"({"displayMode": "tiny"})", "'displayMode' is not one of the choices"},
+        {R"({"keys": {"Jump": "W"}})", "'keys' binds two actions to W"},
+        {R"({"keys": {"Jump": "Escape"}})", "'keys' has a bad entry 'Jump'"},
+    };
+    int aside = 0;
+    for (const auto& [text, why] : cases) {
+        Write(text);
+        log.Clear();
+        GameOptions::Load(File());
+        EXPECT_EQ(GameOptions::Current(), GameOptions{}) << text;
+        EXPECT_EQ(FilesAside(), ++aside) << text;
+        EXPECT_FALSE(std::filesystem::exists(File())) << text;
+        std::vector<std::string> errors;
+        for (const auto& line : log.Lines())
+            if (line.level == engine::io::LogLevel::Error)
+                errors.push_back(line.text);
+        ASSERT_EQ(errors.size(), 1u) << text;
+        EXPECT_NE(errors[0].find(why), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("started with the default options"), std::string::npos) << errors[0];
+    }
+}
+
+TEST_F(Options, AReboundKeyDrivesTheDragonAndTheOldOneNoLongerDoes) {
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.Step(30);
+    game::GameManager* hub = game::GameManager::Instance();
+    ASSERT_NE(hub, nullptr);
+    engine::Transform& player = *hub->Player;
+    GameOptions::Current().keys.keys[static_cast<size_t>(Action::MoveForward)] = Key::I;
+    GameOptions::Current().ApplyControlsAndSound();
+    const auto walk = [&](Key key) {
+        const engine::math::Vector3 from = player.Position();
+        rt->GetInput().InjectKey(key, true);
+        for (int i = 0; i < 90; ++i) {
+            rt.Step();
+            rt->GetInput().InjectKey(key, true);
+        }
+        rt->GetInput().InjectKey(key, false);
+        rt.Step(30);
+        return glm::length(player.Position() - from);
+    };
+    EXPECT_LT(walk(Key::W), 0.2f);
+    EXPECT_GT(walk(Key::I), 1.0f);
+}
+
+TEST_F(Options, PauseStopsGameTimeAndEffectsAndResumeGivesControlBack) {
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.Step(10);
+    auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
+    ASSERT_NE(menus, nullptr);
+    auto* controller = game::GameManager::Instance()->Controller.Get();
+    // Presses the key within the frame, as the window's events do.
+    struct Presser : engine::input::InputDriver {
+        std::optional<Key> next;
+        void Feed(engine::input::Input& input, engine::input::TouchControls&, double) override {
+            if (next) {
+                input.InjectKey(*next, true);
+                input.InjectKey(*next, false);
+            }
+            next.reset();
+        }
+    } press;
+    rt->AddInputDriver(&press);
+    press.next = Key::Escape;
+    rt.Step();
+    ASSERT_TRUE(menus->IsPaused());
+    const double frozen = rt->GetClock().Time();
+    rt.Step(60);
+    EXPECT_EQ(rt->GetClock().Time(), frozen);
+    EXPECT_TRUE(engine::audio::AudioSystem::EffectsPaused());
+    EXPECT_FALSE(controller->CanControl);
+    press.next = Key::Escape;
+    rt.Step();
+    EXPECT_FALSE(menus->IsPaused());
+    rt.Step(10);
+    EXPECT_GT(rt->GetClock().Time(), frozen);
+    EXPECT_FALSE(engine::audio::AudioSystem::EffectsPaused());
+    EXPECT_TRUE(controller->CanControl);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Options, AGameControllerStickWalksTheDragonUnlessTheControllerIsSwitchedOff) {
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.Step(30);
+    engine::Transform& player = *game::GameManager::Instance()->Player;
+    struct Stick : engine::input::InputDriver {
+        float forward = 0.0f;
+        void Feed(engine::input::Input& input, engine::input::TouchControls&, double) override {
+            if (!input.PadConnected())
+                input.InjectPadConnected(true);
+            input.InjectPadAxis(engine::input::PadAxis::LeftY, forward);
+        }
+    } stick;
+    rt->AddInputDriver(&stick);
+    const auto push = [&] {
+        const engine::math::Vector3 from = player.Position();
+        stick.forward = 1.0f;
+        rt.Step(90);
+        stick.forward = 0.0f;
+        rt.Step(30);
+        return glm::length(player.Position() - from);
+    };
+    GameOptions::Current().gamepad = false;
+    GameOptions::Current().ApplyControlsAndSound();
+    EXPECT_LT(push(), 0.2f);
+    GameOptions::Current().gamepad = true;
+    GameOptions::Current().ApplyControlsAndSound();
+    EXPECT_GT(push(), 1.0f);
+}
+
+} // namespace
