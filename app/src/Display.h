@@ -40,6 +40,8 @@ public:
     void Attach(engine::Runtime& runtime);
     /// Screenshots that could not be written (each logged).
     int FailedScreenshots() const { return m_failedShots; }
+    /// The 3-D scene's draw calls and triangles in the last frame.
+    const engine::render::Renderer& SceneRenderer() const { return *m_renderer; }
     /// Every requested screenshot has been taken (or failed).
     bool ScreenshotsDone() const {
         return m_nextShot == m_shots.size() && m_nextUnscaledShot == m_unscaledShots.size();

@@ -185,7 +185,27 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             auto last = Clock::now();
             double elapsed = 0.0;
             int64_t frames = 0;
+            // Frame rate between two frames of this run (settings frameRate.from and .to), for
+            // benchmarks: start-up and loading stay outside the window.
+            const int64_t measureFrom = runtime.GetSettings().GetInt("frameRate.from", -1);
+            const int64_t measureTo = runtime.GetSettings().GetInt("frameRate.to", -1);
+            Clock::time_point measureStart;
             while (!runtime.QuitRequested() && !g_interrupted) {
+                if (frames == measureFrom)
+                    measureStart = Clock::now();
+                if (frames == measureTo && measureTo > measureFrom && measureFrom >= 0) {
+                    const double s = std::chrono::duration<double>(Clock::now() - measureStart).count();
+                    char line[200];
+                    std::snprintf(
+                        line, sizeof line,
+                        "Frame rate: %.2f frames/s over frames %lld to %lld; last frame %d draw calls, "
+                        "%zu triangles",
+                        static_cast<double>(measureTo - measureFrom) / std::max(s, 1e-9),
+                        static_cast<long long>(measureFrom), static_cast<long long>(measureTo),
+                        display ? display->SceneRenderer().DrawCalls() : 0,
+                        display ? display->SceneRenderer().Triangles() : size_t{0});
+                    engine::io::LogInfo(line);
+                }
                 if (cl.frames && frames >= *cl.frames)
                     break;
                 if (cl.seconds && elapsed + 1e-9 >= *cl.seconds)

@@ -219,32 +219,46 @@ std::vector<std::string> AnimationSystem::CheckContent() {
     return errors;
 }
 
+namespace {
+/// A solver with the animator above it (the null id when none) and its order.
+struct OwnedSolver {
+    ObjectId owner;
+    int order;
+    Ref<IkSolver> solver;
+};
+} // namespace
+
 void AnimationSystem::Update(World& world, float deltaTime) {
-    // Copies: animators and solvers may be enabled, disabled or destroyed by the calls below.
-    const std::vector<Ref<Animator>> animators = Animators();
-    const std::vector<Ref<IkSolver>> solvers = Solvers();
+    // Copies: animators and solvers may be enabled, disabled or destroyed by the calls below. Kept
+    // from frame to frame for their storage (animation runs on the main thread, never nested).
+    thread_local std::vector<Ref<Animator>> t_animators;
+    thread_local std::vector<Ref<IkSolver>> t_solvers;
+    thread_local std::vector<OwnedSolver> t_owned;
+    thread_local std::vector<ObjectId> t_updated;
+    const std::vector<Ref<Animator>>& animators = t_animators;
+    t_animators.assign(Animators().begin(), Animators().end());
+    t_solvers.assign(Solvers().begin(), Solvers().end());
     auto inWorld = [&world](const Component& c) { return &c.GetGameObject().GetWorld() == &world; };
 
-    struct Owned {
-        ObjectId owner; ///< the animator above the solver, or the null id
-        int order;
-        Ref<IkSolver> solver;
-    };
-    std::vector<Owned> owned;
-    for (const Ref<IkSolver>& r : solvers)
+    std::vector<OwnedSolver>& owned = t_owned;
+    owned.clear();
+    for (const Ref<IkSolver>& r : t_solvers)
         if (IkSolver* s = r.Get(); s && inWorld(*s)) {
             const Animator* above = s->GetGameObject().GetComponentInParent<Animator>();
-            owned.push_back(Owned{above ? above->Id() : ObjectId{}, s->SolveOrder(), r});
+            owned.push_back(OwnedSolver{above ? above->Id() : ObjectId{}, s->SolveOrder(), r});
         }
-    std::stable_sort(owned.begin(), owned.end(),
-                     [](const Owned& a, const Owned& b) { return a.order < b.order; });
+    // By order, keeping registration order among equals: an insertion sort, in place.
+    for (size_t i = 1; i < owned.size(); ++i)
+        for (size_t j = i; j > 0 && owned[j].order < owned[j - 1].order; --j)
+            std::swap(owned[j], owned[j - 1]);
 
     auto solve = [](const Ref<IkSolver>& r) {
         if (IkSolver* s = r.Get(); s && s->IsActiveAndEnabled())
             s->Solve();
     };
 
-    std::vector<ObjectId> updated;
+    std::vector<ObjectId>& updated = t_updated;
+    updated.clear();
     for (const Ref<Animator>& ref : animators) {
         Animator* animator = ref.Get();
         if (!animator || !animator->IsActiveAndEnabled() || !inWorld(*animator))
@@ -254,11 +268,11 @@ void AnimationSystem::Update(World& world, float deltaTime) {
         if (!ref)
             continue;
         updated.push_back(id);
-        for (const Owned& o : owned)
+        for (const OwnedSolver& o : owned)
             if (o.owner == id)
                 solve(o.solver);
     }
-    for (const Owned& o : owned)
+    for (const OwnedSolver& o : owned)
         if (!o.owner || std::find(updated.begin(), updated.end(), o.owner) == updated.end())
             solve(o.solver);
 }

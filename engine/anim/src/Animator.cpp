@@ -147,6 +147,10 @@ struct Animator::Impl {
     std::vector<float> treeWeights;
     std::vector<Call> calls;
     std::vector<FiredEvent> events;
+    // Storage handed back by the last update's dispatch, so a steady update allocates nothing.
+    std::vector<Call> spareCalls;
+    std::vector<FiredEvent> spareEvents;
+    std::vector<Sampled> collected;
     std::vector<const AnimationEvent*> crossed;
     std::vector<Accum> accum;
     std::vector<Pose> pose;
@@ -492,8 +496,8 @@ struct Animator::Impl {
         if (!state || !p.advanced || w <= 0.0f)
             return;
         Motions(*state, sampled);
-        const std::vector<Sampled> motions = sampled;
-        for (const Sampled& s : motions) {
+        collected.assign(sampled.begin(), sampled.end());
+        for (const Sampled& s : collected) {
             const float mw = w * s.weight;
             if (mw <= 0.0f)
                 continue;
@@ -886,8 +890,10 @@ void Animator::Update(float deltaTime) {
             if (p && p->state >= 0 && !p->entered)
                 im.calls.push_back(
                     Call{CallKind::Update, static_cast<int>(l), p->state, im.Info(static_cast<int>(l), *p)});
-        std::stable_sort(im.calls.begin() + static_cast<std::ptrdiff_t>(before), im.calls.end(),
-                         [](const Call& a, const Call& b) { return a.kind < b.kind; });
+        // By kind, keeping the order within a kind: an insertion sort, in place, of a few calls.
+        for (size_t i = before + 1; i < im.calls.size(); ++i)
+            for (size_t j = i; j > before && im.calls[j].kind < im.calls[j - 1].kind; --j)
+                std::swap(im.calls[j], im.calls[j - 1]);
     }
     im.EvaluatePose();
 
@@ -932,17 +938,26 @@ void Animator::Update(float deltaTime) {
         return true;
     };
 
-    const std::vector<Call> calls = std::move(im.calls);
+    // Behaviours and events may start another update of this animator: they dispatch from lists
+    // of their own, whose storage comes back once they are done.
+    std::vector<Call> calls = std::move(im.calls);
+    im.calls = std::move(im.spareCalls);
+    im.calls.clear();
     for (const Call& call : calls)
         if (!callBehaviours(call))
             return;
+    if (alive)
+        im.spareCalls = std::move(calls);
 
-    const std::vector<FiredEvent> events = std::move(im.events);
+    std::vector<FiredEvent> events = std::move(im.events);
+    im.events = std::move(im.spareEvents);
+    im.events.clear();
     for (const FiredEvent& e : events) {
         im.DispatchEvent(e, alive);
         if (!alive)
             return;
     }
+    im.spareEvents = std::move(events);
 
     GameObject& go = GetGameObject();
     std::vector<Ref<Component>> receivers;

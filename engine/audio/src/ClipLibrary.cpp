@@ -1,5 +1,6 @@
 #include "engine/audio/ClipLibrary.h"
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/Sounds.h"
 #include "engine/io/Files.h"
 #include "engine/io/Log.h"
@@ -18,6 +19,7 @@ struct Library {
     std::filesystem::path folder;
     bool folderSet = false;
     std::map<std::string, ClipPtr, std::less<>> builtIns; ///< Kept across folder changes.
+    std::map<std::string, ClipPtr, std::less<>> standIns; ///< Silent ones, for runs without sound.
     std::map<std::string, ClipPtr, std::less<>> files;
     std::set<std::string, std::less<>> reported;
 };
@@ -87,10 +89,17 @@ ClipPtr ClipLibrary::Find(std::string_view name, std::string* error) {
     Library& library = TheLibrary();
     const bool builtIn =
         std::find(Sounds::Names().begin(), Sounds::Names().end(), name) != Sounds::Names().end();
+    // A run that hears nothing gets silent stand-ins of the built-in sounds, as long as the real
+    // ones: synthesising the music would cost most of its start-up for nothing.
+    const AudioSystem* system = AudioSystem::Current();
+    const bool silent = builtIn && (system == nullptr || system->GetMode() == AudioSystem::Mode::Silent);
+    auto tableFor = [&]() -> std::map<std::string, ClipPtr, std::less<>>& {
+        return silent ? library.standIns : builtIn ? library.builtIns : library.files;
+    };
     std::filesystem::path folder;
     {
         std::lock_guard lock(library.lock);
-        auto& table = builtIn ? library.builtIns : library.files;
+        auto& table = tableFor();
         if (const auto it = table.find(name); it != table.end())
             return it->second;
         folder = FolderLocked(library);
@@ -98,7 +107,9 @@ ClipPtr ClipLibrary::Find(std::string_view name, std::string* error) {
     // Made or read outside the lock: the music takes a moment to synthesise, and other threads may
     // want other clips meanwhile. Two threads racing for one name keep the first clip stored.
     ClipPtr clip;
-    if (builtIn) {
+    if (silent) {
+        clip = std::make_shared<const AudioClip>(*Sounds::SilentStandIn(name));
+    } else if (builtIn) {
         clip = std::make_shared<const AudioClip>(*Sounds::ByName(name));
     } else {
         std::string problem = PathProblem(name);
@@ -118,7 +129,7 @@ ClipPtr ClipLibrary::Find(std::string_view name, std::string* error) {
         }
     }
     std::lock_guard lock(library.lock);
-    auto& table = builtIn ? library.builtIns : library.files;
+    auto& table = tableFor();
     return table.emplace(std::string(name), std::move(clip)).first->second;
 }
 

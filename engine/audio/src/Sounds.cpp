@@ -358,6 +358,27 @@ std::span<const std::string_view> Sounds::Names() {
     return k_Names;
 }
 
+std::optional<AudioClip> Sounds::SilentStandIn(std::string_view name) {
+    // The shape of each synthesised sound; a test holds these to what the synthesis makes.
+    struct Shape {
+        std::string_view name;
+        std::size_t frames;
+        int channels;
+    };
+    static constexpr Shape k_Shapes[] = {{"click", 2880, 1},
+                                         {"whoosh", 26400, 2},
+                                         {"win", 76800, 1},
+                                         {"fail", 84000, 1},
+                                         {"music", 921600, 2}};
+    for (const Shape& shape : k_Shapes)
+        if (shape.name == name)
+            return AudioClip::FromInt16(
+                std::string(name),
+                std::vector<int16_t>(shape.frames * static_cast<std::size_t>(shape.channels)), shape.channels,
+                synth::k_DefaultRate);
+    return std::nullopt;
+}
+
 std::optional<AudioClip> Sounds::ByName(std::string_view name) {
     if (name == "click")
         return Click();

@@ -3,6 +3,7 @@
 #include "engine/core/Assert.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace engine {
 
@@ -449,7 +450,18 @@ void World::RunAfterAnimation() {
 // --- Lookups -----------------------------------------------------------------------------------
 
 void World::ForEachLiveObject(bool includeInactive, const std::function<bool(GameObject&)>& visit) const {
-    std::vector<GameObject*> stack;
+    // One walk stack per nesting level (a visit may walk again), kept for its storage so that
+    // lookups in a steady frame allocate nothing; a deque never moves the stacks in use.
+    thread_local std::deque<std::vector<GameObject*>> t_stacks;
+    thread_local size_t t_depth = 0;
+    if (t_stacks.size() <= t_depth)
+        t_stacks.emplace_back();
+    std::vector<GameObject*>& stack = t_stacks[t_depth];
+    stack.clear();
+    ++t_depth;
+    struct Leave {
+        ~Leave() { --t_depth; }
+    } leave;
     for (const auto& scene : m_scenes) {
         if (!scene->m_loaded)
             continue;

@@ -973,18 +973,23 @@ RaycastHit MakeHit(const ColliderProxy& p, const btVector3& point, const btVecto
     return hit;
 }
 
-std::vector<RaycastHit> RayHits(const PhysicsWorld& pw, const PhysicsWorld::Impl& impl,
-                                const math::Vector3& origin, const math::Vector3& direction,
-                                float maxDistance, uint32_t mask, QueryTriggerInteraction triggers) {
-    std::vector<RaycastHit> hits;
+/// Every hit along the ray into `hits` (cleared first), nearest first, equal distances in the
+/// order found. Reuses `hits` and a kept candidate list, so a query allocates nothing once warm.
+void RayHits(const PhysicsWorld& pw, const PhysicsWorld::Impl& impl, const math::Vector3& origin,
+             const math::Vector3& direction, float maxDistance, uint32_t mask,
+             QueryTriggerInteraction triggers, std::vector<RaycastHit>& hits) {
+    hits.clear();
     const math::Vector3 dir = math::Normalized(direction);
     const float length = std::min(maxDistance, k_MaxQueryDistance);
     if (dir == math::Vector3(0.0f) || !(length > 0.0f))
-        return hits;
+        return;
     const bool hitTriggers = HitsTriggers(pw, triggers);
     const btVector3 from = ToBt(origin);
     const btVector3 to = ToBt(origin + dir * length);
+    thread_local std::vector<const btCollisionObject*> t_candidates;
     CandidateRay candidates(mask, hitTriggers);
+    candidates.objects.swap(t_candidates);
+    candidates.objects.clear();
     impl.world.rayTest(from, to, candidates);
     btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
     fromT.setOrigin(from);
@@ -998,9 +1003,11 @@ std::vector<RaycastHit> RayHits(const PhysicsWorld& pw, const PhysicsWorld::Impl
                 hits.push_back(MakeHit(p, exact.m_hitPointWorld, exact.m_hitNormalWorld,
                                        exact.m_closestHitFraction * length));
         });
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
-    return hits;
+    t_candidates.swap(candidates.objects);
+    // Insertion sort: stable, in place, and the lists are short.
+    for (size_t i = 1; i < hits.size(); ++i)
+        for (size_t j = i; j > 0 && hits[j].distance < hits[j - 1].distance; --j)
+            std::swap(hits[j], hits[j - 1]);
 }
 
 } // namespace
@@ -1008,17 +1015,19 @@ std::vector<RaycastHit> RayHits(const PhysicsWorld& pw, const PhysicsWorld::Impl
 std::optional<RaycastHit> PhysicsWorld::Raycast(const math::Vector3& origin, const math::Vector3& direction,
                                                 float maxDistance, uint32_t layerMask,
                                                 QueryTriggerInteraction triggers) const {
-    std::vector<RaycastHit> hits =
-        RayHits(*this, *m_impl, origin, direction, maxDistance, layerMask, triggers);
-    if (hits.empty())
+    thread_local std::vector<RaycastHit> t_hits;
+    RayHits(*this, *m_impl, origin, direction, maxDistance, layerMask, triggers, t_hits);
+    if (t_hits.empty())
         return std::nullopt;
-    return hits.front();
+    return t_hits.front();
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const math::Vector3& origin, const math::Vector3& direction,
                                                  float maxDistance, uint32_t layerMask,
                                                  QueryTriggerInteraction triggers) const {
-    return RayHits(*this, *m_impl, origin, direction, maxDistance, layerMask, triggers);
+    std::vector<RaycastHit> hits;
+    RayHits(*this, *m_impl, origin, direction, maxDistance, layerMask, triggers, hits);
+    return hits;
 }
 
 std::optional<RaycastHit> PhysicsWorld::SphereCast(const math::Vector3& origin, float radius,

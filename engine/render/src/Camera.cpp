@@ -61,6 +61,12 @@ Camera* Camera::Main() {
 
 std::vector<Camera*> Camera::AllEnabled(const World& world) {
     std::vector<Camera*> found;
+    AllEnabled(world, found);
+    return found;
+}
+
+void Camera::AllEnabled(const World& world, std::vector<Camera*>& found) {
+    found.clear();
     for (Camera* c : Cameras().Items())
         if (InWorld(*c, &world))
             found.push_back(c);
@@ -70,7 +76,6 @@ std::vector<Camera*> Camera::AllEnabled(const World& world) {
             return a->depth < b->depth;
         return a->Id().slot < b->Id().slot;
     });
-    return found;
 }
 
 Matrix4 Camera::ViewMatrix() const {

@@ -3,6 +3,7 @@
 #include "EnabledList.h"
 #include "engine/core/Transform.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -105,6 +106,19 @@ MeshPtr MeshRenderer::GetMesh() const {
         m_generatedFor = now;
     }
     return m_generated;
+}
+
+void MeshRenderer::SetLods(std::vector<Lod> lods) {
+    std::stable_sort(lods.begin(), lods.end(),
+                     [](const Lod& a, const Lod& b) { return a.distance < b.distance; });
+    m_lods = std::move(lods);
+}
+
+MeshPtr MeshRenderer::MeshAt(float distance) const {
+    for (size_t i = m_lods.size(); i-- > 0;)
+        if (distance >= m_lods[i].distance)
+            return m_lods[i].mesh;
+    return GetMesh();
 }
 
 MaterialPtr MeshRenderer::GetSharedMaterial() const {

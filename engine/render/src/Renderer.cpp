@@ -8,6 +8,7 @@
 #include "engine/render/ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -79,6 +80,26 @@ struct Frustum {
     }
 };
 
+/// A blended mesh, line or particle system, drawn far to near after everything opaque.
+struct Blended {
+    float distance;
+    const MeshRenderer* mesh = nullptr;
+    const LineRenderer* line = nullptr;
+    const ParticleSystem* particles = nullptr;
+    MeshPtr meshData;
+    bool mirrored = false;
+    Instance instance;
+};
+
+struct OpaqueItem {
+    const Mesh* mesh;
+    bool mirrored;       // negative scale: its triangles arrive with the opposite winding
+    float distance;      // from the camera to the centre of its box
+    float batchDistance; // of the nearest instance of the same mesh and winding
+    MeshPtr keep;
+    Instance instance;
+};
+
 } // namespace
 
 math::Color Image::At(int x, int y) const {
@@ -104,6 +125,13 @@ struct Renderer::Gpu {
     MeshBuffers stream;                                       // lines and particles, refilled for each draw
     size_t streamVertexCapacity = 0, streamIndexCapacity = 0; // bytes
     int framesSinceSweep = 0;
+    // Lists rebuilt every frame, kept so that a steady frame allocates nothing.
+    std::vector<Blended> blended;
+    std::vector<OpaqueItem> opaque;
+    std::vector<Instance> batch;
+    std::vector<Vertex> streamVertices;
+    std::vector<uint32_t> streamIndices;
+    std::vector<Camera*> cameras;
 
     ~Gpu() {
         for (auto& [id, m] : meshes)
@@ -333,7 +361,9 @@ void Renderer::RenderAll(const World& world, glm::ivec2 size) {
 
 void Renderer::DrawCameras(const World& world, glm::ivec2 size) {
     m_drawCalls = 0;
-    const std::vector<Camera*> cameras = Camera::AllEnabled(world);
+    m_triangles = 0;
+    std::vector<Camera*>& cameras = m_gpu->cameras;
+    Camera::AllEnabled(world, cameras);
     if (cameras.empty()) {
         const Color sky = RenderSettings::Of(world).skyColor;
         glViewport(0, 0, size.x, size.y);
@@ -344,10 +374,12 @@ void Renderer::DrawCameras(const World& world, glm::ivec2 size) {
     }
     for (const Camera* camera : cameras)
         RenderCamera(world, *camera, size);
+    m_lastSize = size;
 }
 
 void Renderer::Render(const World& world, const Camera& camera, glm::ivec2 size) {
     m_drawCalls = 0;
+    m_triangles = 0;
     RenderCamera(world, camera, size);
 }
 
@@ -409,52 +441,66 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
     glDisable(GL_BLEND);
     glUniform1f(gpu.uUnlit, 0.0f);
 
-    // --- Opaque: sorted by mesh, one instanced draw per mesh ------------------------------------
-    struct Blended {
-        float distance;
-        const MeshRenderer* mesh = nullptr;
-        const LineRenderer* line = nullptr;
-        const ParticleSystem* particles = nullptr;
-        MeshPtr meshData;
-        bool mirrored = false;
-        Instance instance;
-    };
-    std::vector<Blended> blended;
-    struct Item {
-        const Mesh* mesh;
-        bool mirrored; // negative scale: its triangles arrive with the opposite winding
-        MeshPtr keep;
-        Instance instance;
-    };
-    std::vector<Item> opaque;
-    opaque.reserve(MeshRenderer::Enabled().size());
+    // --- Opaque: one instanced draw per mesh, the nearest first ------------------------------------
+    // Near objects drawn first fill the depth buffer, so the rasteriser skips shading most of what
+    // lies behind them. Instances of one mesh go in one call; the calls go by their nearest one.
+    std::vector<Blended>& blended = gpu.blended;
+    std::vector<OpaqueItem>& opaque = gpu.opaque;
+    blended.clear();
+    opaque.clear();
     for (const MeshRenderer* r : MeshRenderer::Enabled()) {
         if (&r->GetGameObject().GetWorld() != &world)
             continue;
-        MeshPtr mesh = r->GetMesh();
-        if (!mesh || mesh->Indices().empty())
+        const MeshPtr full = r->GetMesh();
+        if (!full || full->Indices().empty())
             continue;
         const Matrix4 model = r->GetTransform().LocalToWorldMatrix();
-        const Bounds bounds = mesh->GetBounds().Transformed(model);
+        const Bounds bounds = full->GetBounds().Transformed(model);
         if (!frustum.Sees(bounds.center, math::Magnitude(bounds.extents)))
+            continue;
+        const Vector3 outside =
+            glm::max(glm::abs(eyePosition - bounds.center) - bounds.extents, Vector3(0.0f));
+        MeshPtr mesh = r->Lods().empty() ? full : r->MeshAt(math::Magnitude(outside));
+        if (!mesh || mesh->Indices().empty())
             continue;
         const MaterialPtr material = r->GetSharedMaterial();
         Color tint = material->color;
         tint.a = material->EffectiveAlpha();
         const Instance instance = MakeInstance(model, tint, material->emission);
         const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+        const float distance = math::Distance(bounds.center, eyePosition);
+        m_triangles += mesh->TriangleCount();
         if (material->IsBlended())
-            blended.push_back(Blended{math::Distance(bounds.center, eyePosition), r, nullptr, nullptr, mesh,
-                                      mirrored, instance});
+            blended.push_back(Blended{distance, r, nullptr, nullptr, std::move(mesh), mirrored, instance});
         else
-            opaque.push_back(Item{mesh.get(), mirrored, std::move(mesh), instance});
+            opaque.push_back(OpaqueItem{mesh.get(), mirrored, distance, 0.0f, std::move(mesh), instance});
     }
-    std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+    // Each instance learns its batch's nearest distance; then batches go near to far, and within
+    // one the instances too.
+    std::sort(opaque.begin(), opaque.end(), [](const OpaqueItem& a, const OpaqueItem& b) {
         if (a.mesh->Id() != b.mesh->Id())
             return a.mesh->Id() < b.mesh->Id();
-        return a.mirrored < b.mirrored;
+        if (a.mirrored != b.mirrored)
+            return a.mirrored < b.mirrored;
+        return a.distance < b.distance;
     });
-    std::vector<Instance> instances;
+    for (size_t start = 0; start < opaque.size();) {
+        size_t end = start;
+        while (end < opaque.size() && opaque[end].mesh == opaque[start].mesh &&
+               opaque[end].mirrored == opaque[start].mirrored)
+            opaque[end++].batchDistance = opaque[start].distance;
+        start = end;
+    }
+    std::sort(opaque.begin(), opaque.end(), [](const OpaqueItem& a, const OpaqueItem& b) {
+        if (a.batchDistance != b.batchDistance)
+            return a.batchDistance < b.batchDistance;
+        if (a.mesh->Id() != b.mesh->Id())
+            return a.mesh->Id() < b.mesh->Id();
+        if (a.mirrored != b.mirrored)
+            return a.mirrored < b.mirrored;
+        return a.distance < b.distance;
+    });
+    std::vector<Instance>& instances = gpu.batch;
     for (size_t start = 0; start < opaque.size();) {
         size_t end = start;
         instances.clear();
@@ -501,8 +547,8 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
     const Instance identity = MakeInstance(Matrix4(1.0f), Color::k_White, Color::k_Black);
     const Vector3 right = eye.Right();
     const Vector3 up = eye.Up();
-    std::vector<Vertex> vertices;
-    std::vector<uint32_t> indices;
+    std::vector<Vertex>& vertices = gpu.streamVertices;
+    std::vector<uint32_t>& indices = gpu.streamIndices;
     for (const Blended& item : blended) {
         if (item.mesh) {
             glEnable(GL_CULL_FACE);
@@ -536,6 +582,8 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         }
         if (indices.empty())
             continue;
+        if (item.particles)
+            m_triangles += indices.size() / 3;
         glDisable(GL_CULL_FACE);
         glUniform1f(gpu.uUnlit, 1.0f);
         gpu.Stream(vertices, indices);

@@ -77,20 +77,22 @@ Rect MapRect(const LayoutNode& node, const Rect& local) {
 }
 
 void ApplyGroup(const GameObject& object, LayoutNode& node) {
-    for (CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
+    object.ForEachComponent<CanvasGroup>([&](const CanvasGroup* group) {
         if (!group->IsActiveAndEnabled())
-            continue;
+            return;
         node.alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
         node.interactable = node.interactable && group->interactable;
         node.blocksRaycasts = node.blocksRaycasts && group->blocksRaycasts;
-    }
+    });
 }
 
 const Canvas* EnabledCanvas(const GameObject& object) {
-    for (Canvas* canvas : object.GetComponents<Canvas>())
-        if (canvas->IsEnabled())
-            return canvas;
-    return nullptr;
+    const Canvas* found = nullptr;
+    object.ForEachComponent<Canvas>([&](const Canvas* canvas) {
+        if (!found && canvas->IsEnabled())
+            found = canvas;
+    });
+    return found;
 }
 
 } // namespace
@@ -145,7 +147,7 @@ void AddSubtree(LayoutTree& tree, int parentIndex, GameObject& object) {
     node.parent = parentIndex;
     const int index = static_cast<int>(tree.nodes.size());
     tree.nodes.push_back(node);
-    tree.index[&object] = index;
+    tree.index.emplace_back(&object, index);
     for (Transform* child : object.GetTransform().Children())
         if (child->GetGameObject().ActiveSelf())
             AddSubtree(tree, index, child->GetGameObject());
@@ -155,11 +157,20 @@ void AddSubtree(LayoutTree& tree, int parentIndex, GameObject& object) {
 
 LayoutTree BuildLayout(math::Vector2 screen) {
     LayoutTree tree;
+    BuildLayout(screen, tree);
+    return tree;
+}
+
+void BuildLayout(math::Vector2 screen, LayoutTree& tree) {
+    tree.nodes.clear();
+    tree.index.clear();
+    tree.roots.clear();
     World* world = World::CurrentOrNull();
     if (!world)
-        return tree;
-    std::vector<const Canvas*> roots;
-    for (const Canvas* canvas : world->FindObjectsOfType<Canvas>()) {
+        return;
+    std::vector<const Canvas*>& roots = tree.roots;
+    world->FindObjectsOfType<Canvas>(tree.canvases);
+    for (const Canvas* canvas : tree.canvases) {
         if (!canvas->IsActiveAndEnabled())
             continue;
         bool nested = false;
@@ -176,12 +187,12 @@ LayoutTree BuildLayout(math::Vector2 screen) {
         LayoutCanvas(*canvas, screen, root);
         const int index = static_cast<int>(tree.nodes.size());
         tree.nodes.push_back(root);
-        tree.index[root.object] = index;
+        tree.index.emplace_back(root.object, index);
         for (Transform* child : root.object->GetTransform().Children())
             if (child->GetGameObject().ActiveSelf())
                 AddSubtree(tree, index, child->GetGameObject());
     }
-    return tree;
+    std::sort(tree.index.begin(), tree.index.end());
 }
 
 Rect ScreenRectOf(const GameObject& object) {

@@ -6,7 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Layout.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace engine::ui {
@@ -31,16 +32,21 @@ struct LayoutNode {
 /// active subtree depth first, parents before children, siblings in order.
 struct LayoutTree {
     std::vector<LayoutNode> nodes;
-    std::unordered_map<const GameObject*, int> index;
+    /// (object, node index) sorted by object, for Find.
+    std::vector<std::pair<const GameObject*, int>> index;
+    std::vector<Canvas*> canvases; ///< scratch of BuildLayout, kept for its storage
+    std::vector<const Canvas*> roots;
 
     const LayoutNode* Find(const GameObject* object) const {
-        auto it = index.find(object);
-        return it == index.end() ? nullptr : &nodes[static_cast<size_t>(it->second)];
+        auto it = std::lower_bound(index.begin(), index.end(), std::pair<const GameObject*, int>{object, -1});
+        return it == index.end() || it->first != object ? nullptr : &nodes[static_cast<size_t>(it->second)];
     }
 };
 
 /// Lays out every active root canvas of the loaded scenes for a screen of `screen` pixels.
 LayoutTree BuildLayout(math::Vector2 screen);
+/// The same into `tree`, reusing its storage (a steady frame allocates nothing).
+void BuildLayout(math::Vector2 screen, LayoutTree& tree);
 
 /// One layout step: the node of `object` under a parent node (rectangle and mapping).
 void LayoutChild(const LayoutNode& parent, const GameObject& object, LayoutNode& out);

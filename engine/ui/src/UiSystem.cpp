@@ -363,7 +363,10 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
 
     const math::Vector2 screen = ScreenSize();
     const bool rigOn = RigOn();
-    LayoutTree tree = BuildLayout(screen);
+    // Kept from frame to frame for their storage (the UI runs on the main thread only).
+    static LayoutTree s_tree, s_settled;
+    LayoutTree& tree = s_tree;
+    BuildLayout(screen, tree);
 
     for (const input::Touch& touch : touches) {
         auto it = std::find_if(m_captures.begin(), m_captures.end(),
@@ -395,7 +398,7 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
                 m_captures.push_back(std::move(capture));
                 if (slider->IsInteractable()) {
                     DragSlider(*slider, *tree.Find(&slider->GetGameObject()), p);
-                    tree = BuildLayout(screen); // listeners may have changed the world
+                    BuildLayout(screen, tree); // listeners may have changed the world
                 }
                 continue;
             }
@@ -452,7 +455,7 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
             capture.ended = true;
             if (click) {
                 button->onClick.Invoke();
-                tree = BuildLayout(screen);
+                BuildLayout(screen, tree);
             }
             continue;
         }
@@ -469,7 +472,7 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
             auto* slider = static_cast<Slider*>(target);
             if (slider->IsInteractable() && p != capture.last) {
                 DragSlider(*slider, *node, p);
-                tree = BuildLayout(screen);
+                BuildLayout(screen, tree);
             }
             break;
         }
@@ -494,7 +497,8 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
 
     // The touch controls decide from this, when the mouse button goes down, whether the press is
     // the UI's or a camera drag on the world; a pointer resting over a widget counts already.
-    const LayoutTree settled = BuildLayout(screen);
+    LayoutTree& settled = s_settled;
+    BuildLayout(screen, settled);
     const int hover = hoverPoint ? HitNode(settled, *hoverPoint, RigOn()) : -1;
     m_pointerOverUi = !m_captures.empty() || hover >= 0;
     if (Button* old = m_hovered.Get())

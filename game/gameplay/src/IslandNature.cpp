@@ -16,6 +16,10 @@ using namespace island;
 
 namespace {
 
+/// Trees farther than this from the camera are drawn simplified; farther than the second, thinned.
+constexpr float k_TreeDetailDistance = 200.0f;
+constexpr float k_TreeThinningDistance = 1000.0f;
+
 /// Keeps placed points at least `spacing` apart (a hash grid of cells of that size).
 class Spacing {
 public:
@@ -104,8 +108,31 @@ void IslandForest::OnCreated() {
     const MeshPtr conifers[2] = {conifer[0].Build(), conifer[1].Build()};
     const MeshPtr broadleaves[2] = {broadleaf[0].Build(), broadleaf[1].Build()};
 
+    // Far away a tree keeps its outline and colour in a handful of triangles: a conifer one
+    // four-sided cone from its lowest tier to its tip, a broadleaf tree a faceted crown on a thin
+    // trunk. Beyond the farthest level only every other tree is drawn, and without its trunk.
+    MeshPtr farConifers[2], farBroadleaves[2], farCrowns[2];
+    for (int i = 0; i < 2; ++i) {
+        const Color needles = i == 0 ? pine : fir;
+        const int tiers = 2 + i;
+        const float topK = 1.0f - 0.28f * static_cast<float>(tiers - 1);
+        const float top = 1.6f + 2.3f * static_cast<float>(tiers - 1) + 4.2f * topK;
+        MeshBuilder cone;
+        cone.Append(*ConeSides(2.5f, top - 1.4f, 4, needles), Place(Vector3(0.0f, 1.4f, 0.0f), 45.0f));
+        farConifers[i] = cone.Build();
+        MeshBuilder crown;
+        crown.Append(*Octahedron(i == 0 ? leaf : leafLight),
+                     engine::math::TRS(Vector3(0.0f, 4.3f, 0.0f), Yaw(0.0f),
+                                       i == 0 ? Vector3(4.4f, 3.6f, 4.4f) : Vector3(5.2f, 4.0f, 5.2f)));
+        farCrowns[i] = crown.Build();
+        MeshBuilder tree;
+        tree.Append(*Tube(0.3f, 3.0f, 3, bark));
+        tree.Append(*farCrowns[i]);
+        farBroadleaves[i] = tree.Build();
+    }
+
     Spacing spacing(3.5f);
-    ChunkBaker baker(500.0f);
+    ChunkBaker baker(250.0f, {k_TreeDetailDistance, k_TreeThinningDistance});
     m_trees.clear();
     auto plant = [&](Vector2 p) {
         float elevation = 0.0f;
@@ -123,8 +150,13 @@ void IslandForest::OnCreated() {
             toLocal * engine::math::TRS(ground - Vector3(0.0f, 0.3f, 0.0f), Yaw(rng.Range(0.0f, 360.0f)),
                                         Vector3(scale, scale * rng.Range(0.9f, 1.15f), scale));
         const int variant = rng.Range(0, 2);
+        const bool thinnedOut = m_trees.size() % 2 == 0;
+        const Mesh* farthest = thinnedOut ? nullptr
+                               : needles  ? farConifers[variant].get()
+                                          : farCrowns[variant].get();
         baker.Append(needles ? *conifers[variant] : *broadleaves[variant], at,
-                     Color{shade, shade, shade * 0.95f, 1.0f});
+                     Color{shade, shade, shade * 0.95f, 1.0f},
+                     {needles ? farConifers[variant].get() : farBroadleaves[variant].get(), farthest});
     };
 
     // Groves follow the island's woodland patches; a few trees stand alone in the open.

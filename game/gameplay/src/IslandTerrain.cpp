@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace game {
 
@@ -16,7 +18,12 @@ using namespace island;
 
 namespace {
 
-constexpr int k_ChunksPerSide = 4;
+constexpr int k_ChunksPerSide = 8;
+/// Samples between the corners of a chunk's cells at each level of detail, and the distance from
+/// the camera to the chunk's box from which the level is drawn.
+constexpr int k_LodLevels = 3;
+constexpr int k_LodSteps[k_LodLevels] = {1, 2, 4};
+constexpr float k_LodDistances[k_LodLevels] = {0.0f, 300.0f, 900.0f};
 
 Color Mix(const Color& a, const Color& b, float t) {
     return engine::math::LerpUnclamped(a, b, std::clamp(t, 0.0f, 1.0f));
@@ -78,6 +85,92 @@ Color GroundColor(const IslandField& f, const Vector3& c, float upness, uint32_t
     }
     const float shade = 0.95f + 0.08f * jitter;
     return Color{color.r * shade, color.g * shade, color.b * shade, 1.0f};
+}
+
+/// How far the border of cells [x0, x1) x [z0, z1) sampled every `step` samples strays below or
+/// above the border sampled at every sample: the depth a skirt needs to close the gap.
+float SkirtDepth(const IslandField& f, int x0, int x1, int z0, int z1, int step) {
+    float depth = 0.0f;
+    auto along = [&](int a0, int a1, auto&& height) {
+        for (int a = a0; a < a1; a += step) {
+            const int b = std::min(a + step, a1);
+            for (int i = a; i <= b; ++i) {
+                const float t = b > a ? static_cast<float>(i - a) / static_cast<float>(b - a) : 0.0f;
+                const float line = height(a) + (height(b) - height(a)) * t;
+                depth = std::max(depth, std::fabs(height(i) - line));
+            }
+        }
+    };
+    along(x0, x1, [&](int x) { return f.HeightAt(x, z0); });
+    along(x0, x1, [&](int x) { return f.HeightAt(x, z1); });
+    along(z0, z1, [&](int z) { return f.HeightAt(x0, z); });
+    along(z0, z1, [&](int z) { return f.HeightAt(x1, z); });
+    return depth + 0.25f;
+}
+
+/// The ground of cells [x0, x1) x [z0, z1) over every `step`-th sample (the chunk's last row
+/// and column always included), with a skirt `skirt` metres deep round its border.
+MeshPtr ChunkMesh(const IslandField& f, int x0, int x1, int z0, int z1, int step, float skirt) {
+    std::vector<int> xs, zs;
+    for (int x = x0; x < x1; x += step)
+        xs.push_back(x);
+    xs.push_back(x1);
+    for (int z = z0; z < z1; z += step)
+        zs.push_back(z);
+    zs.push_back(z1);
+    const int cells = f.Columns() - 1;
+    const Vector2 cell = f.CellSize(), origin = f.Origin();
+    // The face id of the full-detail cell under a point, so that coarse facets take the shade
+    // their full-detail counterparts have.
+    auto faceAt = [&](const Vector3& c) {
+        const int x = std::clamp(static_cast<int>((c.x - origin.x) / cell.x), 0, cells - 1);
+        const int z = std::clamp(static_cast<int>((c.z - origin.y) / cell.y), 0, cells - 1);
+        return static_cast<uint32_t>(z * cells + x) * 2u;
+    };
+    MeshBuilder b;
+    auto face = [&](const Vector3& a, const Vector3& p1, const Vector3& p2, uint32_t id) {
+        const Vector3 n = engine::math::Normalized(engine::math::Cross(p1 - a, p2 - a));
+        b.SetColor(GroundColor(f, (a + p1 + p2) / 3.0f, n.y, id));
+        b.AddFlatTriangle(a, p1, p2);
+    };
+    for (size_t j = 0; j + 1 < zs.size(); ++j)
+        for (size_t i = 0; i + 1 < xs.size(); ++i) {
+            const Vector3 p00 = f.SamplePosition(xs[i], zs[j]), p10 = f.SamplePosition(xs[i + 1], zs[j]);
+            const Vector3 p01 = f.SamplePosition(xs[i], zs[j + 1]),
+                          p11 = f.SamplePosition(xs[i + 1], zs[j + 1]);
+            if (step == 1) {
+                const auto id = static_cast<uint32_t>(zs[j] * cells + xs[i]) * 2u;
+                face(p00, p01, p10, id);
+                face(p10, p01, p11, id + 1u);
+            } else {
+                face(p00, p01, p10, faceAt((p00 + p01 + p10) / 3.0f));
+                face(p10, p01, p11, faceAt((p10 + p01 + p11) / 3.0f) + 1u);
+            }
+        }
+    // Skirts: a vertical strip under each border edge, facing out of the chunk.
+    const Vector3 mid = (f.SamplePosition(x0, z0) + f.SamplePosition(x1, z1)) * 0.5f;
+    auto hang = [&](const Vector3& p, const Vector3& q) {
+        const Vector3 down(0.0f, -skirt, 0.0f);
+        const Vector3 top = (p + q) * 0.5f;
+        b.SetColor(GroundColor(f, top, 1.0f, faceAt(top)));
+        const Vector3 outward = top - Vector3(mid.x, top.y, mid.z);
+        auto add = [&](const Vector3& t0, Vector3 t1, Vector3 t2) {
+            if (engine::math::Dot(engine::math::Cross(t1 - t0, t2 - t0), outward) < 0.0f)
+                std::swap(t1, t2);
+            b.AddFlatTriangle(t0, t1, t2);
+        };
+        add(p, q, q + down);
+        add(p, q + down, p + down);
+    };
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        hang(f.SamplePosition(xs[i], z0), f.SamplePosition(xs[i + 1], z0));
+        hang(f.SamplePosition(xs[i], z1), f.SamplePosition(xs[i + 1], z1));
+    }
+    for (size_t j = 0; j + 1 < zs.size(); ++j) {
+        hang(f.SamplePosition(x0, zs[j]), f.SamplePosition(x0, zs[j + 1]));
+        hang(f.SamplePosition(x1, zs[j]), f.SamplePosition(x1, zs[j + 1]));
+    }
+    return b.Build();
 }
 
 } // namespace
@@ -152,33 +245,32 @@ void IslandTerrain::OnCreated() {
     collider->SetSize(Vector3(f.Settings().size.x, 1.0f, f.Settings().size.y));
     collider->SetHeights(f.Columns(), f.Rows(), f.Heights());
 
-    // The same two triangles per cell as the collider, each its own flat-coloured facet.
+    // Near the camera: the same two triangles per cell as the collider, each its own
+    // flat-coloured facet. Farther away each chunk draws coarser versions over every second and
+    // every fourth sample. Every level hangs a skirt from its border, as deep as the levels
+    // differ there, so that no gap opens where chunks of two levels meet.
     const int cells = f.Columns() - 1;
     const int perChunk = (cells + k_ChunksPerSide - 1) / k_ChunksPerSide;
     m_renderedTriangles = 0;
     int chunk = 0;
     for (int cz = 0; cz < k_ChunksPerSide; ++cz)
         for (int cx = 0; cx < k_ChunksPerSide; ++cx) {
-            engine::render::MeshBuilder b;
-            auto face = [&](const Vector3& a, const Vector3& p1, const Vector3& p2, uint32_t id) {
-                const Vector3 n = engine::math::Normalized(engine::math::Cross(p1 - a, p2 - a));
-                b.SetColor(GroundColor(f, (a + p1 + p2) / 3.0f, n.y, id));
-                b.AddFlatTriangle(a, p1, p2);
-            };
-            for (int z = cz * perChunk; z < std::min(cells, (cz + 1) * perChunk); ++z)
-                for (int x = cx * perChunk; x < std::min(cells, (cx + 1) * perChunk); ++x) {
-                    const Vector3 p00 = f.SamplePosition(x, z), p10 = f.SamplePosition(x + 1, z);
-                    const Vector3 p01 = f.SamplePosition(x, z + 1), p11 = f.SamplePosition(x + 1, z + 1);
-                    const auto id = static_cast<uint32_t>(z * cells + x) * 2u;
-                    face(p00, p01, p10, id);
-                    face(p10, p01, p11, id + 1u);
-                }
-            if (b.TriangleCount() == 0)
+            const int x0 = cx * perChunk, x1 = std::min(cells, (cx + 1) * perChunk);
+            const int z0 = cz * perChunk, z1 = std::min(cells, (cz + 1) * perChunk);
+            if (x0 >= x1 || z0 >= z1)
                 continue;
+            const float skirt = SkirtDepth(f, x0, x1, z0, z1, k_LodSteps[k_LodLevels - 1]);
+            MeshPtr levels[k_LodLevels];
+            for (int level = 0; level < k_LodLevels; ++level)
+                levels[level] = ChunkMesh(f, x0, x1, z0, z1, k_LodSteps[level], skirt);
             engine::GameObject& go =
                 CreateChild(GetTransform(), "Surface" + std::to_string(chunk++), layers::k_Ground);
-            AddRenderer(go, b.Build());
-            m_renderedTriangles += b.TriangleCount();
+            AddRenderer(go, levels[0]);
+            std::vector<std::pair<float, MeshPtr>> lods;
+            for (int level = 1; level < k_LodLevels; ++level)
+                lods.emplace_back(k_LodDistances[level], levels[level]);
+            AddLods(go, std::move(lods));
+            m_renderedTriangles += levels[0]->TriangleCount();
         }
 }
 

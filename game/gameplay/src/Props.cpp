@@ -84,6 +84,18 @@ std::shared_ptr<Mesh> Tube(float radius, float height, int segments, const Color
     return b.Build();
 }
 
+std::shared_ptr<Mesh> Octahedron(const Color& color) {
+    MeshBuilder b;
+    const Vector3 axes[4] = {
+        {0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {-0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, -0.5f}};
+    const Vector3 top(0.0f, 0.5f, 0.0f), bottom(0.0f, -0.5f, 0.0f), inside(0.0f);
+    for (int i = 0; i < 4; ++i) {
+        AddOutward(b, axes[i], axes[(i + 1) % 4], top, inside, color);
+        AddOutward(b, axes[i], axes[(i + 1) % 4], bottom, inside, color);
+    }
+    return b.Build();
+}
+
 std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color) {
     auto sphere = engine::render::meshes::Sphere(0.5f, 7, 5, engine::render::Shading::Smooth);
     std::vector<engine::render::Vertex> vertices = sphere->Vertices();
@@ -146,24 +158,49 @@ std::shared_ptr<Mesh> Block(const Vector3& size, const Color& color) {
     return b.Build();
 }
 
-void ChunkBaker::Append(const Mesh& mesh, const Matrix4& transform, const Color& tint) {
+void ChunkBaker::Append(const Mesh& mesh, const Matrix4& transform, const Color& tint,
+                        std::initializer_list<const Mesh*> lods) {
     const Vector3 at(transform[3]);
     const std::pair<int, int> key{static_cast<int>(std::floor(at.x / m_cellSize)),
                                   static_cast<int>(std::floor(at.z / m_cellSize))};
-    m_cells[key].Append(mesh, transform, tint);
+    Cell& cell = m_cells[key];
+    cell.full.Append(mesh, transform, tint);
+    cell.lods.resize(m_lodDistances.size());
+    size_t level = 0;
+    for (const Mesh* lod : lods) {
+        if (level >= cell.lods.size())
+            break;
+        if (lod)
+            cell.lods[level].Append(*lod, transform, tint);
+        ++level;
+    }
 }
 
 size_t ChunkBaker::Build(engine::Transform& parent, const std::string& prefix, int layer) const {
     size_t triangles = 0;
     int index = 0;
-    for (const auto& [key, builder] : m_cells) {
-        if (builder.TriangleCount() == 0)
+    for (const auto& [key, cell] : m_cells) {
+        if (cell.full.TriangleCount() == 0)
             continue;
         engine::GameObject& go = CreateChild(parent, prefix + std::to_string(index++), layer);
-        AddRenderer(go, builder.Build());
-        triangles += builder.TriangleCount();
+        AddRenderer(go, cell.full.Build());
+        std::vector<std::pair<float, MeshPtr>> levels;
+        for (size_t i = 0; i < cell.lods.size(); ++i)
+            levels.emplace_back(m_lodDistances[i],
+                                cell.lods[i].TriangleCount() ? cell.lods[i].Build() : nullptr);
+        AddLods(go, std::move(levels));
+        triangles += cell.full.TriangleCount();
     }
     return triangles;
+}
+
+void AddLods(engine::GameObject& go, std::vector<std::pair<float, MeshPtr>> levels) {
+    if (levels.empty())
+        return;
+    std::vector<engine::render::MeshRenderer::Lod> lods;
+    for (auto& [distance, mesh] : levels)
+        lods.push_back(engine::render::MeshRenderer::Lod{distance, std::move(mesh)});
+    go.GetComponent<engine::render::MeshRenderer>()->SetLods(std::move(lods));
 }
 
 } // namespace game::island

@@ -7,9 +7,11 @@
 #include "engine/math/Math.h"
 #include "engine/render/Mesh.h"
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace game::island {
 
@@ -47,6 +49,8 @@ std::shared_ptr<Mesh> ConeSides(float radius, float height, int segments, const 
 std::shared_ptr<Mesh> Tube(float radius, float height, int segments, const Color& color);
 /// A faceted blob: a low sphere with its corners pushed in and out by `rng`-like `jitter` values.
 std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color);
+/// Eight flat faces around the origin, corners at 0.5 along each axis.
+std::shared_ptr<Mesh> Octahedron(const Color& color);
 /// Square pyramid over the unit square (x, z in -0.5..0.5), apex at y = 1; scale it to fit.
 std::shared_ptr<Mesh> Pyramid(const Color& color);
 /// A boat hull `width` by `length` (bow toward +Z), keel at y = 0, deck at y = `height`.
@@ -58,16 +62,31 @@ std::shared_ptr<Mesh> Block(const Vector3& size, const Color& color);
 
 /// Bakes meshes into one builder per square cell of `cellSize` metres (by the position each
 /// piece is placed at), so far-away chunks can be culled while the whole stays a few meshes.
+/// With `lodDistances` each cell also bakes simpler levels of detail, drawn from those distances
+/// (metres from the camera to the cell's box) on.
 class ChunkBaker {
 public:
-    explicit ChunkBaker(float cellSize) : m_cellSize(cellSize) {}
-    void Append(const Mesh& mesh, const Matrix4& transform, const Color& tint = Color::k_White);
-    /// One child "<prefix><n>" of `parent` per non-empty cell. Returns the triangles made.
+    explicit ChunkBaker(float cellSize, std::vector<float> lodDistances = {})
+        : m_cellSize(cellSize), m_lodDistances(std::move(lodDistances)) {}
+    /// `lods[i]` stands in for `mesh` at level i (null: the piece is left out there); missing
+    /// entries leave it out too.
+    void Append(const Mesh& mesh, const Matrix4& transform, const Color& tint = Color::k_White,
+                std::initializer_list<const Mesh*> lods = {});
+    /// One child "<prefix><n>" of `parent` per non-empty cell. Returns the triangles made at full
+    /// detail.
     size_t Build(engine::Transform& parent, const std::string& prefix, int layer) const;
 
 private:
+    struct Cell {
+        MeshBuilder full;
+        std::vector<MeshBuilder> lods;
+    };
     float m_cellSize;
-    std::map<std::pair<int, int>, MeshBuilder> m_cells;
+    std::vector<float> m_lodDistances;
+    std::map<std::pair<int, int>, Cell> m_cells;
 };
+
+/// Puts `levels` (distance, mesh) on the renderer of `go` as its levels of detail.
+void AddLods(engine::GameObject& go, std::vector<std::pair<float, MeshPtr>> levels);
 
 } // namespace game::island

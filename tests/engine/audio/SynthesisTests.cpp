@@ -146,6 +146,14 @@ TEST(Sounds, EveryBuiltInSoundIsAudibleBoundedAndAsLongAsPromised) {
         // Audible, and with headroom: the mixer adds sounds together.
         EXPECT_GT(clip->Peak(), 0.3f);
         EXPECT_LT(clip->Peak(), 0.95f);
+        // Runs that hear nothing wait exactly as long on a silent stand-in.
+        const std::optional<AudioClip> standIn = Sounds::SilentStandIn(c.name);
+        ASSERT_TRUE(standIn);
+        EXPECT_EQ(standIn->Name(), c.name);
+        EXPECT_EQ(standIn->Channels(), clip->Channels());
+        EXPECT_EQ(standIn->SampleRate(), clip->SampleRate());
+        EXPECT_EQ(standIn->FrameCount(), clip->FrameCount());
+        EXPECT_EQ(standIn->Peak(), 0.0f);
         for (int ch = 0; ch < clip->Channels(); ++ch) {
             const std::vector<float> s = Channel(*clip, ch);
             EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](float v) { return std::isfinite(v); }));
@@ -156,6 +164,7 @@ TEST(Sounds, EveryBuiltInSoundIsAudibleBoundedAndAsLongAsPromised) {
         }
     }
     EXPECT_FALSE(Sounds::ByName("Click"));
+    EXPECT_FALSE(Sounds::SilentStandIn("Click"));
 }
 
 TEST(Sounds, MusicLoopIsWholeBarsAndItsSeamIsAsSmoothAsItsSurroundings) {

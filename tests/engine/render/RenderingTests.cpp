@@ -15,6 +15,7 @@
 
 using namespace engine::render;
 using engine::math::Color;
+using engine::math::Matrix4;
 using engine::math::Vector3;
 
 namespace {
@@ -90,6 +91,57 @@ TEST_F(Rendering, RedBoxAheadFillsTheCentreAndTheClearColourTheCorners) {
     for (auto [x, y] : {std::pair{0, 0}, std::pair{159, 0}, std::pair{0, 119}, std::pair{159, 119}})
         EXPECT_TRUE(Near(image.At(x, y), Color::k_Blue)) << x << "," << y;
     EXPECT_EQ(s_renderer->DrawCalls(), 1);
+}
+
+TEST_F(Rendering, EachRendererDrawsTheLevelOfDetailItsDistancePicks) {
+    auto tinted = [](const Color& color) {
+        MeshBuilder b;
+        b.Append(*meshes::Box(), Matrix4(1.0f), color);
+        return MeshPtr(b.Build());
+    };
+    const MeshPtr full = tinted(Color::k_Red), green = tinted(Color::k_Green);
+    // Distances run from the camera to the box around the full mesh (half a metre short of its centre).
+    struct Case {
+        float z;
+        Color seen;
+        size_t triangles;
+    } cases[] = {{2.5f, Color::k_Red, full->TriangleCount()},
+                 {6.0f, Color::k_Green, green->TriangleCount()},
+                 {30.0f, Color::k_Blue, 0u}};
+    for (const Case& c : cases) {
+        engine::World w;
+        auto* cam = w.CreateGameObject("Camera").AddComponent<Camera>();
+        cam->clearFlags = CameraClear::SolidColor;
+        cam->backgroundColor = Color::k_Blue;
+        w.CreateGameObject("Settings").AddComponent<RenderSettings>()->ambientColor = Color::k_White;
+        auto& go = w.CreateGameObject("Box");
+        go.GetTransform().SetPosition(Vector3(0.0f, 0.0f, c.z));
+        auto* r = go.AddComponent<MeshRenderer>();
+        r->SetMesh(full);
+        r->SetLods({{20.0f, nullptr}, {3.0f, green}});
+        s_renderer->Render(w, *cam, k_Size);
+        EXPECT_TRUE(Near(s_renderer->ReadPixels().At(80, 60), c.seen)) << "at z = " << c.z;
+        EXPECT_EQ(s_renderer->Triangles(), c.triangles) << "at z = " << c.z;
+    }
+}
+
+TEST_F(Rendering, AScaledSceneIsStretchedOverTheWholeWindow) {
+    AddBox(Vector3(0, 0, 5), Color::k_Red);
+    s_renderer->RenderAll(world, k_Size); // the window now holds a blue background
+    camera->backgroundColor = Color::k_Green;
+    s_renderer->SetRenderScale(0.5f);
+    s_renderer->RenderAll(world, k_Size);
+    const Image image = s_renderer->ReadPixels();
+    s_renderer->SetRenderScale(1.0f);
+    ASSERT_EQ(image.width, k_Size.x);
+    EXPECT_TRUE(Near(image.At(80, 60), Color::k_Red));
+    for (auto [x, y] : {std::pair{1, 1}, std::pair{158, 1}, std::pair{1, 118}, std::pair{158, 118}})
+        EXPECT_TRUE(Near(image.At(x, y), Color::k_Green)) << x << "," << y;
+    // Out-of-range scales are held to what can be drawn.
+    s_renderer->SetRenderScale(0.0f);
+    EXPECT_EQ(s_renderer->RenderScale(), 0.25f);
+    s_renderer->SetRenderScale(3.0f);
+    EXPECT_EQ(s_renderer->RenderScale(), 1.0f);
 }
 
 TEST_F(Rendering, ImageRowsStartAtTheBottomLikeScreenPoints) {

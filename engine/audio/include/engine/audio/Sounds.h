@@ -32,6 +32,10 @@ public:
     static std::span<const std::string_view> Names();
     /// The sound of that name, or nothing for a name not in Names().
     static std::optional<AudioClip> ByName(std::string_view name);
+    /// A silent clip as long as the sound of that name, with its channels and rate, made without
+    /// synthesising anything (for runs that hear nothing but wait for sounds to end); nothing for
+    /// a name not in Names().
+    static std::optional<AudioClip> SilentStandIn(std::string_view name);
 };
 
 } // namespace engine::audio

@@ -60,10 +60,14 @@ public:
     }
     template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> found;
+        ForEachComponent<T>([&](T* typed) { found.push_back(typed); });
+        return found;
+    }
+    /// Calls `visit(T*)` for each component of type T, in the order GetComponents lists them.
+    template <class T, class F> void ForEachComponent(F&& visit) const {
         for (const auto& c : m_components)
             if (auto* typed = dynamic_cast<T*>(c.get()))
-                found.push_back(typed);
-        return found;
+                visit(typed);
     }
     /// Depth-first over this object and its descendants, this object first.
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;

@@ -93,12 +93,16 @@ public:
     }
     template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> found;
+        FindObjectsOfType(found, includeInactive);
+        return found;
+    }
+    /// The same into `found` (cleared first), which keeps its storage from call to call.
+    template <class T> void FindObjectsOfType(std::vector<T*>& found, bool includeInactive = false) const {
+        found.clear();
         ForEachLiveObject(includeInactive, [&](GameObject& go) {
-            for (T* c : go.GetComponents<T>())
-                found.push_back(c);
+            go.ForEachComponent<T>([&](T* c) { found.push_back(c); });
             return false;
         });
-        return found;
     }
     /// An active object by name, or by path "Root/Child" from a scene root.
     GameObject* Find(std::string_view nameOrPath) const;

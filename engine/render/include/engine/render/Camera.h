@@ -51,6 +51,8 @@ public:
     static Camera* Main();
     /// Every enabled camera of `world`, lowest depth first (the drawing order).
     static std::vector<Camera*> AllEnabled(const World& world);
+    /// The same into `found` (cleared first), which keeps its storage from call to call.
+    static void AllEnabled(const World& world, std::vector<Camera*>& found);
 
     /// World to camera space, converted to OpenGL's right-handed eye frame (looking down -Z).
     /// This is the one place where the engine's left-handed frame meets OpenGL's.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine::render {
 
@@ -46,6 +47,19 @@ public:
     MeshPtr GetMesh() const;
     void SetMesh(MeshPtr mesh) { m_mesh = std::move(mesh); }
 
+    /// A simpler stand-in drawn from `distance` metres on (null: nothing is drawn from there).
+    struct Lod {
+        float distance = 0.0f;
+        MeshPtr mesh;
+    };
+    /// Levels of detail, nearest first: the camera's distance to the box of the full mesh
+    /// (WorldBounds, 0 inside it) picks the last level whose distance it has reached, else the
+    /// full mesh. Culling and the box always use the full mesh.
+    void SetLods(std::vector<Lod> lods);
+    const std::vector<Lod>& Lods() const { return m_lods; }
+    /// The mesh drawn at `distance` metres: GetMesh() nearer than every level.
+    MeshPtr MeshAt(float distance) const;
+
     /// The material shared with other renderers (code-set, else the one for the description).
     /// Changing it changes every renderer that shares it.
     MaterialPtr GetSharedMaterial() const;
@@ -84,6 +98,7 @@ private:
     Description Describe() const;
 
     MeshPtr m_mesh;
+    std::vector<Lod> m_lods;
     mutable MeshPtr m_generated;
     mutable Description m_generatedFor{};
     MaterialPtr m_shared;

@@ -27,7 +27,9 @@ struct Image {
 /// Opaque MeshRenderers are instanced: one draw call per distinct mesh, with each object's
 /// transform and material colours in a per-instance buffer (renderers described alike in
 /// scene files share meshes and materials, so a scene of thousands of objects costs a few
-/// dozen calls). Blended objects follow, one call each, sorted far to near. Lines and particles
+/// dozen calls), the calls ordered near to far by their nearest object so that the depth test
+/// spares shading what is hidden. Each renderer draws the level of detail its distance picks.
+/// Blended objects follow, one call each, sorted far to near. Lines and particles
 /// are rebuilt on the CPU every frame and drawn unlit, one call per renderer.
 class Renderer {
 public:
@@ -52,6 +54,8 @@ public:
 
     /// Draw calls issued by the last Render or RenderAll (all its cameras together).
     int DrawCalls() const { return m_drawCalls; }
+    /// Triangles those draws sent (the level of detail each drew, lines and particles included).
+    size_t Triangles() const { return m_triangles; }
 
     /// The back buffer as last rendered (call before Window::Swap).
     Image ReadPixels() const;
@@ -66,6 +70,7 @@ private:
     void DrawCameras(const World& world, glm::ivec2 size);
     glm::ivec2 m_lastSize{0, 0};
     int m_drawCalls = 0;
+    size_t m_triangles = 0;
     float m_renderScale = 1.0f;
     unsigned m_scaledFbo = 0, m_scaledColor = 0, m_scaledDepth = 0;
     glm::ivec2 m_scaledSize{0, 0};

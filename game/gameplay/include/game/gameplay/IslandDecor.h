@@ -47,7 +47,8 @@ private:
 
 /// Groves on the island's woodland patches (IslandField::Woodland) plus a share of trees standing
 /// alone in the open; conifers higher up, broadleaf trees lower; never in water, on the beach, in
-/// the village or on steep ground. Children "Trees<n>", one per 500 m square.
+/// the village or on steep ground. Children "Trees<n>", one per 250 m square, simpler from
+/// 200 m away and thinned to every other tree from 1 km.
 class IslandForest : public engine::Behaviour {
 public:
     engine::Ref<IslandTerrain> island;

@@ -17,8 +17,9 @@ struct IslandSurface {
 };
 
 /// The island's ground, generated from its seed when it is created: a flat-shaded low-poly mesh
-/// coloured by height and slope (sand, grass, forest, rock, snow on the peak) in a few chunks
-/// drawn as children "Surface0".."Surface15", and a TerrainCollider on this object. The object is
+/// coloured by height and slope (sand, grass, forest, rock, snow on the peak) in chunks drawn as
+/// children "Surface0".."Surface63", each coarser with distance, and a TerrainCollider on this
+/// object. The object is
 /// put on layer Ground. It may be moved but not turned or scaled; the island is centred on it.
 ///
 /// Everything below reads the same deterministic island whether or not the scene parts exist yet:
@@ -54,7 +55,7 @@ public:
     /// The walkable ground for the navigation-mesh bake: every terrain triangle with a corner
     /// above the water, in world space, sharing vertices.
     IslandSurface Triangles() const;
-    /// Triangles drawn by the surface chunks; 0 before creation.
+    /// Triangles of the surface chunks at full detail; 0 before creation.
     size_t RenderedTriangleCount() const { return m_renderedTriangles; }
 
     static void Bind(engine::TypeBuilder<IslandTerrain>& t);

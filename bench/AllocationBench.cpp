@@ -1,0 +1,148 @@
+// Heap allocations per frame of headless scenes in steady state, counted by replacing the global
+// operator new of this benchmark binary. A steady gameplay frame should make none: per-frame work
+// reuses its buffers instead of allocating.
+// Run: build/bench/velmora_bench --benchmark_filter=Allocations
+#include "engine/core/Screen.h"
+#include "engine/io/Log.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/scene/SceneManager.h"
+#include "game/GameTypes.h"
+#include "game/player/Autopilot.h"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+} // namespace
+
+// Every replacement below allocates with malloc, so free is the matching release.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return ::operator new(size, align);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+constexpr float k_FrameTime = 1.0f / 60.0f;
+
+class Scratch {
+public:
+    Scratch() {
+        static std::atomic<int> counter{0};
+        m_path = std::filesystem::temp_directory_path() /
+                 ("velmora-bench-alloc-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(m_path);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// Loads `scene` headless, plays `warmUpFrames` (past openings and start-up), then counts the
+/// allocations of each measured frame.
+void CountAllocations(benchmark::State& state, const char* scene, int warmUpFrames, bool autopilotOn) {
+    Scratch data;
+    engine::io::SetLogToStderr(false);
+    game::RegisterGameTypes();
+    engine::RuntimeConfig config;
+    config.contentDir = VELMORA_CONTENT_DIR;
+    config.dataDir = data.Path();
+    config.bakedDir = VELMORA_BAKED_DIR;
+    config.deterministic = true;
+    config.offline = true;
+    auto runtime = std::make_unique<engine::Runtime>(std::move(config));
+    engine::Screen::Set(1280, 720, 96.0f);
+    game::Autopilot autopilot;
+    if (!runtime->Init() || !runtime->GetSceneManager().LoadSceneNow(scene)) {
+        state.SkipWithError("the scene does not start");
+        return;
+    }
+    if (autopilotOn)
+        runtime->AddInputDriver(&autopilot);
+    for (int i = 0; i < warmUpFrames; ++i)
+        runtime->Frame(k_FrameTime);
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        runtime->Frame(k_FrameTime);
+    const uint64_t made = g_allocations.load() - before;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(made) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    runtime.reset();
+    engine::io::SetLogToStderr(true);
+}
+
+// Gameplay after its 18-second opening: the start view with both dragons and the HUD.
+void BM_AllocationsGameplay(benchmark::State& state) {
+    CountAllocations(state, "Gameplay", 1200, false);
+}
+// Free roam on the autopilot's route, inland.
+void BM_AllocationsFreeRoam(benchmark::State& state) {
+    CountAllocations(state, "FreeRoam", 120, true);
+}
+void BM_AllocationsMainMenu(benchmark::State& state) {
+    CountAllocations(state, "MainMenu", 120, false);
+}
+
+} // namespace
+
+BENCHMARK(BM_AllocationsGameplay)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocationsFreeRoam)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocationsMainMenu)->Iterations(300)->Unit(benchmark::kMillisecond);
