@@ -1,6 +1,7 @@
 #include "VillagerRig.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimationSystem.h"
+#include "engine/math/Scalar.h"
 #include "game/gameplay/VillagerModel.h"
 
 #include <algorithm>
@@ -23,8 +24,7 @@ constexpr float k_Tau = 2.0f * engine::math::k_Pi;
 constexpr float k_KeysPerSecond = 30.0f;
 
 float Smooth(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
+    return engine::math::SmoothStep(0.0f, 1.0f, t);
 }
 float Window(float u, float a, float b) {
     return Smooth((u - a) / (b - a));

@@ -1,6 +1,7 @@
 #include "DragonRig.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimationSystem.h"
+#include "engine/math/Scalar.h"
 #include "game/player/DragonModel.h"
 
 #include <algorithm>
@@ -24,10 +25,8 @@ constexpr float k_Tau = 2.0f * engine::math::k_Pi;
 constexpr float k_KeysPerSecond = 30.0f;
 
 float Smooth(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
+    return engine::math::SmoothStep(0.0f, 1.0f, t);
 }
-
 /// 0 before `a`, 1 after `b`, smooth in between.
 float Window(float u, float a, float b) {
     return Smooth((u - a) / (b - a));
