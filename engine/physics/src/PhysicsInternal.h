@@ -98,6 +98,14 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerPair> reported; // pairs whose Enter has been delivered
     std::set<PairKey> reportedKeys;
     bool dispatching = false;
+
+    // Scratch of Step and DispatchTriggers, kept for its storage.
+    std::vector<btVector3> sweepFrom;                      // per body, where its sweep starts
+    std::vector<const btCollisionObject*> sweepCandidates; // objects one sweep may hit
+    std::vector<ColliderProxy*> overlaps;                  // what one trigger overlaps
+    std::vector<PairKey> seenKeys;                         // sorted, pairs found so far this step
+    std::vector<PairKey> foundKeys;                        // sorted, the pairs of `found`
+    std::vector<TriggerPair> dispatchList;                 // the pairs a dispatch walks
 };
 
 /// The friend through which the sources reach the components' private state.

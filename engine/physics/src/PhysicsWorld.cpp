@@ -1,5 +1,6 @@
 #include "PhysicsInternal.h"
 #include "engine/core/Assert.h"
+#include "engine/core/ScratchStack.h"
 #include "engine/core/World.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
@@ -26,6 +27,15 @@ uint64_t KeyOf(ObjectId id) {
 
 PhysicsWorld::Impl::PairKey KeyOf(const TriggerPair& p) {
     return {KeyOf(p.a.Id()), KeyOf(p.b.Id())};
+}
+
+/// Adds `key` to the sorted list `keys`; false when it was there already.
+bool InsertSorted(std::vector<PhysicsWorld::Impl::PairKey>& keys, const PhysicsWorld::Impl::PairKey& key) {
+    const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+    if (at != keys.end() && *at == key)
+        return false;
+    keys.insert(at, key);
+    return true;
 }
 
 int LayerOf(const Component& c) {
@@ -123,8 +133,12 @@ struct CandidateRay : btCollisionWorld::RayResultCallback {
 struct CandidateSweep : btCollisionWorld::ConvexResultCallback {
     uint32_t mask;
     bool hitTriggers;
-    std::vector<const btCollisionObject*> objects;
-    CandidateSweep(uint32_t m, bool t) : mask(m), hitTriggers(t) {}
+    std::vector<const btCollisionObject*>& objects;
+    /// Gathers into `into`, which it empties first.
+    CandidateSweep(uint32_t m, bool t, std::vector<const btCollisionObject*>& into)
+        : mask(m), hitTriggers(t), objects(into) {
+        objects.clear();
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return AnyProxyOf(obj, [&](const ColliderProxy& p) { return QuerySees(p, mask, hitTriggers); });
@@ -140,8 +154,12 @@ struct CandidateSweep : btCollisionWorld::ConvexResultCallback {
 template <class Accept> struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* self;
     Accept accept;
-    std::vector<ColliderProxy*> found;
-    OverlapCollector(const btCollisionObject* s, Accept a) : self(s), accept(std::move(a)) {}
+    std::vector<ColliderProxy*>& found;
+    /// Gathers into `into`, which it empties first.
+    OverlapCollector(const btCollisionObject* s, Accept a, std::vector<ColliderProxy*>& into)
+        : self(s), accept(std::move(a)), found(into) {
+        found.clear();
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (obj == self)
@@ -163,19 +181,21 @@ template <class Accept> struct OverlapCollector : btCollisionWorld::ContactResul
 /// Calls one trigger call on every active and enabled component of `receiver`'s object and, when
 /// the collider rides on a body of another object, of the body's object too.
 void Deliver(Collider& receiver, Collider& other, TriggerCall call) {
+    // A call may destroy the components it runs next to, or end another pair at once (which
+    // delivers from inside this one): each level walks a copy of its own.
+    thread_local ScratchStack<Ref<Component>> t_components;
     Ref<Collider> otherRef(&other);
-    std::vector<Ref<GameObject>> targets{Ref<GameObject>(&receiver.GetGameObject())};
+    Ref<GameObject> targets[2] = {Ref<GameObject>(&receiver.GetGameObject()), nullptr};
     if (Rigidbody* rb = receiver.AttachedRigidbody(); rb && &rb->GetGameObject() != &receiver.GetGameObject())
-        targets.emplace_back(&rb->GetGameObject());
+        targets[1] = &rb->GetGameObject();
     for (const Ref<GameObject>& target : targets) {
         GameObject* go = target.Get();
         if (!go || !go->ActiveInHierarchy())
             continue;
-        std::vector<Ref<Component>> components;
-        components.reserve(go->ComponentCount());
+        const auto components = t_components.Borrow();
         for (size_t i = 0; i < go->ComponentCount(); ++i)
-            components.emplace_back(&go->ComponentAt(i));
-        for (const Ref<Component>& ref : components) {
+            components->emplace_back(&go->ComponentAt(i));
+        for (const Ref<Component>& ref : *components) {
             Component* c = ref.Get();
             Collider* o = otherRef.Get();
             if (!o)
@@ -700,7 +720,7 @@ namespace {
 /// The earliest solid (no triggers, not `self`, on a layer of `mask`) that a sphere of `radius`
 /// swept from `from` to `to` runs into, as the share of the way travelled and the surface normal.
 /// Surfaces the sphere moves along or away from do not stop it.
-std::optional<std::pair<float, btVector3>> SweepIntoSolids(const PhysicsWorld::Impl& impl,
+std::optional<std::pair<float, btVector3>> SweepIntoSolids(PhysicsWorld::Impl& impl,
                                                            const btCollisionObject* self, uint32_t mask,
                                                            float radius, const btVector3& from,
                                                            const btVector3& to);
@@ -753,7 +773,8 @@ void PhysicsWorld::Step(float dt) {
     }
 
     // Where each continuous body's sweep starts.
-    std::vector<btVector3> sweepFrom(impl.bodies.size());
+    std::vector<btVector3>& sweepFrom = impl.sweepFrom;
+    sweepFrom.resize(impl.bodies.size());
     for (size_t i = 0; i < impl.bodies.size(); ++i)
         if (impl.bodies[i]->body->getCcdMotionThreshold() > 0.0f)
             sweepFrom[i] = SweepCentre(*impl.bodies[i]->body);
@@ -836,7 +857,8 @@ void PhysicsWorld::Step(float dt) {
     }
 
     impl.found.clear();
-    std::set<Impl::PairKey> seen;
+    std::vector<Impl::PairKey>& seen = impl.seenKeys;
+    seen.clear();
     for (size_t i = 0; i < impl.colliders.size(); ++i) {
         ColliderProxy& trigger = *impl.colliders[i];
         if (!trigger.object || !trigger.inWorld || !trigger.collider->IsTrigger() ||
@@ -856,11 +878,11 @@ void PhysicsWorld::Step(float dt) {
             return !other.collider->IsTrigger() ||
                    KeyOf(trigger.collider->Id()) < KeyOf(other.collider->Id());
         };
-        OverlapCollector<decltype(accept)> collector(trigger.object.get(), accept);
+        OverlapCollector<decltype(accept)> collector(trigger.object.get(), accept, impl.overlaps);
         impl.world.contactTest(trigger.object.get(), collector);
         for (ColliderProxy* other : collector.found) {
             TriggerPair pair{Ref<Collider>(trigger.collider), Ref<Collider>(other->collider)};
-            if (seen.insert(KeyOf(pair)).second)
+            if (InsertSorted(seen, KeyOf(pair)))
                 impl.found.push_back(pair);
         }
     }
@@ -871,13 +893,17 @@ void PhysicsWorld::DispatchTriggers() {
     if (impl.dispatching)
         return;
     impl.dispatching = true;
-    std::set<Impl::PairKey> foundKeys;
+    // Lists of this dispatch, kept in the world for their storage (a dispatch never nests).
+    std::vector<Impl::PairKey>& foundKeys = impl.foundKeys;
+    foundKeys.clear();
     for (const TriggerPair& p : impl.found)
-        foundKeys.insert(KeyOf(p));
+        foundKeys.push_back(KeyOf(p));
+    std::sort(foundKeys.begin(), foundKeys.end());
 
     // Calls may enable, disable or destroy colliders; every step re-checks the pair is still
     // reported, so a pair ended by a handler never hears a later call.
-    const std::vector<TriggerPair> previous = impl.reported;
+    std::vector<TriggerPair>& previous = impl.dispatchList;
+    previous.assign(impl.reported.begin(), impl.reported.end());
     for (const TriggerPair& p : previous) {
         const auto key = KeyOf(p);
         if (!impl.reportedKeys.count(key))
@@ -886,14 +912,15 @@ void PhysicsWorld::DispatchTriggers() {
             impl.reportedKeys.erase(key);
             continue;
         }
-        if (foundKeys.count(key)) {
+        if (std::binary_search(foundKeys.begin(), foundKeys.end(), key)) {
             DeliverPair(p, k_Stay);
         } else {
             impl.reportedKeys.erase(key);
             DeliverPair(p, k_Exit);
         }
     }
-    const std::vector<TriggerPair> fresh = impl.found;
+    std::vector<TriggerPair>& fresh = impl.dispatchList;
+    fresh.assign(impl.found.begin(), impl.found.end());
     for (const TriggerPair& p : fresh) {
         const auto key = KeyOf(p);
         Collider* a = p.a.Get();
@@ -932,7 +959,7 @@ void ForEachPart(const btCollisionObject* obj, uint32_t mask, bool hitTriggers, 
     }
 }
 
-std::optional<std::pair<float, btVector3>> SweepIntoSolids(const PhysicsWorld::Impl& impl,
+std::optional<std::pair<float, btVector3>> SweepIntoSolids(PhysicsWorld::Impl& impl,
                                                            const btCollisionObject* self, uint32_t mask,
                                                            float radius, const btVector3& from,
                                                            const btVector3& to) {
@@ -940,8 +967,8 @@ std::optional<std::pair<float, btVector3>> SweepIntoSolids(const PhysicsWorld::I
     btTransform start = btTransform::getIdentity(), end = btTransform::getIdentity();
     start.setOrigin(from);
     end.setOrigin(to);
-    CandidateSweep candidates(mask, false);
-    const_cast<btDiscreteDynamicsWorld&>(impl.world).convexSweepTest(&sphere, start, end, candidates);
+    CandidateSweep candidates(mask, false, impl.sweepCandidates);
+    impl.world.convexSweepTest(&sphere, start, end, candidates);
     const btVector3 direction = (to - from).normalized();
     std::optional<std::pair<float, btVector3>> best;
     for (const btCollisionObject* obj : candidates.objects) {
@@ -1043,7 +1070,8 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const math::Vector3& origin, 
     btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
     from.setOrigin(ToBt(origin));
     to.setOrigin(ToBt(origin + dir * length));
-    CandidateSweep candidates(layerMask, hitTriggers);
+    thread_local std::vector<const btCollisionObject*> t_candidates;
+    CandidateSweep candidates(layerMask, hitTriggers, t_candidates);
     m_impl->world.convexSweepTest(&sphere, from, to, candidates);
     std::optional<RaycastHit> best;
     for (const btCollisionObject* obj : candidates.objects)
@@ -1071,7 +1099,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const math::Vector3& position
     at.setOrigin(ToBt(position));
     probe.setWorldTransform(at);
     auto accept = [&](const ColliderProxy& p) { return QuerySees(p, layerMask, hitTriggers); };
-    OverlapCollector<decltype(accept)> collector(&probe, accept);
+    std::vector<ColliderProxy*> found;
+    OverlapCollector<decltype(accept)> collector(&probe, accept, found);
     m_impl->world.contactTest(&probe, collector);
     std::vector<Collider*> out;
     out.reserve(collector.found.size());

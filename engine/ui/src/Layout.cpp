@@ -180,8 +180,10 @@ void BuildLayout(math::Vector2 screen, LayoutTree& tree) {
             EnabledCanvas(canvas->GetGameObject()) == canvas)
             roots.push_back(canvas);
     }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // By sorting order, keeping scene order among equals: an insertion sort, in place.
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t j = i; j > 0 && roots[j]->sortingOrder < roots[j - 1]->sortingOrder; --j)
+            std::swap(roots[j], roots[j - 1]);
     for (const Canvas* canvas : roots) {
         LayoutNode root;
         LayoutCanvas(*canvas, screen, root);

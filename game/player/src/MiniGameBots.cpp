@@ -65,7 +65,7 @@ void Finger::Feed(engine::input::Input& input) {
     }
 }
 
-bool Shown(const std::string& path) {
+bool Shown(std::string_view path) {
     engine::World* world = engine::World::CurrentOrNull();
     const engine::GameObject* go = world ? world->Find(path) : nullptr;
     return go && go->ActiveInHierarchy();

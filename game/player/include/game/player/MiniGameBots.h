@@ -6,6 +6,7 @@
 #include "engine/math/Vector.h"
 
 #include <string>
+#include <string_view>
 
 namespace engine {
 class GameObject;
@@ -34,7 +35,7 @@ private:
 };
 
 /// True when the scene object at `path` is shown (active in the hierarchy).
-bool Shown(const std::string& path);
+bool Shown(std::string_view path);
 /// Where the main camera shows a world point: pixels (bottom-left origin) and depth; empty when
 /// no camera is there.
 bool Project(const engine::math::Vector3& world, engine::math::Vector3& screen);
