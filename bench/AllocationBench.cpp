@@ -96,9 +96,10 @@ private:
     std::filesystem::path m_path;
 };
 
-/// Loads `scene` headless, plays `warmUpFrames` (past openings and start-up), then counts the
-/// allocations of each measured frame.
-void CountAllocations(benchmark::State& state, const char* scene, int warmUpFrames, bool autopilotOn) {
+/// Loads `scene` headless (with the mission level `activity` when not negative), plays
+/// `warmUpFrames` (past openings and start-up), then counts the allocations of each measured frame.
+void CountAllocations(benchmark::State& state, const char* scene, int warmUpFrames, bool autopilotOn,
+                      int activity = -1) {
     Scratch data;
     engine::io::SetLogToStderr(false);
     game::RegisterGameTypes();
@@ -108,6 +109,8 @@ void CountAllocations(benchmark::State& state, const char* scene, int warmUpFram
     config.bakedDir = VELMORA_BAKED_DIR;
     config.deterministic = true;
     config.offline = true;
+    if (activity >= 0)
+        config.prefs.emplace_back("Activity", activity);
     auto runtime = std::make_unique<engine::Runtime>(std::move(config));
     engine::Screen::Set(1280, 720, 96.0f);
     game::Autopilot autopilot;
@@ -140,9 +143,23 @@ void BM_AllocationsFreeRoam(benchmark::State& state) {
 void BM_AllocationsMainMenu(benchmark::State& state) {
     CountAllocations(state, "MainMenu", 120, false);
 }
+// A mission level (the argument is its activity index) with the autopilot playing it, measured
+// from a few seconds in: rings, fish, fireballs, the companion's walk, the festival's dialogue.
+void BM_AllocationsMission(benchmark::State& state) {
+    CountAllocations(state, "Gameplay", 300, true, static_cast<int>(state.range(0)));
+}
 
 } // namespace
 
 BENCHMARK(BM_AllocationsGameplay)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllocationsFreeRoam)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllocationsMainMenu)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocationsMission)
+    ->ArgName("Activity")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(5)
+    ->Arg(9)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);

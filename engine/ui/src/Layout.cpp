@@ -1,6 +1,7 @@
 #include "engine/ui/Layout.h"
 
 #include "LayoutTree.h"
+#include "engine/core/ScratchStack.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -199,8 +200,11 @@ void BuildLayout(math::Vector2 screen, LayoutTree& tree) {
 
 Rect ScreenRectOf(const GameObject& object) {
     const math::Vector2 screen = ScreenSize();
-    // The chain from the outermost canvas (or the outermost ancestor) down to the object.
-    std::vector<const GameObject*> chain;
+    // The chain from the outermost canvas (or the outermost ancestor) down to the object, in a
+    // list kept for its storage: widgets placed every frame ask for their rectangles.
+    thread_local ScratchStack<const GameObject*> t_chains;
+    const auto lease = t_chains.Borrow();
+    std::vector<const GameObject*>& chain = *lease;
     size_t canvasAt = 0;
     const Canvas* canvas = nullptr;
     for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
