@@ -29,15 +29,6 @@ PhysicsWorld::Impl::PairKey KeyOf(const TriggerPair& p) {
     return {KeyOf(p.a.Id()), KeyOf(p.b.Id())};
 }
 
-/// Adds `key` to the sorted list `keys`; false when it was there already.
-bool InsertSorted(std::vector<PhysicsWorld::Impl::PairKey>& keys, const PhysicsWorld::Impl::PairKey& key) {
-    const auto at = std::lower_bound(keys.begin(), keys.end(), key);
-    if (at != keys.end() && *at == key)
-        return false;
-    keys.insert(at, key);
-    return true;
-}
-
 int LayerOf(const Component& c) {
     return c.GetGameObject().Layer();
 }
@@ -424,15 +415,17 @@ void EndPairsOf(PhysicsWorld::Impl& impl, Collider& c, bool notify) {
     const uint64_t key = KeyOf(c.Id());
     std::erase_if(impl.found,
                   [&](const TriggerPair& p) { return KeyOf(p.a.Id()) == key || KeyOf(p.b.Id()) == key; });
-    std::vector<TriggerPair> ended;
+    // The exits delivered below may end further pairs: each level of that gets a list of its own.
+    thread_local ScratchStack<TriggerPair> t_ended;
+    const auto ended = t_ended.Borrow();
     for (const TriggerPair& p : impl.reported) {
         const auto pk = KeyOf(p);
-        if ((pk.first == key || pk.second == key) && impl.reportedKeys.erase(pk))
-            ended.push_back(p);
+        if ((pk.first == key || pk.second == key) && impl.reportedKeys.Erase(pk))
+            ended->push_back(p);
     }
-    std::erase_if(impl.reported, [&](const TriggerPair& p) { return !impl.reportedKeys.count(KeyOf(p)); });
+    std::erase_if(impl.reported, [&](const TriggerPair& p) { return !impl.reportedKeys.Contains(KeyOf(p)); });
     if (notify)
-        for (const TriggerPair& p : ended)
+        for (const TriggerPair& p : *ended)
             DeliverPair(p, k_Exit);
 }
 
@@ -857,8 +850,8 @@ void PhysicsWorld::Step(float dt) {
     }
 
     impl.found.clear();
-    std::vector<Impl::PairKey>& seen = impl.seenKeys;
-    seen.clear();
+    Impl::PairKeys& seen = impl.seenKeys;
+    seen.Clear();
     for (size_t i = 0; i < impl.colliders.size(); ++i) {
         ColliderProxy& trigger = *impl.colliders[i];
         if (!trigger.object || !trigger.inWorld || !trigger.collider->IsTrigger() ||
@@ -882,7 +875,7 @@ void PhysicsWorld::Step(float dt) {
         impl.world.contactTest(trigger.object.get(), collector);
         for (ColliderProxy* other : collector.found) {
             TriggerPair pair{Ref<Collider>(trigger.collider), Ref<Collider>(other->collider)};
-            if (InsertSorted(seen, KeyOf(pair)))
+            if (seen.Insert(KeyOf(pair)))
                 impl.found.push_back(pair);
         }
     }
@@ -894,11 +887,10 @@ void PhysicsWorld::DispatchTriggers() {
         return;
     impl.dispatching = true;
     // Lists of this dispatch, kept in the world for their storage (a dispatch never nests).
-    std::vector<Impl::PairKey>& foundKeys = impl.foundKeys;
-    foundKeys.clear();
+    Impl::PairKeys& foundKeys = impl.foundKeys;
+    foundKeys.Clear();
     for (const TriggerPair& p : impl.found)
-        foundKeys.push_back(KeyOf(p));
-    std::sort(foundKeys.begin(), foundKeys.end());
+        foundKeys.Insert(KeyOf(p));
 
     // Calls may enable, disable or destroy colliders; every step re-checks the pair is still
     // reported, so a pair ended by a handler never hears a later call.
@@ -906,16 +898,16 @@ void PhysicsWorld::DispatchTriggers() {
     previous.assign(impl.reported.begin(), impl.reported.end());
     for (const TriggerPair& p : previous) {
         const auto key = KeyOf(p);
-        if (!impl.reportedKeys.count(key))
+        if (!impl.reportedKeys.Contains(key))
             continue;
         if (!p.a || !p.b) {
-            impl.reportedKeys.erase(key);
+            impl.reportedKeys.Erase(key);
             continue;
         }
-        if (std::binary_search(foundKeys.begin(), foundKeys.end(), key)) {
+        if (foundKeys.Contains(key)) {
             DeliverPair(p, k_Stay);
         } else {
-            impl.reportedKeys.erase(key);
+            impl.reportedKeys.Erase(key);
             DeliverPair(p, k_Exit);
         }
     }
@@ -925,13 +917,13 @@ void PhysicsWorld::DispatchTriggers() {
         const auto key = KeyOf(p);
         Collider* a = p.a.Get();
         Collider* b = p.b.Get();
-        if (!a || !b || !a->m_proxy || !b->m_proxy || impl.reportedKeys.count(key))
+        if (!a || !b || !a->m_proxy || !b->m_proxy || impl.reportedKeys.Contains(key))
             continue;
-        impl.reportedKeys.insert(key);
+        impl.reportedKeys.Insert(key);
         impl.reported.push_back(p);
         DeliverPair(p, k_Enter);
     }
-    std::erase_if(impl.reported, [&](const TriggerPair& p) { return !impl.reportedKeys.count(KeyOf(p)); });
+    std::erase_if(impl.reported, [&](const TriggerPair& p) { return !impl.reportedKeys.Contains(KeyOf(p)); });
     impl.dispatching = false;
 }
 
@@ -1091,6 +1083,14 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const math::Vector3& origin, 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const math::Vector3& position, float radius,
                                                    uint32_t layerMask,
                                                    QueryTriggerInteraction triggers) const {
+    std::vector<Collider*> out;
+    OverlapSphere(position, radius, layerMask, triggers, out);
+    return out;
+}
+
+void PhysicsWorld::OverlapSphere(const math::Vector3& position, float radius, uint32_t layerMask,
+                                 QueryTriggerInteraction triggers, std::vector<Collider*>& out) const {
+    out.clear();
     const bool hitTriggers = HitsTriggers(*this, triggers);
     btSphereShape sphere(std::max(radius, 1e-4f));
     btCollisionObject probe;
@@ -1099,14 +1099,11 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const math::Vector3& position
     at.setOrigin(ToBt(position));
     probe.setWorldTransform(at);
     auto accept = [&](const ColliderProxy& p) { return QuerySees(p, layerMask, hitTriggers); };
-    std::vector<ColliderProxy*> found;
-    OverlapCollector<decltype(accept)> collector(&probe, accept, found);
+    thread_local std::vector<ColliderProxy*> t_found; // kept for its storage
+    OverlapCollector<decltype(accept)> collector(&probe, accept, t_found);
     m_impl->world.contactTest(&probe, collector);
-    std::vector<Collider*> out;
-    out.reserve(collector.found.size());
     for (ColliderProxy* p : collector.found)
         out.push_back(p->collider);
-    return out;
 }
 
 Transform& RaycastHit::GetTransform() const {
