@@ -150,6 +150,8 @@ struct Animator::Impl {
     // Storage handed back by the last update's dispatch, so a steady update allocates nothing.
     std::vector<Call> spareCalls;
     std::vector<FiredEvent> spareEvents;
+    std::vector<Call> spareMoves;
+    std::vector<Ref<Component>> spareReceivers;
     std::vector<Sampled> collected;
     std::vector<const AnimationEvent*> crossed;
     std::vector<Accum> accum;
@@ -583,8 +585,7 @@ struct Animator::Impl {
         if (!state || w <= 0.0f)
             return;
         Motions(*state, sampled);
-        const std::vector<Sampled> motions = sampled;
-        for (const Sampled& s : motions)
+        for (const Sampled& s : sampled)
             if (s.weight > 0.0f)
                 AccumulateClip(*s.clip, p.normalizedTime * s.clip->length, w * s.weight);
     }
@@ -960,14 +961,16 @@ void Animator::Update(float deltaTime) {
     im.spareEvents = std::move(events);
 
     GameObject& go = GetGameObject();
-    std::vector<Ref<Component>> receivers;
+    std::vector<Ref<Component>> receivers = std::move(im.spareReceivers);
+    receivers.clear();
     for (size_t i = 0; i < go.ComponentCount(); ++i) {
         Component& c = go.ComponentAt(i);
         if (c.IsActiveAndEnabled() && dynamic_cast<RootMotionReceiver*>(&c))
             receivers.emplace_back(&c);
     }
     if (!receivers.empty() || applyRootMotion) {
-        std::vector<Call> moves;
+        std::vector<Call> moves = std::move(im.spareMoves);
+        moves.clear();
         for (size_t l = 0; l < im.layers.size(); ++l) {
             const LayerRun& run = im.layers[l];
             for (const Playback* p : {&run.current, run.inTransition ? &run.next : nullptr})
@@ -978,6 +981,7 @@ void Animator::Update(float deltaTime) {
         for (const Call& call : moves)
             if (!callBehaviours(call))
                 return;
+        im.spareMoves = std::move(moves);
     }
     if (!receivers.empty()) {
         for (const Ref<Component>& r : receivers) {
@@ -990,6 +994,7 @@ void Animator::Update(float deltaTime) {
         transform.SetPositionAndRotation(transform.Position() + m_deltaPosition,
                                          math::Normalized(transform.Rotation() * m_deltaRotation));
     }
+    im.spareReceivers = std::move(receivers);
     finish();
 }
 

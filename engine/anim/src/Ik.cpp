@@ -182,18 +182,18 @@ void LookAtIK::OnSolve() {
         bone.SetRotation(math::Normalized(math::Slerp(math::k_Identity, full, amount) * bone.Rotation()));
     };
 
-    std::vector<Transform*> bones;
-    for (const Ref<Transform>& s : spine)
-        if (Transform* t = s.Get())
-            bones.push_back(t);
+    const auto live = static_cast<size_t>(std::count_if(
+        spine.begin(), spine.end(), [](const Ref<Transform>& s) { return s.Get() != nullptr; }));
     // The spine takes w * bodyWeight of the whole turn, split evenly; the head then brings the
     // total up to w * headWeight. Each step aims afresh, so its fraction is of what is left.
     const float bodyShare = math::Clamp01(bodyWeight) * w;
-    const float n = static_cast<float>(bones.size());
-    for (size_t i = 0; i < bones.size(); ++i)
-        turn(*bones[i], bodyShare / (n - static_cast<float>(i) * bodyShare));
-    const float left = bones.empty() ? 1.0f : 1.0f - bodyShare;
-    const float headShare = math::Clamp01(headWeight) * w - (bones.empty() ? 0.0f : bodyShare);
+    const float n = static_cast<float>(live);
+    size_t i = 0;
+    for (const Ref<Transform>& s : spine)
+        if (Transform* t = s.Get())
+            turn(*t, bodyShare / (n - static_cast<float>(i++) * bodyShare));
+    const float left = live == 0 ? 1.0f : 1.0f - bodyShare;
+    const float headShare = math::Clamp01(headWeight) * w - (live == 0 ? 0.0f : bodyShare);
     if (left > k_MinLength && headShare > 0.0f)
         turn(*h, headShare / left);
 }
@@ -322,12 +322,8 @@ void FootGrounder::OnSolve() {
     const float w = math::Clamp01(weight);
     if (!probe || w <= 0.0f)
         return;
-    struct Plan {
-        const GrounderLeg* leg;
-        Vector3 foot;
-        float offset;
-    };
-    std::vector<Plan> plans;
+    std::vector<LegPlan>& plans = m_plans;
+    plans.clear();
     float lowest = 0.0f;
     for (const GrounderLeg& leg : legs) {
         if (!leg.upper || !leg.lower || !leg.foot)
@@ -335,12 +331,12 @@ void FootGrounder::OnSolve() {
         const Vector3 foot = leg.foot->Position();
         const std::optional<float> ground = probe(foot);
         const float offset = ground ? math::Clamp(*ground + footHeight - foot.y, -maxStep, maxStep) : 0.0f;
-        plans.push_back(Plan{&leg, foot, offset});
+        plans.push_back(LegPlan{&leg, foot, offset});
         lowest = std::min(lowest, offset);
     }
     if (Transform* p = pelvis.Get(); p && lowest < 0.0f)
         p->SetPosition(p->Position() + math::k_Up * (lowest * w));
-    for (const Plan& plan : plans) {
+    for (const LegPlan& plan : plans) {
         Transform& foot = *plan.leg->foot;
         const Quaternion rotation = foot.Rotation();
         SolveTwoBone(*plan.leg->upper, *plan.leg->lower, foot, plan.foot + math::k_Up * (plan.offset * w));

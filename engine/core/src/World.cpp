@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include "engine/core/Assert.h"
+#include "engine/core/ScratchStack.h"
 
 #include <algorithm>
 #include <deque>
@@ -280,33 +281,41 @@ void World::Attached(GameObject& go, Component& c) {
         EnableComponent(c);
 }
 
+namespace {
+// Copies of the component and child lists that (de)activation walks, since the calls it makes may
+// add, remove or destroy them; one per level of the recursion, kept for their storage.
+thread_local ScratchStack<Ref<Component>> t_componentLists;
+thread_local ScratchStack<Ref<GameObject>> t_childLists;
+} // namespace
+
 void World::ActivateHierarchy(GameObject& go) {
     Ref<GameObject> self(&go);
-    std::vector<Ref<Component>> components;
-    components.reserve(go.m_components.size());
-    for (auto& c : go.m_components)
-        components.emplace_back(c.get());
-    for (const Ref<Component>& ref : components) {
-        if (!self || !go.ActiveInHierarchy())
-            return;
-        Component* c = ref.Get();
-        if (!c)
-            continue;
-        if (!c->m_created) {
-            c->m_created = true;
-            c->OnCreated();
-            if (!ref || !self || !go.ActiveInHierarchy())
+    {
+        const auto components = t_componentLists.Borrow();
+        for (auto& c : go.m_components)
+            components->emplace_back(c.get());
+        for (const Ref<Component>& ref : *components) {
+            if (!self || !go.ActiveInHierarchy())
+                return;
+            Component* c = ref.Get();
+            if (!c)
                 continue;
+            if (!c->m_created) {
+                c->m_created = true;
+                c->OnCreated();
+                if (!ref || !self || !go.ActiveInHierarchy())
+                    continue;
+            }
+            if (c->IsEnabled())
+                EnableComponent(*c);
         }
-        if (c->IsEnabled())
-            EnableComponent(*c);
     }
     if (!self || !go.ActiveInHierarchy())
         return;
-    std::vector<Ref<GameObject>> children;
+    const auto children = t_childLists.Borrow();
     for (Transform* child : go.GetTransform().Children())
-        children.emplace_back(&child->GetGameObject());
-    for (const Ref<GameObject>& ref : children) {
+        children->emplace_back(&child->GetGameObject());
+    for (const Ref<GameObject>& ref : *children) {
         GameObject* child = ref.Get();
         if (child && child->m_activeSelf && child->GetTransform().Parent() == &go.GetTransform() &&
             go.ActiveInHierarchy())
@@ -322,10 +331,10 @@ void World::DeactivateHierarchy(GameObject& go) {
         return;
     if (m_onDeactivated)
         m_onDeactivated(go);
-    std::vector<Ref<GameObject>> children;
+    const auto children = t_childLists.Borrow();
     for (Transform* child : go.GetTransform().Children())
-        children.emplace_back(&child->GetGameObject());
-    for (const Ref<GameObject>& ref : children)
+        children->emplace_back(&child->GetGameObject());
+    for (const Ref<GameObject>& ref : *children)
         if (GameObject* child = ref.Get(); child && child->m_activeSelf)
             DeactivateHierarchy(*child);
 }
@@ -519,12 +528,17 @@ GameObject* World::FindWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> World::FindAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> found;
+    FindAllWithTag(tag, found);
+    return found;
+}
+
+void World::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& found) const {
+    found.clear();
     ForEachLiveObject(false, [&](GameObject& go) {
         if (go.CompareTag(tag))
             found.push_back(&go);
         return false;
     });
-    return found;
 }
 
 } // namespace engine

@@ -303,26 +303,33 @@ bool NavMesh::Save(const std::filesystem::path& file, std::string* error) const 
 
 NavPath NavMesh::CalculatePath(const Vector3& from, const Vector3& to, uint32_t areaMask) const {
     NavPath path;
-    const dtQueryFilter filter = MakeFilter(areaMask);
-    std::vector<dtPolyRef> polys;
-    float start[3], end[3];
-    path.status = m_impl->PlanRoute(Ptr(from), Ptr(to), filter, polys, start, end);
-    if (path.status == PathStatus::Invalid)
-        return path;
-
-    constexpr int k_MaxCorners = 1024;
-    std::vector<float> corners(k_MaxCorners * 3);
-    int count = 0;
-    m_impl->query->findStraightPath(start, end, polys.data(), static_cast<int>(polys.size()), corners.data(),
-                                    nullptr, nullptr, &count, k_MaxCorners, 0);
-    if (count == 0) {
-        path.corners = {ToVector(start), ToVector(end)};
-        return path;
-    }
-    path.corners.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        path.corners.push_back(ToVector(&corners[static_cast<size_t>(i) * 3]));
+    CalculatePath(from, to, areaMask, path);
     return path;
+}
+
+void NavMesh::CalculatePath(const Vector3& from, const Vector3& to, uint32_t areaMask, NavPath& path) const {
+    constexpr int k_MaxCorners = 1024;
+    // Planning scratch kept for its storage, one per thread so that queries never share it.
+    thread_local std::vector<dtPolyRef> t_polys;
+    thread_local std::vector<float> t_corners;
+    path.corners.clear();
+    const dtQueryFilter filter = MakeFilter(areaMask);
+    float start[3], end[3];
+    path.status = m_impl->PlanRoute(Ptr(from), Ptr(to), filter, t_polys, start, end);
+    if (path.status == PathStatus::Invalid)
+        return;
+
+    t_corners.resize(k_MaxCorners * 3);
+    int count = 0;
+    m_impl->query->findStraightPath(start, end, t_polys.data(), static_cast<int>(t_polys.size()),
+                                    t_corners.data(), nullptr, nullptr, &count, k_MaxCorners, 0);
+    if (count == 0) {
+        path.corners.push_back(ToVector(start));
+        path.corners.push_back(ToVector(end));
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        path.corners.push_back(ToVector(&t_corners[static_cast<size_t>(i) * 3]));
 }
 
 std::optional<NavHit> NavMesh::SamplePosition(const Vector3& point, float maxDistance,

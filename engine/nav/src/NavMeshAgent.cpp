@@ -2,6 +2,7 @@
 
 #include "NavMeshImpl.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ScratchStack.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
@@ -206,7 +207,8 @@ void NavMeshAgent::Plan() {
         m_state->corridor.isValid(k_MaxPathPolys, nav.query.get(), &filter))
         return;
 
-    std::vector<dtPolyRef> polys;
+    thread_local std::vector<dtPolyRef> t_polys; // kept for its storage
+    std::vector<dtPolyRef>& polys = t_polys;
     float start[3], end[3];
     const PathStatus status = nav.PlanRoute(Ptr(m_position), Ptr(m_destination), filter, polys, start, end);
     if (status == PathStatus::Invalid) {
@@ -321,8 +323,10 @@ void NavSystem::Update(World& world, float deltaTime) {
     auto& agents = Agents();
     std::erase_if(agents, [](const Ref<NavMeshAgent>& a) { return !a; });
     // A copy: an agent's update may enable or disable others through the Transform hooks.
-    const std::vector<Ref<NavMeshAgent>> running = agents;
-    for (const Ref<NavMeshAgent>& ref : running) {
+    thread_local ScratchStack<Ref<NavMeshAgent>> t_running;
+    const auto running = t_running.Borrow();
+    running->assign(agents.begin(), agents.end());
+    for (const Ref<NavMeshAgent>& ref : *running) {
         NavMeshAgent* agent = ref.Get();
         if (!agent || !agent->IsActiveAndEnabled() || &agent->GetGameObject().GetWorld() != &world)
             continue;

@@ -8,10 +8,10 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
+#include <algorithm>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -94,10 +94,46 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const GameObject*, BodyProxy*> bodyByObject;
 
     using PairKey = std::pair<uint64_t, uint64_t>;
+    /// A set of pair keys kept as a sorted list, so that adding and removing pairs reuses its
+    /// storage.
+    class PairKeys {
+    public:
+        bool Contains(const PairKey& key) const {
+            return std::binary_search(m_keys.begin(), m_keys.end(), key);
+        }
+        /// False when `key` was there already.
+        bool Insert(const PairKey& key) {
+            const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+            if (at != m_keys.end() && *at == key)
+                return false;
+            m_keys.insert(at, key);
+            return true;
+        }
+        /// False when `key` was not there.
+        bool Erase(const PairKey& key) {
+            const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+            if (at == m_keys.end() || *at != key)
+                return false;
+            m_keys.erase(at);
+            return true;
+        }
+        void Clear() { m_keys.clear(); }
+
+    private:
+        std::vector<PairKey> m_keys;
+    };
     std::vector<TriggerPair> found;    // overlaps seen by the last Step
     std::vector<TriggerPair> reported; // pairs whose Enter has been delivered
-    std::set<PairKey> reportedKeys;
+    PairKeys reportedKeys;
     bool dispatching = false;
+
+    // Scratch of Step and DispatchTriggers, kept for its storage.
+    std::vector<btVector3> sweepFrom;                      // per body, where its sweep starts
+    std::vector<const btCollisionObject*> sweepCandidates; // objects one sweep may hit
+    std::vector<ColliderProxy*> overlaps;                  // what one trigger overlaps
+    PairKeys seenKeys;                                     // pairs found so far this step
+    PairKeys foundKeys;                                    // the pairs of `found`
+    std::vector<TriggerPair> dispatchList;                 // the pairs a dispatch walks
 };
 
 /// The friend through which the sources reach the components' private state.

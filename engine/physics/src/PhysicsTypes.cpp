@@ -39,6 +39,13 @@ std::vector<Collider*> OverlapSphere(const math::Vector3& position, float radius
     return pw ? pw->OverlapSphere(position, radius, layerMask, triggers) : std::vector<Collider*>{};
 }
 
+void OverlapSphere(const math::Vector3& position, float radius, uint32_t layerMask,
+                   QueryTriggerInteraction triggers, std::vector<Collider*>& found) {
+    found.clear();
+    if (const PhysicsWorld* pw = PhysicsWorld::Current())
+        pw->OverlapSphere(position, radius, layerMask, triggers, found);
+}
+
 void RegisterPhysicsTypes() {
     EnumNames<RigidbodyConstraints>::Set("RigidbodyConstraints",
                                          {{"None", RigidbodyConstraints::None},

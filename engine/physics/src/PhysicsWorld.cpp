@@ -1,5 +1,6 @@
 #include "PhysicsInternal.h"
 #include "engine/core/Assert.h"
+#include "engine/core/ScratchStack.h"
 #include "engine/core/World.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
@@ -123,8 +124,12 @@ struct CandidateRay : btCollisionWorld::RayResultCallback {
 struct CandidateSweep : btCollisionWorld::ConvexResultCallback {
     uint32_t mask;
     bool hitTriggers;
-    std::vector<const btCollisionObject*> objects;
-    CandidateSweep(uint32_t m, bool t) : mask(m), hitTriggers(t) {}
+    std::vector<const btCollisionObject*>& objects;
+    /// Gathers into `into`, which it empties first.
+    CandidateSweep(uint32_t m, bool t, std::vector<const btCollisionObject*>& into)
+        : mask(m), hitTriggers(t), objects(into) {
+        objects.clear();
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return AnyProxyOf(obj, [&](const ColliderProxy& p) { return QuerySees(p, mask, hitTriggers); });
@@ -140,8 +145,12 @@ struct CandidateSweep : btCollisionWorld::ConvexResultCallback {
 template <class Accept> struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* self;
     Accept accept;
-    std::vector<ColliderProxy*> found;
-    OverlapCollector(const btCollisionObject* s, Accept a) : self(s), accept(std::move(a)) {}
+    std::vector<ColliderProxy*>& found;
+    /// Gathers into `into`, which it empties first.
+    OverlapCollector(const btCollisionObject* s, Accept a, std::vector<ColliderProxy*>& into)
+        : self(s), accept(std::move(a)), found(into) {
+        found.clear();
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (obj == self)
@@ -163,19 +172,21 @@ template <class Accept> struct OverlapCollector : btCollisionWorld::ContactResul
 /// Calls one trigger call on every active and enabled component of `receiver`'s object and, when
 /// the collider rides on a body of another object, of the body's object too.
 void Deliver(Collider& receiver, Collider& other, TriggerCall call) {
+    // A call may destroy the components it runs next to, or end another pair at once (which
+    // delivers from inside this one): each level walks a copy of its own.
+    thread_local ScratchStack<Ref<Component>> t_components;
     Ref<Collider> otherRef(&other);
-    std::vector<Ref<GameObject>> targets{Ref<GameObject>(&receiver.GetGameObject())};
+    Ref<GameObject> targets[2] = {Ref<GameObject>(&receiver.GetGameObject()), nullptr};
     if (Rigidbody* rb = receiver.AttachedRigidbody(); rb && &rb->GetGameObject() != &receiver.GetGameObject())
-        targets.emplace_back(&rb->GetGameObject());
+        targets[1] = &rb->GetGameObject();
     for (const Ref<GameObject>& target : targets) {
         GameObject* go = target.Get();
         if (!go || !go->ActiveInHierarchy())
             continue;
-        std::vector<Ref<Component>> components;
-        components.reserve(go->ComponentCount());
+        const auto components = t_components.Borrow();
         for (size_t i = 0; i < go->ComponentCount(); ++i)
-            components.emplace_back(&go->ComponentAt(i));
-        for (const Ref<Component>& ref : components) {
+            components->emplace_back(&go->ComponentAt(i));
+        for (const Ref<Component>& ref : *components) {
             Component* c = ref.Get();
             Collider* o = otherRef.Get();
             if (!o)
@@ -404,15 +415,17 @@ void EndPairsOf(PhysicsWorld::Impl& impl, Collider& c, bool notify) {
     const uint64_t key = KeyOf(c.Id());
     std::erase_if(impl.found,
                   [&](const TriggerPair& p) { return KeyOf(p.a.Id()) == key || KeyOf(p.b.Id()) == key; });
-    std::vector<TriggerPair> ended;
+    // The exits delivered below may end further pairs: each level of that gets a list of its own.
+    thread_local ScratchStack<TriggerPair> t_ended;
+    const auto ended = t_ended.Borrow();
     for (const TriggerPair& p : impl.reported) {
         const auto pk = KeyOf(p);
-        if ((pk.first == key || pk.second == key) && impl.reportedKeys.erase(pk))
-            ended.push_back(p);
+        if ((pk.first == key || pk.second == key) && impl.reportedKeys.Erase(pk))
+            ended->push_back(p);
     }
-    std::erase_if(impl.reported, [&](const TriggerPair& p) { return !impl.reportedKeys.count(KeyOf(p)); });
+    std::erase_if(impl.reported, [&](const TriggerPair& p) { return !impl.reportedKeys.Contains(KeyOf(p)); });
     if (notify)
-        for (const TriggerPair& p : ended)
+        for (const TriggerPair& p : *ended)
             DeliverPair(p, k_Exit);
 }
 
@@ -700,7 +713,7 @@ namespace {
 /// The earliest solid (no triggers, not `self`, on a layer of `mask`) that a sphere of `radius`
 /// swept from `from` to `to` runs into, as the share of the way travelled and the surface normal.
 /// Surfaces the sphere moves along or away from do not stop it.
-std::optional<std::pair<float, btVector3>> SweepIntoSolids(const PhysicsWorld::Impl& impl,
+std::optional<std::pair<float, btVector3>> SweepIntoSolids(PhysicsWorld::Impl& impl,
                                                            const btCollisionObject* self, uint32_t mask,
                                                            float radius, const btVector3& from,
                                                            const btVector3& to);
@@ -753,7 +766,8 @@ void PhysicsWorld::Step(float dt) {
     }
 
     // Where each continuous body's sweep starts.
-    std::vector<btVector3> sweepFrom(impl.bodies.size());
+    std::vector<btVector3>& sweepFrom = impl.sweepFrom;
+    sweepFrom.resize(impl.bodies.size());
     for (size_t i = 0; i < impl.bodies.size(); ++i)
         if (impl.bodies[i]->body->getCcdMotionThreshold() > 0.0f)
             sweepFrom[i] = SweepCentre(*impl.bodies[i]->body);
@@ -836,7 +850,8 @@ void PhysicsWorld::Step(float dt) {
     }
 
     impl.found.clear();
-    std::set<Impl::PairKey> seen;
+    Impl::PairKeys& seen = impl.seenKeys;
+    seen.Clear();
     for (size_t i = 0; i < impl.colliders.size(); ++i) {
         ColliderProxy& trigger = *impl.colliders[i];
         if (!trigger.object || !trigger.inWorld || !trigger.collider->IsTrigger() ||
@@ -856,11 +871,11 @@ void PhysicsWorld::Step(float dt) {
             return !other.collider->IsTrigger() ||
                    KeyOf(trigger.collider->Id()) < KeyOf(other.collider->Id());
         };
-        OverlapCollector<decltype(accept)> collector(trigger.object.get(), accept);
+        OverlapCollector<decltype(accept)> collector(trigger.object.get(), accept, impl.overlaps);
         impl.world.contactTest(trigger.object.get(), collector);
         for (ColliderProxy* other : collector.found) {
             TriggerPair pair{Ref<Collider>(trigger.collider), Ref<Collider>(other->collider)};
-            if (seen.insert(KeyOf(pair)).second)
+            if (seen.Insert(KeyOf(pair)))
                 impl.found.push_back(pair);
         }
     }
@@ -871,40 +886,44 @@ void PhysicsWorld::DispatchTriggers() {
     if (impl.dispatching)
         return;
     impl.dispatching = true;
-    std::set<Impl::PairKey> foundKeys;
+    // Lists of this dispatch, kept in the world for their storage (a dispatch never nests).
+    Impl::PairKeys& foundKeys = impl.foundKeys;
+    foundKeys.Clear();
     for (const TriggerPair& p : impl.found)
-        foundKeys.insert(KeyOf(p));
+        foundKeys.Insert(KeyOf(p));
 
     // Calls may enable, disable or destroy colliders; every step re-checks the pair is still
     // reported, so a pair ended by a handler never hears a later call.
-    const std::vector<TriggerPair> previous = impl.reported;
+    std::vector<TriggerPair>& previous = impl.dispatchList;
+    previous.assign(impl.reported.begin(), impl.reported.end());
     for (const TriggerPair& p : previous) {
         const auto key = KeyOf(p);
-        if (!impl.reportedKeys.count(key))
+        if (!impl.reportedKeys.Contains(key))
             continue;
         if (!p.a || !p.b) {
-            impl.reportedKeys.erase(key);
+            impl.reportedKeys.Erase(key);
             continue;
         }
-        if (foundKeys.count(key)) {
+        if (foundKeys.Contains(key)) {
             DeliverPair(p, k_Stay);
         } else {
-            impl.reportedKeys.erase(key);
+            impl.reportedKeys.Erase(key);
             DeliverPair(p, k_Exit);
         }
     }
-    const std::vector<TriggerPair> fresh = impl.found;
+    std::vector<TriggerPair>& fresh = impl.dispatchList;
+    fresh.assign(impl.found.begin(), impl.found.end());
     for (const TriggerPair& p : fresh) {
         const auto key = KeyOf(p);
         Collider* a = p.a.Get();
         Collider* b = p.b.Get();
-        if (!a || !b || !a->m_proxy || !b->m_proxy || impl.reportedKeys.count(key))
+        if (!a || !b || !a->m_proxy || !b->m_proxy || impl.reportedKeys.Contains(key))
             continue;
-        impl.reportedKeys.insert(key);
+        impl.reportedKeys.Insert(key);
         impl.reported.push_back(p);
         DeliverPair(p, k_Enter);
     }
-    std::erase_if(impl.reported, [&](const TriggerPair& p) { return !impl.reportedKeys.count(KeyOf(p)); });
+    std::erase_if(impl.reported, [&](const TriggerPair& p) { return !impl.reportedKeys.Contains(KeyOf(p)); });
     impl.dispatching = false;
 }
 
@@ -932,7 +951,7 @@ void ForEachPart(const btCollisionObject* obj, uint32_t mask, bool hitTriggers, 
     }
 }
 
-std::optional<std::pair<float, btVector3>> SweepIntoSolids(const PhysicsWorld::Impl& impl,
+std::optional<std::pair<float, btVector3>> SweepIntoSolids(PhysicsWorld::Impl& impl,
                                                            const btCollisionObject* self, uint32_t mask,
                                                            float radius, const btVector3& from,
                                                            const btVector3& to) {
@@ -940,8 +959,8 @@ std::optional<std::pair<float, btVector3>> SweepIntoSolids(const PhysicsWorld::I
     btTransform start = btTransform::getIdentity(), end = btTransform::getIdentity();
     start.setOrigin(from);
     end.setOrigin(to);
-    CandidateSweep candidates(mask, false);
-    const_cast<btDiscreteDynamicsWorld&>(impl.world).convexSweepTest(&sphere, start, end, candidates);
+    CandidateSweep candidates(mask, false, impl.sweepCandidates);
+    impl.world.convexSweepTest(&sphere, start, end, candidates);
     const btVector3 direction = (to - from).normalized();
     std::optional<std::pair<float, btVector3>> best;
     for (const btCollisionObject* obj : candidates.objects) {
@@ -1043,7 +1062,8 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const math::Vector3& origin, 
     btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
     from.setOrigin(ToBt(origin));
     to.setOrigin(ToBt(origin + dir * length));
-    CandidateSweep candidates(layerMask, hitTriggers);
+    thread_local std::vector<const btCollisionObject*> t_candidates;
+    CandidateSweep candidates(layerMask, hitTriggers, t_candidates);
     m_impl->world.convexSweepTest(&sphere, from, to, candidates);
     std::optional<RaycastHit> best;
     for (const btCollisionObject* obj : candidates.objects)
@@ -1063,6 +1083,14 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const math::Vector3& origin, 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const math::Vector3& position, float radius,
                                                    uint32_t layerMask,
                                                    QueryTriggerInteraction triggers) const {
+    std::vector<Collider*> out;
+    OverlapSphere(position, radius, layerMask, triggers, out);
+    return out;
+}
+
+void PhysicsWorld::OverlapSphere(const math::Vector3& position, float radius, uint32_t layerMask,
+                                 QueryTriggerInteraction triggers, std::vector<Collider*>& out) const {
+    out.clear();
     const bool hitTriggers = HitsTriggers(*this, triggers);
     btSphereShape sphere(std::max(radius, 1e-4f));
     btCollisionObject probe;
@@ -1071,13 +1099,11 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const math::Vector3& position
     at.setOrigin(ToBt(position));
     probe.setWorldTransform(at);
     auto accept = [&](const ColliderProxy& p) { return QuerySees(p, layerMask, hitTriggers); };
-    OverlapCollector<decltype(accept)> collector(&probe, accept);
+    thread_local std::vector<ColliderProxy*> t_found; // kept for its storage
+    OverlapCollector<decltype(accept)> collector(&probe, accept, t_found);
     m_impl->world.contactTest(&probe, collector);
-    std::vector<Collider*> out;
-    out.reserve(collector.found.size());
     for (ColliderProxy* p : collector.found)
         out.push_back(p->collider);
-    return out;
 }
 
 Transform& RaycastHit::GetTransform() const {

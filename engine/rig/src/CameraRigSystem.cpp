@@ -1,6 +1,7 @@
 #include "engine/rig/CameraRigSystem.h"
 
 #include "RigInternal.h"
+#include "engine/core/ScratchStack.h"
 #include "engine/core/World.h"
 #include "engine/rig/FreeLookCamera.h"
 #include "engine/rig/ImpulseSource.h"
@@ -25,15 +26,19 @@ CameraBrain* PrimaryBrain(const World& world) {
     return nullptr;
 }
 
-// Live cameras of `world`, copied: an update may enable or disable others through their objects.
-std::vector<VirtualCameraBase*> LiveCameras(const World& world) {
+// Lists copied before the calls that walk them (the calls may enable or disable others through
+// their objects), kept for their storage.
+thread_local ScratchStack<VirtualCameraBase*> t_cameraLists;
+thread_local ScratchStack<Ref<TargetGroup>> t_groupLists;
+thread_local ScratchStack<Ref<CameraBrain>> t_brainLists;
+
+// Live cameras of `world` into `live`.
+void LiveCameras(const World& world, std::vector<VirtualCameraBase*>& live) {
     auto& cameras = detail::Cameras();
     std::erase_if(cameras, [](const Ref<VirtualCameraBase>& r) { return !r; });
-    std::vector<VirtualCameraBase*> live;
     for (const Ref<VirtualCameraBase>& ref : cameras)
         if (VirtualCameraBase* c = ref.Get(); c && c->IsActiveAndEnabled() && InWorld(*c, world))
             live.push_back(c);
-    return live;
 }
 
 const Transform* TrackedTarget(const VirtualCameraBase& c) {
@@ -76,7 +81,9 @@ float Reach(const ImpulseEvent& e, float distance) {
 namespace detail {
 
 void UpdateAllCameras(const World& world, const Vector3& worldUp, float deltaTime) {
-    for (VirtualCameraBase* c : LiveCameras(world))
+    const auto live = t_cameraLists.Borrow();
+    LiveCameras(world, *live);
+    for (VirtualCameraBase* c : *live)
         if (c->IsActiveAndEnabled())
             c->UpdateCameraState(worldUp, deltaTime);
 }
@@ -107,7 +114,9 @@ void CameraRigSystem::Update(World& world, float deltaTime, UpdatePhase phase) {
     // Groups first: the cameras that follow them read their centres.
     auto& groups = detail::Groups();
     std::erase_if(groups, [](const Ref<TargetGroup>& r) { return !r; });
-    for (const Ref<TargetGroup>& ref : std::vector<Ref<TargetGroup>>(groups))
+    const auto groupList = t_groupLists.Borrow();
+    groupList->assign(groups.begin(), groups.end());
+    for (const Ref<TargetGroup>& ref : *groupList)
         if (TargetGroup* g = ref.Get(); g && g->IsActiveAndEnabled() && InWorld(*g, world))
             g->DoUpdate();
 
@@ -124,10 +133,12 @@ void CameraRigSystem::Update(World& world, float deltaTime, UpdatePhase phase) {
         if (!fixedPhase)
             detail::UpdateAllCameras(world, up, deltaTime);
         break;
-    case UpdateMethod::SmartUpdate:
+    case UpdateMethod::SmartUpdate: {
         // A camera goes with its target: updated after the physics steps while the target moves
         // there (a body the simulation drives), else once per frame after animation.
-        for (VirtualCameraBase* c : LiveCameras(world)) {
+        const auto live = t_cameraLists.Borrow();
+        LiveCameras(world, *live);
+        for (VirtualCameraBase* c : *live) {
             if (!c->IsActiveAndEnabled())
                 continue;
             const Transform* target = TrackedTarget(*c);
@@ -151,12 +162,14 @@ void CameraRigSystem::Update(World& world, float deltaTime, UpdatePhase phase) {
             }
         }
         break;
+    }
     case UpdateMethod::ManualUpdate:
         break;
     }
 
-    const std::vector<Ref<CameraBrain>> brains = detail::Brains();
-    for (const Ref<CameraBrain>& ref : brains) {
+    const auto brains = t_brainLists.Borrow();
+    brains->assign(detail::Brains().begin(), detail::Brains().end());
+    for (const Ref<CameraBrain>& ref : *brains) {
         CameraBrain* b = ref.Get();
         if (!b || !b->IsActiveAndEnabled() || !InWorld(*b, world))
             continue;

@@ -1,5 +1,6 @@
 #include "engine/services/Services.h"
 
+#include "engine/core/ScratchStack.h"
 #include "engine/io/Settings.h"
 #include "engine/services/DesktopAds.h"
 #include "engine/services/DesktopNotifications.h"
@@ -132,8 +133,10 @@ void Services::Clear() {
 
 void Services::Poll(double unscaledNow) {
     // A service's callbacks may install or drop services; poll the list as it stood.
-    const auto polled = m_polled;
-    for (const auto& [service, p] : polled)
+    thread_local ScratchStack<std::pair<void*, Polled*>> t_lists;
+    const auto polled = t_lists.Borrow();
+    polled->assign(m_polled.begin(), m_polled.end());
+    for (const auto& [service, p] : *polled)
         if (std::any_of(m_polled.begin(), m_polled.end(), [&](const auto& e) { return e.second == p; }))
             p->Poll(unscaledNow);
 }

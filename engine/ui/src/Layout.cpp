@@ -1,6 +1,7 @@
 #include "engine/ui/Layout.h"
 
 #include "LayoutTree.h"
+#include "engine/core/ScratchStack.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -180,8 +181,10 @@ void BuildLayout(math::Vector2 screen, LayoutTree& tree) {
             EnabledCanvas(canvas->GetGameObject()) == canvas)
             roots.push_back(canvas);
     }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // By sorting order, keeping scene order among equals: an insertion sort, in place.
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t j = i; j > 0 && roots[j]->sortingOrder < roots[j - 1]->sortingOrder; --j)
+            std::swap(roots[j], roots[j - 1]);
     for (const Canvas* canvas : roots) {
         LayoutNode root;
         LayoutCanvas(*canvas, screen, root);
@@ -197,8 +200,11 @@ void BuildLayout(math::Vector2 screen, LayoutTree& tree) {
 
 Rect ScreenRectOf(const GameObject& object) {
     const math::Vector2 screen = ScreenSize();
-    // The chain from the outermost canvas (or the outermost ancestor) down to the object.
-    std::vector<const GameObject*> chain;
+    // The chain from the outermost canvas (or the outermost ancestor) down to the object, in a
+    // list kept for its storage: widgets placed every frame ask for their rectangles.
+    thread_local ScratchStack<const GameObject*> t_chains;
+    const auto lease = t_chains.Borrow();
+    std::vector<const GameObject*>& chain = *lease;
     size_t canvasAt = 0;
     const Canvas* canvas = nullptr;
     for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {

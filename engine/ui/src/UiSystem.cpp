@@ -74,10 +74,12 @@ Handler HandlerOn(const GameObject& object, bool rigOn) {
 // A node stops pointers when a raycast-target graphic is on it or a widget that takes pointers
 // is (such a widget is hit inside its own rectangle even without a graphic).
 bool StopsPointers(const LayoutNode& node, bool rigOn) {
-    for (const Graphic* graphic : node.object->GetComponents<Graphic>())
-        if (graphic->IsActiveAndEnabled() && graphic->raycastTarget && (rigOn || !IsTouchWidget(*graphic)))
-            return true;
-    return HandlerOn(*node.object, rigOn).kind != Kind::None;
+    bool stops = false;
+    node.object->ForEachComponent<Graphic>([&](const Graphic* graphic) {
+        stops = stops || (graphic->IsActiveAndEnabled() && graphic->raycastTarget &&
+                          (rigOn || !IsTouchWidget(*graphic)));
+    });
+    return stops || HandlerOn(*node.object, rigOn).kind != Kind::None;
 }
 
 bool TouchWidgetsShown() {

@@ -64,10 +64,14 @@ void PathManager::DeletePath() {
 void PathManager::CalculateRoute(engine::Transform& source, engine::Transform& destination) {
     DeletePath();
     InitPath();
+    RouteRibbon(source, destination);
+}
+
+void PathManager::RouteRibbon(engine::Transform& source, engine::Transform& destination) {
     if (const engine::nav::NavMesh* mesh = engine::nav::NavMesh::Current()) {
-        path = mesh->CalculatePath(source.Position(), destination.Position(), engine::nav::k_AllAreas);
+        mesh->CalculatePath(source.Position(), destination.Position(), engine::nav::k_AllAreas, path);
         if (path.status != engine::nav::PathStatus::Invalid && !path.corners.empty()) {
-            corners = path.corners;
+            corners.assign(path.corners.begin(), path.corners.end());
             for (auto& corner : corners)
                 corner.y += pathOffset;
         }
@@ -159,10 +163,14 @@ engine::Sequence PathManager::Follow() {
         t.SetPosition(engine::math::MoveTowards(t.Position(), corners[target], step));
         if (glm::distance(t.Position(), corners[target]) < k_ReachCorner)
             k = (k + 1) % corners.size();
-        // The ribbon follows the player: rebuilt from where they stand now, without a new fade.
+        // The ribbon follows the player: routed from where they stand now, without a new fade;
+        // the same ribbon object while it lasts.
         if (engine::Transform* player = m_PlayerNode.Get();
             player && !pathtargets.empty() && pathtargets.front()) {
-            CalculateRoute(*player, pathtargets.front()->GetTransform());
+            if (pathLine)
+                RouteRibbon(*player, pathtargets.front()->GetTransform());
+            else
+                CalculateRoute(*player, pathtargets.front()->GetTransform());
             if (engine::render::LineRenderer* line = pathLine.Get())
                 line->colorGradient = GradientColor;
             ApplyAlpha(pathMaterial ? pathMaterial->GetFloat("_Alpha") : 1.0f);

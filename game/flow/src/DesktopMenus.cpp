@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 namespace game {
 
@@ -455,20 +457,25 @@ void DesktopMenus::UpdateLevelHud() {
         hints->GetTransform().Parent()->GetGameObject().SetActive(show);
         if (show) {
             const auto& k = GameOptions::Current().keys;
-            const auto name = [&](engine::input::Action a) {
-                return std::string(engine::input::KeyName(k.KeyFor(a)));
+            // Composed every frame (keys may be rebound) into a buffer kept for its storage.
+            std::string& text = m_hintText;
+            text.clear();
+            const auto add = [&](std::initializer_list<std::string_view> parts) {
+                for (std::string_view part : parts)
+                    text += part;
             };
+            const auto name = [&](engine::input::Action a) { return engine::input::KeyName(k.KeyFor(a)); };
             using A = engine::input::Action;
-            std::string text = name(A::MoveForward) + name(A::MoveLeft) + name(A::MoveBack) +
-                               name(A::MoveRight) + " " + UiString("hint_move") + "   " + name(A::Run) + " " +
-                               UiString("hint_run") + "   " + name(A::Jump) + " " + UiString("hint_jump") +
-                               "   " + name(A::Fly) + " " + UiString("hint_fly");
+            add({name(A::MoveForward), name(A::MoveLeft), name(A::MoveBack), name(A::MoveRight), " ",
+                 UiString("hint_move"), "   ", name(A::Run), " ", UiString("hint_run"), "   ", name(A::Jump),
+                 " ", UiString("hint_jump"), "   ", name(A::Fly), " ", UiString("hint_fly")});
             UIManager* ui = UIManager::Instance();
             Button* action = ui ? ui->ActionButton.Get() : nullptr;
             if (action && action->GetGameObject().ActiveInHierarchy())
-                text += "   Return " + UiString("hint_action");
-            text += "   Escape " + UiString("hint_pause");
-            hints->text = text;
+                add({"   Return ", UiString("hint_action")});
+            add({"   Escape ", UiString("hint_pause")});
+            if (hints->text != text)
+                hints->text = text;
             // Return works the mission's action button when it is up.
             if (action && action->GetGameObject().ActiveInHierarchy() && input &&
                 input->GetKeyDown(Key::Return))

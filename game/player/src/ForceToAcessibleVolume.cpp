@@ -20,12 +20,12 @@ void ForceToAcessibleVolume::Bind(engine::TypeBuilder<ForceToAcessibleVolume>& t
         .Field("outsideVolume", &ForceToAcessibleVolume::outsideVolume);
 }
 
-bool ForceToAcessibleVolume::InsideAnotherVolume(const engine::Collider* left) const {
+bool ForceToAcessibleVolume::InsideAnotherVolume(const engine::Collider* left) {
     if (accesibleVolumeLayer < 0 || accesibleVolumeLayer >= 32)
         return false;
-    for (engine::Collider* volume :
-         engine::physics::OverlapSphere(GetTransform().Position(), 0.01f, 1u << accesibleVolumeLayer,
-                                        engine::physics::QueryTriggerInteraction::Collide))
+    engine::physics::OverlapSphere(GetTransform().Position(), 0.01f, 1u << accesibleVolumeLayer,
+                                   engine::physics::QueryTriggerInteraction::Collide, m_volumes);
+    for (engine::Collider* volume : m_volumes)
         if (volume != left)
             return true;
     return false;

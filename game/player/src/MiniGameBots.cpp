@@ -65,7 +65,7 @@ void Finger::Feed(engine::input::Input& input) {
     }
 }
 
-bool Shown(const std::string& path) {
+bool Shown(std::string_view path) {
     engine::World* world = engine::World::CurrentOrNull();
     const engine::GameObject* go = world ? world->Find(path) : nullptr;
     return go && go->ActiveInHierarchy();
@@ -107,8 +107,8 @@ bool RingBot::Feed(engine::input::TouchControls& controls, double now) {
     if (!world)
         return false;
     const engine::ui::NavigationIndicator* marker = nullptr;
-    for (const engine::ui::NavigationIndicator* m :
-         world->FindObjectsOfType<engine::ui::NavigationIndicator>())
+    world->FindObjectsOfType(m_markers);
+    for (const engine::ui::NavigationIndicator* m : m_markers)
         if (m->IsActiveAndEnabled()) {
             marker = m;
             break;
@@ -157,7 +157,8 @@ bool FishBot::Feed(Finger& finger, double now) {
     engine::World& world = engine::World::Current();
     const engine::GameObject* catcher = world.FindWithTag("Catcher");
     engine::GameObject* fish = nullptr;
-    for (engine::GameObject* f : world.FindAllWithTag("Fish"))
+    world.FindAllWithTag("Fish", m_fishes);
+    for (engine::GameObject* f : m_fishes)
         if (auto* body = f->GetComponent<engine::Rigidbody>(); body && !body->IsKinematic())
             fish = f;
     if (!catcher || !fish) {

@@ -88,6 +88,12 @@ TEST_F(NavMeshQueries, StartOffTheMeshHasNoRoute) {
         const NavPath path = s_mesh->CalculatePath(start, {-20, 0, -20});
         EXPECT_EQ(path.status, PathStatus::Invalid) << start.x << ", " << start.y << ", " << start.z;
         EXPECT_TRUE(path.corners.empty());
+        // Written into a path that held a route, none of the old route stays.
+        NavPath reused = s_mesh->CalculatePath({-20, 0, 1}, {20, 0, -1});
+        ASSERT_FALSE(reused.corners.empty());
+        s_mesh->CalculatePath(start, {-20, 0, -20}, engine::nav::k_AllAreas, reused);
+        EXPECT_EQ(reused.status, PathStatus::Invalid);
+        EXPECT_TRUE(reused.corners.empty());
     }
 }
 

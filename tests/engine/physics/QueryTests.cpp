@@ -166,6 +166,11 @@ TEST_F(PhysicsTest, OverlapSphereFindsCollidersInReachOnly) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Ball", "Near"}));
     EXPECT_EQ(physics.OverlapSphere({0.0f, 0.0f, 0.0f}, 1.0f, 1u << 8).size(), 1u);
+    // Into a list of the caller's: what the list held before is gone.
+    physics.OverlapSphere({0.0f, 0.0f, 0.0f}, 1.0f, 1u << 8,
+                          engine::physics::QueryTriggerInteraction::UseGlobal, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front()->GetGameObject().GetName(), "Ball");
 }
 
 TEST_F(PhysicsTest, CapsuleMeshAndTerrainAnswerRays) {

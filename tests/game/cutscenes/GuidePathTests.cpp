@@ -113,6 +113,23 @@ TEST_F(GuidePath, FollowObjectRunsAheadCornerToCornerAndStopsAtTheLast) {
     EXPECT_EQ(trail.GetTransform().Position(), stopped);
 }
 
+TEST_F(GuidePath, WhileTheTrailRunsOneRibbonObjectFollowsThePlayer) {
+    engine::GameObject& trail = rt.World().CreateGameObject("Trail");
+    manager->followObject = &trail;
+    manager->hasFollowTrail = true;
+    manager->FindPath();
+    const engine::ObjectId ribbon = manager->pathLine->GetGameObject().Id();
+    engine::Transform& player = rt.World().Find("Player")->GetTransform();
+    player.SetPosition({-15, 0, 10});
+    rt.Step();
+    ASSERT_TRUE(manager->pathLine);
+    EXPECT_EQ(manager->pathLine->GetGameObject().Id(), ribbon);
+    ASSERT_FALSE(manager->pathLine->positions.empty());
+    // The route starts where the player now stands.
+    EXPECT_NEAR(manager->pathLine->positions.front().x, -15.0f, 0.05f);
+    EXPECT_NEAR(manager->pathLine->positions.front().z, 10.0f, 0.05f);
+}
+
 TEST_F(GuidePath, MissingPlayerOrTargetIsLoggedAndBuildsNothing) {
     rt.World().Find("Player")->SetTag("Untagged");
     manager->FindPath();

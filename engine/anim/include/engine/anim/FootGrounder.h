@@ -44,6 +44,14 @@ public:
 protected:
     void CollectBones(std::vector<Transform*>& out) const override;
     void OnSolve() override;
+
+private:
+    struct LegPlan {
+        const GrounderLeg* leg;
+        Vector3 foot;
+        float offset;
+    };
+    std::vector<LegPlan> m_plans; ///< scratch of OnSolve, kept for its storage
 };
 
 } // namespace engine::anim

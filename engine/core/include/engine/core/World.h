@@ -108,6 +108,8 @@ public:
     GameObject* Find(std::string_view nameOrPath) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+    /// The same into `found` (cleared first), which keeps its storage from call to call.
+    void FindAllWithTag(std::string_view tag, std::vector<GameObject*>& found) const;
 
     // --- Frame steps (called by the runtime in frame order) -----------------------------------
     /// First frames of every component enabled since the last call (and of those they enable).

@@ -103,6 +103,9 @@ public:
     /// agent height vertically of it, or the route is Invalid. A target that is off the mesh or
     /// on a part that cannot be reached gives a Partial route to the reachable point nearest it.
     NavPath CalculatePath(const Vector3& from, const Vector3& to, uint32_t areaMask = k_AllAreas) const;
+    /// The same route written into `path`, reusing its storage: a route planned every frame
+    /// allocates nothing once `path` has grown.
+    void CalculatePath(const Vector3& from, const Vector3& to, uint32_t areaMask, NavPath& path) const;
     /// The point of the mesh nearest `point` within `maxDistance` units (a sphere), if any.
     std::optional<NavHit> SamplePosition(const Vector3& point, float maxDistance,
                                          uint32_t areaMask = k_AllAreas) const;

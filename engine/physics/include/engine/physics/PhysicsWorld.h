@@ -115,6 +115,9 @@ public:
     std::vector<Collider*>
     OverlapSphere(const math::Vector3& position, float radius, uint32_t layerMask = k_AllLayers,
                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+    /// The same into `found` (cleared first), which keeps its storage from call to call.
+    void OverlapSphere(const math::Vector3& position, float radius, uint32_t layerMask,
+                       QueryTriggerInteraction triggers, std::vector<Collider*>& found) const;
 
     /// Bodies and colliders currently in the simulation.
     size_t BodyCount() const;
@@ -147,6 +150,9 @@ std::optional<RaycastHit> SphereCast(const math::Vector3& origin, float radius,
 std::vector<Collider*> OverlapSphere(const math::Vector3& position, float radius,
                                      uint32_t layerMask = k_AllLayers,
                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+/// The same into `found` (cleared first; left empty without a physics world).
+void OverlapSphere(const math::Vector3& position, float radius, uint32_t layerMask,
+                   QueryTriggerInteraction triggers, std::vector<Collider*>& found);
 
 /// Registers Rigidbody and the collider types for scene files (once; later calls do nothing).
 void RegisterPhysicsTypes();

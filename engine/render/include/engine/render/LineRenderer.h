@@ -50,7 +50,9 @@ public:
     void SetPositionCount(int count);
     void SetPosition(int index, const Vector3& position);
     Vector3 GetPosition(int index) const;
-    void SetPositions(std::vector<Vector3> points) { positions = std::move(points); }
+    /// Copies `points` into the line's own list, whose storage stays: a line set anew every
+    /// frame allocates only when it grows.
+    void SetPositions(const std::vector<Vector3>& points) { positions.assign(points.begin(), points.end()); }
 
     /// Width at `t` in 0..1 along the line, world units.
     float WidthAt(float t) const;

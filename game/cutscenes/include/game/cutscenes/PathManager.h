@@ -78,7 +78,10 @@ protected:
     void OnFirstFrame() override { InitPath(); }
 
 private:
+    /// A new ribbon object along the route from `source` to `destination`.
     void CalculateRoute(engine::Transform& source, engine::Transform& destination);
+    /// Routes the current ribbon (when there is one) from `source` to `destination`.
+    void RouteRibbon(engine::Transform& source, engine::Transform& destination);
     void ApplyAlpha(float alpha);
     engine::Sequence Fade();
     engine::Sequence Follow();

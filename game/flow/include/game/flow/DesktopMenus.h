@@ -63,6 +63,7 @@ private:
     engine::Ref<engine::GameObject> m_optionsPanel;
     engine::Ref<engine::ui::Text> m_optionsMessage;
     engine::Ref<engine::ui::Text> m_hints;
+    std::string m_hintText; ///< the key hints as last composed
     std::vector<Row> m_rows;
     std::vector<engine::Ref<engine::ui::Text>> m_keyLabels;
     std::optional<int> m_capturing;

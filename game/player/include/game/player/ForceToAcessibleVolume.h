@@ -36,5 +36,7 @@ protected:
 
 private:
     /// The body's position lies in an accessible volume other than `left`.
-    bool InsideAnotherVolume(const engine::Collider* left) const;
+    bool InsideAnotherVolume(const engine::Collider* left);
+
+    std::vector<engine::Collider*> m_volumes; ///< scratch of InsideAnotherVolume, kept for its storage
 };

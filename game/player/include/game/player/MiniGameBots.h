@@ -6,11 +6,16 @@
 #include "engine/math/Vector.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace engine {
 class GameObject;
 class Transform;
 } // namespace engine
+namespace engine::ui {
+class NavigationIndicator;
+} // namespace engine::ui
 
 namespace game::bots {
 
@@ -34,7 +39,7 @@ private:
 };
 
 /// True when the scene object at `path` is shown (active in the hierarchy).
-bool Shown(const std::string& path);
+bool Shown(std::string_view path);
 /// Where the main camera shows a world point: pixels (bottom-left origin) and depth; empty when
 /// no camera is there.
 bool Project(const engine::math::Vector3& world, engine::math::Vector3& screen);
@@ -51,6 +56,7 @@ public:
     bool Feed(engine::input::TouchControls& controls, double now);
 
 private:
+    std::vector<engine::ui::NavigationIndicator*> m_markers; ///< scratch of Feed, kept for its storage
     engine::Ref<engine::GameObject> m_ring;
     int m_rings = 0;
     bool m_boosted = false;
@@ -67,6 +73,7 @@ public:
 private:
     bool m_miss;
     bool m_started = false;
+    std::vector<engine::GameObject*> m_fishes; ///< scratch of Feed, kept for its storage
     engine::Ref<engine::GameObject> m_fish;
     engine::math::Vector3 m_lastPosition{0.0f};
     double m_lastSeen = 0.0;
