@@ -64,6 +64,42 @@ GLuint Compile(GLenum type, const char* source, std::string& error) {
     return shader;
 }
 
+/// Compiles and links one program of the renderer's pair and looks up its uniforms.
+template <class Program>
+bool Link(const std::string& vertex, const std::string& fragment, Program& program, std::string& error) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, vertex.c_str(), error);
+    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment.c_str(), error) : 0;
+    if (!vs || !fs) {
+        if (vs)
+            glDeleteShader(vs);
+        return false;
+    }
+    program.id = glCreateProgram();
+    glAttachShader(program.id, vs);
+    glAttachShader(program.id, fs);
+    glLinkProgram(program.id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program.id, sizeof log, nullptr, log);
+        error = std::string("shader link: ") + log;
+        return false;
+    }
+    auto uniform = [&](const char* name) { return glGetUniformLocation(program.id, name); };
+    program.uViewProjection = uniform("u_ViewProjection");
+    program.uLightDirection = uniform("u_LightDirection");
+    program.uLightColor = uniform("u_LightColor");
+    program.uAmbient = uniform("u_Ambient");
+    program.uCameraPosition = uniform("u_CameraPosition");
+    program.uFog = uniform("u_Fog");
+    program.uFogColor = uniform("u_FogColor");
+    program.uUnlit = uniform("u_Unlit");
+    return true;
+}
+
 /// The six planes of a view-projection's frustum (inward normals), for culling spheres.
 struct Frustum {
     math::Vector4 planes[6];
@@ -121,11 +157,22 @@ struct Renderer::Gpu {
         std::weak_ptr<const Mesh> owner;
         GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei indexCount = 0;
+        bool faceted = false; // every triangle one colour and one normal at all three corners
     };
 
-    GLuint program = 0;
-    GLint uViewProjection = -1, uLightDirection = -1, uLightColor = -1, uAmbient = -1, uCameraPosition = -1,
-          uFog = -1, uFogColor = -1, uUnlit = -1;
+    struct Program {
+        GLuint id = 0;
+        GLint uViewProjection = -1, uLightDirection = -1, uLightColor = -1, uAmbient = -1,
+              uCameraPosition = -1, uFog = -1, uFogColor = -1, uUnlit = -1;
+        float unlit = -1.0f; // the value u_Unlit holds
+    };
+
+    // Faceted meshes (nearly all of them) are drawn with a program whose colour is the same over
+    // a whole triangle, so the rasteriser interpolates nothing; lines, particles and the few
+    // smooth meshes keep the interpolating one.
+    Program smooth;
+    Program faceted;
+    const Program* current = nullptr;
     GLuint instanceBuffer = 0;
     size_t instanceCapacity = 0; // bytes
     std::unordered_map<uint64_t, MeshBuffers> meshes;
@@ -146,8 +193,9 @@ struct Renderer::Gpu {
         Release(stream);
         if (instanceBuffer)
             glDeleteBuffers(1, &instanceBuffer);
-        if (program)
-            glDeleteProgram(program);
+        for (const Program* p : {&smooth, &faceted})
+            if (p->id)
+                glDeleteProgram(p->id);
     }
 
     static void Release(MeshBuffers& m) {
@@ -191,7 +239,41 @@ struct Renderer::Gpu {
                      mesh->Indices().data(), GL_STATIC_DRAW);
         VertexLayout();
         m.indexCount = static_cast<GLsizei>(mesh->Indices().size());
+        m.faceted = IsFaceted(*mesh);
         return m;
+    }
+
+    /// One colour and one normal at the three corners of every triangle, and no triangle so large
+    /// that fog taken from one corner would show as steps between neighbouring faces (the fog of a
+    /// scene grows over hundreds of metres: across 64 m it changes by a few hundredths at most).
+    static bool IsFaceted(const Mesh& mesh) {
+        constexpr float k_LongestEdge = 64.0f;
+        const std::vector<Vertex>& v = mesh.Vertices();
+        const std::vector<uint32_t>& index = mesh.Indices();
+        for (size_t i = 0; i + 2 < index.size(); i += 3) {
+            const Vertex& a = v[index[i]];
+            const Vertex& b = v[index[i + 1]];
+            const Vertex& c = v[index[i + 2]];
+            if (a.normal != b.normal || a.normal != c.normal || a.color != b.color || a.color != c.color)
+                return false;
+            if (math::Distance(a.position, b.position) > k_LongestEdge ||
+                math::Distance(b.position, c.position) > k_LongestEdge ||
+                math::Distance(c.position, a.position) > k_LongestEdge)
+                return false;
+        }
+        return true;
+    }
+
+    /// Makes `program` current with u_Unlit at `unlit`.
+    void Use(Program& program, float unlit) {
+        if (current != &program) {
+            glUseProgram(program.id);
+            current = &program;
+        }
+        if (program.unlit != unlit) {
+            glUniform1f(program.uUnlit, unlit);
+            program.unlit = unlit;
+        }
     }
 
     /// Frees the GPU copies of meshes nobody holds any more.
@@ -277,50 +359,26 @@ void Renderer::SetRenderScale(float scale) {
 }
 
 std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
-    // The sources keep to what both dialects accept; only the version line differs.
-    auto source = [](const char* text) {
+    // The sources keep to what both dialects accept; only the version line differs. The faceted
+    // program is the same source with FACETED defined.
+    auto source = [](const char* text, bool faceted) {
         std::string s(text);
         constexpr std::string_view k_Desktop = "#version 330 core";
         if (!epoxy_is_desktop_gl() && s.compare(0, k_Desktop.size(), k_Desktop) == 0)
             s.replace(0, k_Desktop.size(), "#version 300 es");
+        if (faceted)
+            s.insert(s.find('\n') + 1, "#define FACETED 1\n");
         return s;
     };
+    std::unique_ptr<Renderer> renderer(new Renderer());
+    Gpu& gpu = *renderer->m_gpu;
     std::string why;
-    const GLuint vs = Compile(GL_VERTEX_SHADER, source(shaders::k_Vertex).c_str(), why);
-    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, source(shaders::k_Fragment).c_str(), why) : 0;
-    if (!vs || !fs) {
-        if (vs)
-            glDeleteShader(vs);
+    if (!Link(source(shaders::k_Vertex, false), source(shaders::k_Fragment, false), gpu.smooth, why) ||
+        !Link(source(shaders::k_Vertex, true), source(shaders::k_Fragment, true), gpu.faceted, why)) {
         if (error)
             *error = why;
         return nullptr;
     }
-    std::unique_ptr<Renderer> renderer(new Renderer());
-    Gpu& gpu = *renderer->m_gpu;
-    gpu.program = glCreateProgram();
-    glAttachShader(gpu.program, vs);
-    glAttachShader(gpu.program, fs);
-    glLinkProgram(gpu.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(gpu.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(gpu.program, sizeof log, nullptr, log);
-        if (error)
-            *error = std::string("shader link: ") + log;
-        return nullptr;
-    }
-    auto uniform = [&](const char* name) { return glGetUniformLocation(gpu.program, name); };
-    gpu.uViewProjection = uniform("u_ViewProjection");
-    gpu.uLightDirection = uniform("u_LightDirection");
-    gpu.uLightColor = uniform("u_LightColor");
-    gpu.uAmbient = uniform("u_Ambient");
-    gpu.uCameraPosition = uniform("u_CameraPosition");
-    gpu.uFog = uniform("u_Fog");
-    gpu.uFogColor = uniform("u_FogColor");
-    gpu.uUnlit = uniform("u_Unlit");
     glGenBuffers(1, &gpu.instanceBuffer);
     return renderer;
 }
@@ -422,21 +480,26 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
     const Transform& eye = camera.GetTransform();
     const Vector3 eyePosition = eye.Position();
 
-    glUseProgram(gpu.program);
-    glUniformMatrix4fv(gpu.uViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     Vector3 lightDirection(0.0f, -1.0f, 0.0f);
     Vector3 lightColor(0.0f);
     if (const Light* light = Light::Find(world)) {
         lightDirection = math::Normalized(light->Direction());
         lightColor = Vector3(light->color.r, light->color.g, light->color.b) * light->intensity;
     }
-    glUniform3fv(gpu.uLightDirection, 1, glm::value_ptr(lightDirection));
-    glUniform3fv(gpu.uLightColor, 1, glm::value_ptr(lightColor));
-    glUniform3f(gpu.uAmbient, env.ambientColor.r, env.ambientColor.g, env.ambientColor.b);
-    glUniform3fv(gpu.uCameraPosition, 1, glm::value_ptr(eyePosition));
     const float fogMode = !env.fog ? 0.0f : static_cast<float>(static_cast<int>(env.fogMode) + 1);
-    glUniform4f(gpu.uFog, fogMode, env.fogStartDistance, env.fogEndDistance, env.fogDensity);
-    glUniform3f(gpu.uFogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
+    for (Gpu::Program* program : {&gpu.smooth, &gpu.faceted}) {
+        glUseProgram(program->id);
+        glUniformMatrix4fv(program->uViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniform3fv(program->uLightDirection, 1, glm::value_ptr(lightDirection));
+        glUniform3fv(program->uLightColor, 1, glm::value_ptr(lightColor));
+        glUniform3f(program->uAmbient, env.ambientColor.r, env.ambientColor.g, env.ambientColor.b);
+        glUniform3fv(program->uCameraPosition, 1, glm::value_ptr(eyePosition));
+        glUniform4f(program->uFog, fogMode, env.fogStartDistance, env.fogEndDistance, env.fogDensity);
+        glUniform3f(program->uFogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
+        glUniform1f(program->uUnlit, 0.0f);
+        program->unlit = 0.0f;
+    }
+    gpu.current = &gpu.faceted;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -446,7 +509,6 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
-    glUniform1f(gpu.uUnlit, 0.0f);
 
     // --- Opaque: one instanced draw per mesh, the nearest first ------------------------------------
     // Near objects drawn first fill the depth buffer, so the rasteriser skips shading most of what
@@ -517,6 +579,7 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
             instances.push_back(opaque[end++].instance);
         glFrontFace(opaque[start].mirrored ? GL_CCW : GL_CW);
         Gpu::MeshBuffers& buffers = gpu.Upload(opaque[start].keep);
+        gpu.Use(buffers.faceted ? gpu.faceted : gpu.smooth, 0.0f);
         glBindVertexArray(buffers.vao);
         gpu.BindInstances(instances.data(), instances.size());
         glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr,
@@ -566,8 +629,8 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         if (item.mesh) {
             glEnable(GL_CULL_FACE);
             glFrontFace(item.mirrored ? GL_CCW : GL_CW);
-            glUniform1f(gpu.uUnlit, 0.0f);
             Gpu::MeshBuffers& buffers = gpu.Upload(item.meshData);
+            gpu.Use(buffers.faceted ? gpu.faceted : gpu.smooth, 0.0f);
             glBindVertexArray(buffers.vao);
             gpu.BindInstances(&item.instance, 1);
             glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr, 1);
@@ -598,7 +661,7 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         if (item.particles)
             m_triangles += indices.size() / 3;
         glDisable(GL_CULL_FACE);
-        glUniform1f(gpu.uUnlit, 1.0f);
+        gpu.Use(gpu.smooth, 1.0f);
         gpu.Stream(vertices, indices);
         gpu.BindInstances(&identity, 1);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr,

@@ -8,6 +8,9 @@ namespace engine::render::shaders {
 // The picture is the same: faces are flat-shaded (all three corners share the face normal, so
 // the light is the same at every pixel), and fog is linear in distance at the scale of any one
 // triangle as long as meshes that reach far across the view are split into cells (the sea is).
+// With FACETED defined (meshes whose every triangle has one colour and one normal) the colour is
+// taken from one corner and not interpolated at all. The corners' fog differs a little, so a
+// faceted face is fogged as its last corner is; faces are small against the fog's distances.
 const char* const k_Vertex = R"(#version 330 core
 precision highp float;
 
@@ -34,7 +37,11 @@ uniform vec4 u_Fog;            // mode (0 off, 1 linear, 2 exp, 3 exp2), start, 
 uniform vec3 u_FogColor;
 uniform float u_Unlit;         // 1: colour as given (lines, particles)
 
+#ifdef FACETED
+flat out vec4 v_Color;
+#else
 out vec4 v_Color;
+#endif
 
 void main() {
     mat4 model = mat4(a_Model0, a_Model1, a_Model2, a_Model3);
@@ -68,7 +75,11 @@ void main() {
 const char* const k_Fragment = R"(#version 330 core
 precision highp float;
 
+#ifdef FACETED
+flat in vec4 v_Color;
+#else
 in vec4 v_Color;
+#endif
 
 layout(location = 0) out vec4 o_Color;
 

@@ -225,6 +225,37 @@ TEST_F(Rendering, FogBlendsDistantObjectsIntoTheFogColour) {
     EXPECT_NEAR(c.g, 0.5f, 0.03f);
 }
 
+// Most meshes are drawn with one colour per face; one whose corners differ in colour, or whose face
+// reaches far enough for fog to change along it, must still be shaded corner to corner.
+TEST_F(Rendering, ColourAndFogChangeAcrossFacesWhoseCornersDiffer) {
+    auto add = [&](const Vertex(&corners)[3]) {
+        MeshBuilder b;
+        b.AddTriangle(b.AddVertex(corners[0]), b.AddVertex(corners[1]), b.AddVertex(corners[2]));
+        auto& go = world.CreateGameObject("Face");
+        go.AddComponent<MeshRenderer>()->SetMesh(b.Build());
+    };
+    const Vector3 back(0, 0, -1), up(0, 1, 0);
+    add({Vertex{Vector3(0, 1, 5), back, Color::k_Red}, Vertex{Vector3(1, -1, 5), back, Color::k_Green},
+         Vertex{Vector3(-1, -1, 5), back, Color::k_Blue}});
+    const Color middle = Draw().At(80, 55);
+    EXPECT_GT(middle.r, 0.15f);
+    EXPECT_GT(middle.g, 0.15f);
+    EXPECT_GT(middle.b, 0.15f);
+
+    world.DestroyImmediate(*world.Find("Face"));
+    auto* settings = world.FindObjectOfType<RenderSettings>();
+    settings->fog = true;
+    settings->fogColor = Color::k_Green;
+    settings->fogStartDistance = 0.0f;
+    settings->fogEndDistance = 60.0f;
+    // A red floor from 4 to 100 units ahead, one face, one colour at every corner.
+    add({Vertex{Vector3(-3, -1, 4), up, Color::k_Red}, Vertex{Vector3(0, -1, 100), up, Color::k_Red},
+         Vertex{Vector3(3, -1, 4), up, Color::k_Red}});
+    const Image image = Draw();
+    const Color near = image.At(80, 40), far = image.At(80, 57);
+    EXPECT_GT(near.r, far.r + 0.2f) << "near " << near.r << ", far " << far.r;
+}
+
 TEST_F(Rendering, BlendedObjectsMixWithWhatIsBehindThem) {
     AddBox(Vector3(0, 0, 8), Color::k_Red, 2.0f);
     MeshRenderer* glass = AddBox(Vector3(0, 0, 4), Color::k_Green, 1.0f);
