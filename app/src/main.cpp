@@ -19,12 +19,28 @@
 #include <iostream>
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 std::atomic<bool> g_interrupted{false};
 
 void OnSignal(int) {
     g_interrupted = true;
+}
+
+// A frame frees large blocks (the graphics driver's per-frame command and vertex storage) and takes
+// them again in the next. By default the allocator hands the freed top of its heap back to the
+// system each time and takes it back with fresh, zeroed pages, and that round trip of page faults
+// cost a menu frame more than its own work. The heap keeps what it has grown to instead.
+void KeepHeap() {
+#if defined(__GLIBC__)
+    constexpr int k_KeptBytes = 256 << 20;
+    mallopt(M_TRIM_THRESHOLD, k_KeptBytes);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
 }
 
 // What a run reads before its first scene: a check that skipped these would pass content the game
@@ -237,6 +253,7 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepHeap();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const auto cl = app::ParseCommandLine(args, error);

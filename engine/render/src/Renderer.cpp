@@ -19,6 +19,13 @@ namespace engine::render {
 
 namespace {
 
+/// Triangles submitted between two flushes of the command stream. A software rasteriser starts
+/// shading only what has been flushed to it, so one flush per frame leaves its threads idle while
+/// the main thread transforms and bins the whole scene, and the main thread idle while they shade
+/// it. Handing the scene over in parts lets both run at once (on the island, from about 40 to
+/// about 60 frames a second); much smaller parts cost more in per-flush overhead than they gain.
+constexpr size_t k_FlushTriangles = 10000;
+
 /// What the shader reads per drawn object.
 struct Instance {
     float model[16];
@@ -501,6 +508,7 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         return a.distance < b.distance;
     });
     std::vector<Instance>& instances = gpu.batch;
+    size_t unflushed = 0;
     for (size_t start = 0; start < opaque.size();) {
         size_t end = start;
         instances.clear();
@@ -514,6 +522,11 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(instances.size()));
         ++m_drawCalls;
+        unflushed += static_cast<size_t>(buffers.indexCount) / 3 * instances.size();
+        if (unflushed >= k_FlushTriangles) {
+            glFlush();
+            unflushed = 0;
+        }
         start = end;
     }
 
@@ -596,6 +609,8 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
     glDisable(GL_BLEND);
     glFrontFace(GL_CW);
     glBindVertexArray(0);
+    // The rasteriser shades the rest of the scene while the caller goes on (the UI, the next camera).
+    glFlush();
 }
 
 Image Renderer::ReadPixels() const {

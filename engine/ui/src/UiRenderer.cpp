@@ -1,5 +1,6 @@
 #include "engine/ui/UiRenderer.h"
 
+#include "DrawListPainter.h"
 #include "LayoutTree.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
@@ -19,7 +20,6 @@
 #include <cmath>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 #include <string>
 #include <unordered_map>
@@ -131,6 +131,7 @@ struct UiRenderer::State {
     std::string notice;
     std::string message;
     Uint64 messageUntil = 0;
+    DrawListPainter painter;
     bool ready = false;
 
     ImFont* PickFont(bool wantBold, float size) const {
@@ -365,8 +366,9 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext, std::filesystem::path
         io.FontDefault = m_state->PickFont(false, k_GuiFontSize);
     }
 
-    if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
-        io::LogError("UI: Dear ImGui could not start on this window");
+    std::string why;
+    if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !m_state->painter.Init(&why)) {
+        io::LogError("UI: Dear ImGui could not start on this window" + (why.empty() ? "" : ": " + why));
         ImGui::DestroyContext();
         m_state->regular.clear();
         m_state->bold.clear();
@@ -383,7 +385,7 @@ void UiRenderer::Shutdown() {
         if (texture.id)
             glDeleteTextures(1, &texture.id);
     m_state->textures.clear();
-    ImGui_ImplOpenGL3_Shutdown();
+    m_state->painter.Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     m_state->regular.clear();
@@ -394,7 +396,6 @@ void UiRenderer::Shutdown() {
 void UiRenderer::Draw() {
     if (!m_state->ready)
         return;
-    ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     g_pixelToGui = ImVec2(io.DisplaySize.x / static_cast<float>(Screen::Width()),
@@ -469,7 +470,7 @@ void UiRenderer::Draw() {
     }
 
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    m_state->painter.Render(*ImGui::GetDrawData());
 }
 
 void UiRenderer::SetNotice(std::string text) {

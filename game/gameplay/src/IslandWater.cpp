@@ -15,6 +15,8 @@ using namespace island;
 namespace {
 
 constexpr float k_TriggerDepth = 2.0f; // metres of water the trigger reaches below the surface
+constexpr float k_SeaCell = 200.0f;    // metres across a cell of the sea near the island
+constexpr float k_SeaFine = 2400.0f;   // metres from the centre the sea keeps cells that small
 
 /// A flat disc facing +Y, `sides` corners on a circle of `radius`.
 std::shared_ptr<Mesh> Disc(float radius, int sides) {
@@ -26,6 +28,35 @@ std::shared_ptr<Mesh> Disc(float radius, int sides) {
         AddOutward(b, Vector3(0.0f), Vector3(std::sin(a0) * radius, 0.0f, std::cos(a0) * radius),
                    Vector3(std::sin(a1) * radius, 0.0f, std::cos(a1) * radius), below, Color::k_White);
     }
+    return b.Build();
+}
+
+/// A flat ring facing +Y from `inner` (0: a full disc) to `outer`, cut into cells about `cell`
+/// metres across out to `fine` metres from the centre and growing by half a ring per ring beyond.
+/// Light and fog are worked out at the corners of faces, so one face reaching from under the
+/// camera to the horizon would carry the horizon's fog right up to the shore; cells this small
+/// keep the fog where it belongs, and the far rings, all in deep fog, need no such care.
+std::shared_ptr<Mesh> CellDisc(float inner, float outer, float cell, float fine) {
+    std::vector<float> radii{inner};
+    while (radii.back() < outer) {
+        const float r = radii.back();
+        radii.push_back(std::min(outer, r < fine ? r + cell : r * 1.5f));
+    }
+    const int sides = std::max(8, static_cast<int>(std::ceil(2.0f * engine::math::k_Pi * fine / cell)));
+    auto at = [sides](float radius, int side) {
+        const float a = 2.0f * engine::math::k_Pi * static_cast<float>(side) / static_cast<float>(sides);
+        return Vector3(std::sin(a) * radius, 0.0f, std::cos(a) * radius);
+    };
+    MeshBuilder b;
+    const Vector3 below(0.0f, -1.0f, 0.0f);
+    for (size_t ring = 0; ring + 1 < radii.size(); ++ring)
+        for (int i = 0; i < sides; ++i) {
+            const Vector3 in0 = at(radii[ring], i), in1 = at(radii[ring], i + 1);
+            const Vector3 out0 = at(radii[ring + 1], i), out1 = at(radii[ring + 1], i + 1);
+            if (radii[ring] > 0.0f)
+                AddOutward(b, in0, out0, in1, below, Color::k_White);
+            AddOutward(b, in1, out0, out1, below, Color::k_White);
+        }
     return b.Build();
 }
 
@@ -57,7 +88,9 @@ void IslandWater::OnCreated() {
     self.SetPosition(center);
 
     engine::GameObject& surface = CreateChild(self, "Surface", layers::k_Water);
-    AddRenderer(surface, Disc(radius, body == WaterBody::Lake ? 20 : 32), true, color);
+    AddRenderer(surface,
+                body == WaterBody::Lake ? Disc(radius, 20) : CellDisc(0.0f, radius, k_SeaCell, k_SeaFine),
+                true, color);
 
     auto* trigger = GetGameObject().AddComponent<engine::BoxCollider>();
     trigger->SetIsTrigger(true);
@@ -73,7 +106,12 @@ void IslandWater::OnCreated() {
         engine::GameObject& seabed = CreateChild(self, "Seabed", layers::k_Water);
         seabed.GetTransform().SetLocalPosition(Vector3(0.0f, lowest - f.Settings().seaLevel - 0.5f, 0.0f));
         // Coloured as the terrain's deepest ground, so the seam at the terrain's edge does not show.
-        AddRenderer(seabed, Disc(radius, 32), false, Color{0.10f, 0.24f, 0.32f, 1.0f});
+        // Within the terrain's square the ground lies above it everywhere, so it starts just inside
+        // the square's edge.
+        const Vector2 size = f.Settings().size;
+        const float hidden = 0.95f * 0.5f * std::min(size.x, size.y);
+        AddRenderer(seabed, CellDisc(std::min(hidden, radius), radius, k_SeaCell, k_SeaFine), false,
+                    Color{0.10f, 0.24f, 0.32f, 1.0f});
     }
 }
 

@@ -248,6 +248,35 @@ TEST_F(IslandWorld, TheAccessibleVolumesHoldThePlayerStartTheVillageAndTheSkyAbo
 
 // --- The environment scene ------------------------------------------------------------------------
 
+// Light and fog are worked out at the corners of faces: a sea face reaching from the shore to the
+// horizon would show the horizon's fog at the shore, so near the island no edge may be long.
+TEST_F(IslandWorld, TheSeaAndItsFloorNearTheIslandAreCutIntoSmallCells) {
+    auto& sea = Add<game::IslandWater>("Sea");
+    sea.body = game::WaterBody::Sea;
+    sea.extent = 16000.0f;
+    for (const char* part : {"Sea/Surface", "Sea/Seabed"}) {
+        const engine::GameObject* go = world.Find(part);
+        ASSERT_NE(go, nullptr) << part;
+        const auto mesh = go->GetComponent<engine::render::MeshRenderer>()->GetMesh();
+        ASSERT_NE(mesh, nullptr);
+        const auto& v = mesh->Vertices();
+        const auto& index = mesh->Indices();
+        size_t near = 0;
+        for (size_t i = 0; i + 2 < index.size(); i += 3) {
+            const Vector3 a = v[index[i]].position, b = v[index[i + 1]].position,
+                          c = v[index[i + 2]].position;
+            const auto flat = [](const Vector3& p) { return std::hypot(p.x, p.z); };
+            if (std::min({flat(a), flat(b), flat(c)}) > 2000.0f)
+                continue;
+            ++near;
+            const float longest = std::max(
+                {engine::math::Distance(a, b), engine::math::Distance(b, c), engine::math::Distance(c, a)});
+            ASSERT_LT(longest, 300.0f) << part << " face " << i / 3;
+        }
+        EXPECT_GT(near, 0u) << part;
+    }
+}
+
 TEST(EnvironmentScene, LoadsWithoutErrorsAndPutsThePlayerStartOnTheVillageStreet) {
     engine::io::LogCapture log;
     test::TestRuntime rt{VELMORA_CONTENT};
