@@ -19,7 +19,6 @@ namespace engine::audio {
 /// How a clip keeps its samples; every sample reads back as a float in [-1, 1].
 enum class SampleFormat { Int16, Float32 };
 
-class AudioClip;
 class DeferredSamples;
 
 /// Immutable PCM sound: one or two interleaved channels at a sample rate. Shared between the main
