@@ -142,22 +142,65 @@ AudioClip AudioClip::FromStereo(std::string name, const std::vector<float>& left
     return FromFloat(std::move(name), std::move(interleaved), 2, sampleRate);
 }
 
+AudioClip AudioClip::Deferred(std::string name, std::shared_ptr<DeferredSamples> samples) {
+    VEL_ASSERT(samples != nullptr, "a deferred clip needs its samples to come");
+    AudioClip clip =
+        FromSamples(std::move(name), std::vector<float>{}, samples->Channels(), samples->SampleRate());
+    clip.m_frames = samples->FrameCount();
+    clip.m_deferred = std::move(samples);
+    return clip;
+}
+
+const AudioClip* AudioClip::Supplied() const {
+    return m_deferred->Made();
+}
+
+bool AudioClip::Ready() const {
+    return !m_deferred || Supplied() != nullptr;
+}
+
+void AudioClip::WaitUntilReady() const {
+    if (m_deferred)
+        m_deferred->Wait();
+}
+
+float AudioClip::DeferredSample(std::size_t frame, int channel) const {
+    const AudioClip* made = Supplied();
+    return made != nullptr ? made->Sample(frame, channel) : 0.0f;
+}
+
 SampleFormat AudioClip::Format() const {
+    if (m_deferred) {
+        const AudioClip* made = Supplied();
+        return made != nullptr ? made->Format() : SampleFormat::Float32;
+    }
     return std::holds_alternative<std::vector<int16_t>>(m_samples) ? SampleFormat::Int16
                                                                    : SampleFormat::Float32;
 }
 
 const int16_t* AudioClip::Int16Samples() const {
+    if (m_deferred) {
+        const AudioClip* made = Supplied();
+        return made != nullptr ? made->Int16Samples() : nullptr;
+    }
     const auto* ints = std::get_if<std::vector<int16_t>>(&m_samples);
     return ints != nullptr ? ints->data() : nullptr;
 }
 
 const float* AudioClip::FloatSamples() const {
+    if (m_deferred) {
+        const AudioClip* made = Supplied();
+        return made != nullptr ? made->FloatSamples() : nullptr;
+    }
     const auto* floats = std::get_if<std::vector<float>>(&m_samples);
     return floats != nullptr ? floats->data() : nullptr;
 }
 
 float AudioClip::Peak() const {
+    if (m_deferred) {
+        const AudioClip* made = Supplied();
+        return made != nullptr ? made->Peak() : 0.0f;
+    }
     float peak = 0.0f;
     std::visit(
         [&](const auto& samples) {
@@ -256,6 +299,26 @@ std::optional<AudioClip> AudioClip::ParseWav(std::string name, std::span<const s
             samples[i] = static_cast<int16_t>(in.U16(dataAt + 2 * i));
     }
     return FromInt16(std::move(name), std::move(samples), format->channels, format->sampleRate);
+}
+
+void DeferredSamples::Supply(ClipPtr made) {
+    VEL_ASSERT(made != nullptr && made->m_deferred == nullptr, "deferred samples come from a made clip");
+    VEL_ASSERT(made->Channels() == m_channels && made->SampleRate() == m_sampleRate &&
+                   made->FrameCount() == m_frames,
+               "supplied samples must have the shape their clips were promised");
+    {
+        std::lock_guard lock(m_lock);
+        if (m_keep)
+            return;
+        m_keep = std::move(made);
+        m_made.store(m_keep.get(), std::memory_order_release);
+    }
+    m_supplied.notify_all();
+}
+
+void DeferredSamples::Wait() const {
+    std::unique_lock lock(m_lock);
+    m_supplied.wait(lock, [this] { return m_keep != nullptr; });
 }
 
 std::optional<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file, std::string* error) {

@@ -24,7 +24,8 @@ constexpr double k_MaxSilentStep = 10.0;
 
 } // namespace
 
-AudioSystem::AudioSystem(Mode mode, std::filesystem::path contentFolder) : m_previous(g_current) {
+AudioSystem::AudioSystem(Mode mode, std::filesystem::path contentFolder, std::filesystem::path bakedFolder)
+    : m_previous(g_current) {
     g_current = this;
     if (!contentFolder.empty())
         ClipLibrary::SetContentFolder(std::move(contentFolder));
@@ -34,11 +35,15 @@ AudioSystem::AudioSystem(Mode mode, std::filesystem::path contentFolder) : m_pre
     m_mixer->SetPaused(g_paused);
     m_mixer->SetGroupVolumes(g_musicVolume, g_effectsVolume);
     m_mixer->SetEffectsPaused(g_effectsPaused);
-    if (m_device != 0)
+    if (m_device != 0) {
         SDL_PauseAudioDevice(m_device, 0);
+        m_soundMaker = ClipLibrary::MakeBuiltInsInBackground(std::move(bakedFolder));
+    }
 }
 
 AudioSystem::~AudioSystem() {
+    if (m_soundMaker.joinable())
+        m_soundMaker.join();
     if (m_device != 0)
         SDL_CloseAudioDevice(m_device);
     if (m_subsystemStarted)

@@ -1,6 +1,7 @@
 #include "engine/audio/ClipLibrary.h"
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/SoundCache.h"
 #include "engine/audio/Sounds.h"
 #include "engine/io/Files.h"
 #include "engine/io/Log.h"
@@ -10,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace engine::audio {
 namespace {
@@ -131,6 +133,39 @@ ClipPtr ClipLibrary::Find(std::string_view name, std::string* error) {
     std::lock_guard lock(library.lock);
     auto& table = tableFor();
     return table.emplace(std::string(name), std::move(clip)).first->second;
+}
+
+std::thread ClipLibrary::MakeBuiltInsInBackground(std::filesystem::path bakedFolder) {
+    std::vector<SoundCache::Pending> pending;
+    {
+        Library& library = TheLibrary();
+        std::lock_guard lock(library.lock);
+        std::vector<std::string_view> order(Sounds::Names().begin(), Sounds::Names().end());
+        std::stable_partition(order.begin(), order.end(), [](std::string_view n) { return n == "music"; });
+        for (const std::string_view name : order) {
+            if (library.builtIns.contains(name))
+                continue;
+            const Sounds::Shape shape = *Sounds::ShapeOf(name);
+            auto samples = std::make_shared<DeferredSamples>(shape.channels, shape.sampleRate, shape.frames);
+            library.builtIns.emplace(std::string(name), std::make_shared<const AudioClip>(
+                                                            AudioClip::Deferred(std::string(name), samples)));
+            pending.push_back({std::string(name), std::move(samples)});
+        }
+    }
+    if (pending.empty())
+        return {};
+    std::filesystem::path file = bakedFolder.empty() ? bakedFolder : bakedFolder / SoundCache::k_FileName;
+    return std::thread([pending = std::move(pending), file = std::move(file)] {
+        const std::string report = SoundCache::Supply(file, pending);
+        if (!report.empty())
+            io::LogInfo("Audio: the sound cache " + report);
+    });
+}
+
+void ClipLibrary::ForgetBuiltIns() {
+    Library& library = TheLibrary();
+    std::lock_guard lock(library.lock);
+    library.builtIns.clear();
 }
 
 ClipPtr ClipLibrary::Get(std::string_view name) {

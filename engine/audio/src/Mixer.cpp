@@ -176,7 +176,10 @@ void Mixer::RenderVoice(Voice& voice, float* out, std::size_t frames, bool& ende
         return;
     }
     const AudioClip& clip = *voice.clip;
-    if (out == nullptr) {
+    // A clip whose samples are still being made plays on in silence, so it ends when it would have
+    // and is heard from where it has got to once they arrive (fading in, without a click).
+    const bool ready = clip.Ready();
+    if (out == nullptr || !ready) {
         const float pitch =
             std::isfinite(voice.params.pitch)
                 ? std::clamp(voice.params.pitch, VoiceParams::k_MinPitch, VoiceParams::k_MaxPitch)
@@ -192,7 +195,7 @@ void Mixer::RenderVoice(Voice& voice, float* out, std::size_t frames, bool& ende
                 ended = true;
             }
         }
-        voice.gain = TargetGain(voice);
+        voice.gain = ready ? TargetGain(voice) : 0.0f;
         return;
     }
     if (const int16_t* ints = clip.Int16Samples())

@@ -358,25 +358,31 @@ std::span<const std::string_view> Sounds::Names() {
     return k_Names;
 }
 
-std::optional<AudioClip> Sounds::SilentStandIn(std::string_view name) {
+std::optional<Sounds::Shape> Sounds::ShapeOf(std::string_view name) {
     // The shape of each synthesised sound; a test holds these to what the synthesis makes.
-    struct Shape {
+    struct Entry {
         std::string_view name;
         std::size_t frames;
         int channels;
     };
-    static constexpr Shape k_Shapes[] = {{"click", 2880, 1},
+    static constexpr Entry k_Shapes[] = {{"click", 2880, 1},
                                          {"whoosh", 26400, 2},
                                          {"win", 76800, 1},
                                          {"fail", 84000, 1},
                                          {"music", 921600, 2}};
-    for (const Shape& shape : k_Shapes)
-        if (shape.name == name)
-            return AudioClip::FromInt16(
-                std::string(name),
-                std::vector<int16_t>(shape.frames * static_cast<std::size_t>(shape.channels)), shape.channels,
-                synth::k_DefaultRate);
+    for (const Entry& entry : k_Shapes)
+        if (entry.name == name)
+            return Shape{entry.channels, synth::k_DefaultRate, entry.frames};
     return std::nullopt;
+}
+
+std::optional<AudioClip> Sounds::SilentStandIn(std::string_view name) {
+    const std::optional<Shape> shape = ShapeOf(name);
+    if (!shape)
+        return std::nullopt;
+    return AudioClip::FromInt16(
+        std::string(name), std::vector<int16_t>(shape->frames * static_cast<std::size_t>(shape->channels)),
+        shape->channels, shape->sampleRate);
 }
 
 std::optional<AudioClip> Sounds::ByName(std::string_view name) {

@@ -54,7 +54,7 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     m_timelines = std::make_unique<timeline::TimelineSystem>(m_config.contentDir);
     m_audio = std::make_unique<audio::AudioSystem>(m_config.sound ? audio::AudioSystem::Mode::Device
                                                                   : audio::AudioSystem::Mode::Silent,
-                                                   m_config.contentDir);
+                                                   m_config.contentDir, m_config.bakedDir);
     input::Input::SetCurrent(&m_input);
     input::TouchControls::SetCurrent(&m_controls);
     // HUD markers stand where the main camera shows their objects, with or without a window.

@@ -1,6 +1,7 @@
 #include "engine/audio/Mixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace engine::audio {
@@ -21,6 +22,13 @@ std::vector<VoiceId> Ended(Mixer& mixer) {
     MixerReport report;
     mixer.Collect(report);
     return report.ended;
+}
+
+float PeakOf(const std::vector<float>& out) {
+    float peak = 0.0f;
+    for (const float v : out)
+        peak = std::max(peak, std::abs(v));
+    return peak;
 }
 
 void ExpectFrames(const std::vector<float>& out, const std::vector<float>& expected) {
@@ -125,6 +133,32 @@ TEST(Mixer, WithoutAnOutputPositionsAdvanceAsIfRendered) {
     mixer.Render(nullptr, 24000);
     mixer.Collect(report);
     EXPECT_DOUBLE_EQ(report.positions[0].seconds, 0.25) << "wrapped around";
+}
+
+TEST(Mixer, AClipPlayedBeforeItsSamplesArriveKeepsTimeInSilenceThenFadesInWhereItHasGot) {
+    auto samples = std::make_shared<DeferredSamples>(1, 48000, 4800);
+    const auto clip = std::make_shared<const AudioClip>(AudioClip::Deferred("late", samples));
+    EXPECT_FALSE(clip->Ready());
+    EXPECT_EQ(clip->Length(), 0.1);
+    EXPECT_EQ(clip->Sample(10, 0), 0.0f);
+    Mixer mixer(48000);
+    const VoiceId voice = mixer.Start(clip, {});
+    const std::vector<float> early = Render(mixer, 1000);
+    EXPECT_EQ(PeakOf(early), 0.0f);
+    MixerReport report;
+    mixer.Collect(report);
+    ASSERT_EQ(report.positions.size(), 1u);
+    EXPECT_DOUBLE_EQ(report.positions[0].seconds, 1000.0 / 48000) << "time went on in silence";
+
+    samples->Supply(Mono(std::vector<float>(4800, 0.5f)));
+    EXPECT_TRUE(clip->Ready());
+    EXPECT_EQ(clip->Sample(10, 0), 0.5f);
+    const std::vector<float> late = Render(mixer, 3000);
+    EXPECT_LT(late[0], 0.05f) << "fades in instead of clicking";
+    EXPECT_NEAR(late[2 * 999], 0.5f, 1e-6f);
+    EXPECT_TRUE(Ended(mixer).empty());
+    Render(mixer, 800);
+    EXPECT_EQ(Ended(mixer), std::vector<VoiceId>{voice}) << "ends when it would have had it been heard";
 }
 
 TEST(Mixer, VoicesBeyondTheLimitEndAtOnce) {

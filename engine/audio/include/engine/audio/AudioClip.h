@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,8 +19,12 @@ namespace engine::audio {
 /// How a clip keeps its samples; every sample reads back as a float in [-1, 1].
 enum class SampleFormat { Int16, Float32 };
 
+class DeferredSamples;
+
 /// Immutable PCM sound: one or two interleaved channels at a sample rate. Shared between the main
-/// thread and the mixer through ClipPtr, so it never changes after construction.
+/// thread and the mixer through ClipPtr, so it never changes after construction, with one exception:
+/// a deferred clip has its name, channels, rate and length from the start and gets its samples once,
+/// later, from another thread (see Deferred). Until then it reads as silence and Ready() is false.
 class AudioClip {
 public:
     /// Largest WAV file accepted, in bytes (about six minutes of 48 kHz stereo 16-bit sound).
@@ -36,6 +43,9 @@ public:
     /// A stereo clip from two channel buffers (the shorter one is padded with silence).
     static AudioClip FromStereo(std::string name, const std::vector<float>& left,
                                 const std::vector<float>& right, int sampleRate);
+    /// A clip of the shape `samples` was made for, whose samples it supplies later
+    /// (DeferredSamples::Supply): code can hold it, play it and wait for its end before they exist.
+    static AudioClip Deferred(std::string name, std::shared_ptr<DeferredSamples> samples);
 
     /// Parses a RIFF/WAVE file held in memory: PCM 8 or 16 bit, or IEEE float 32 bit (plain or
     /// WAVE_FORMAT_EXTENSIBLE), mono or stereo. Every size field is checked against the bytes there
@@ -57,8 +67,16 @@ public:
     /// Duration in seconds at pitch 1.
     double Length() const { return static_cast<double>(m_frames) / m_sampleRate; }
 
-    /// The sample of `channel` at `frame`, in [-1, 1]. Both must be in range.
+    /// False while a deferred clip waits for its samples; true for every other clip.
+    bool Ready() const;
+    /// Returns once Ready() is true (at once for a clip that is not deferred).
+    void WaitUntilReady() const;
+
+    /// The sample of `channel` at `frame`, in [-1, 1] (0 while the clip is not ready). Both must be
+    /// in range.
     float Sample(std::size_t frame, int channel) const {
+        if (m_deferred)
+            return DeferredSample(frame, channel);
         const std::size_t index =
             frame * static_cast<std::size_t>(m_channels) + static_cast<std::size_t>(channel);
         if (const auto* ints = std::get_if<std::vector<int16_t>>(&m_samples))
@@ -67,16 +85,21 @@ public:
     }
     /// Largest absolute sample value.
     float Peak() const;
-    /// The interleaved samples when the clip holds 16-bit ones, else null.
+    /// The interleaved samples when the clip holds 16-bit ones, else null (also while not ready).
     const int16_t* Int16Samples() const;
-    /// The interleaved samples when the clip holds float ones, else null.
+    /// The interleaved samples when the clip holds float ones, else null (also while not ready).
     const float* FloatSamples() const;
 
 private:
+    friend class DeferredSamples;
     AudioClip() = default;
+    /// The clip holding a deferred clip's samples, or null while there is none yet.
+    const AudioClip* Supplied() const;
+    float DeferredSample(std::size_t frame, int channel) const;
 
     std::string m_name;
     std::variant<std::vector<int16_t>, std::vector<float>> m_samples;
+    std::shared_ptr<DeferredSamples> m_deferred; ///< Set for deferred clips only.
 
     /// The shared part of FromFloat and FromInt16: checks, whole frames only.
     template <class SampleType>
@@ -89,5 +112,34 @@ private:
 
 /// Clips are shared read-only between sources, the clip library and the mixer.
 using ClipPtr = std::shared_ptr<const AudioClip>;
+
+/// The samples of deferred clips, handed over once by whoever makes them (a worker thread) and read
+/// by the clips from any thread, the mixer's included: Ready is one atomic read, never a lock.
+class DeferredSamples {
+public:
+    /// Samples to come of `frames` frames of `channels` channels (1 or 2) at `sampleRate`.
+    DeferredSamples(int channels, int sampleRate, std::size_t frames)
+        : m_channels(channels), m_sampleRate(sampleRate), m_frames(frames) {}
+    int Channels() const { return m_channels; }
+    int SampleRate() const { return m_sampleRate; }
+    std::size_t FrameCount() const { return m_frames; }
+
+    /// Gives every clip made over this its samples. `made` must have this shape and must not be
+    /// deferred itself; only the first call counts.
+    void Supply(ClipPtr made);
+    /// The clip holding the samples, or null before Supply.
+    const AudioClip* Made() const { return m_made.load(std::memory_order_acquire); }
+    /// Returns once Supply has been called.
+    void Wait() const;
+
+private:
+    const int m_channels;
+    const int m_sampleRate;
+    const std::size_t m_frames;
+    std::atomic<const AudioClip*> m_made{nullptr};
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_supplied;
+    ClipPtr m_keep; ///< Owns what m_made points at; written once, under m_lock, before m_made.
+};
 
 } // namespace engine::audio

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 namespace engine::audio {
@@ -26,9 +27,14 @@ public:
     /// Device buffer in frames (about 11 ms at 48 kHz): short enough for a click to feel immediate.
     static constexpr int k_DeviceFrames = 512;
 
-    /// Becomes Current(). `contentFolder` (when not empty) is where clip paths are looked up.
-    explicit AudioSystem(Mode mode, std::filesystem::path contentFolder = {});
-    /// Closes the device; the previous system (if any) becomes current again.
+    /// Becomes Current(). `contentFolder` (when not empty) is where clip paths are looked up. With a
+    /// device, the built-in sounds are made on a worker thread from here on, from the sound cache in
+    /// `bakedFolder` when it is good (ClipLibrary::MakeBuiltInsInBackground); silent systems never
+    /// make them.
+    explicit AudioSystem(Mode mode, std::filesystem::path contentFolder = {},
+                         std::filesystem::path bakedFolder = {});
+    /// Waits for the built-in sounds still being made, closes the device; the previous system (if
+    /// any) becomes current again.
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
@@ -93,6 +99,7 @@ private:
     double m_pendingFrames = 0.0;    ///< Silent mode: fraction of a frame carried to the next Update.
     std::unordered_map<VoiceId, double> m_voices; ///< Active voices and their positions in seconds.
     MixerReport m_report;
+    std::thread m_soundMaker; ///< Makes the built-in sounds (device systems only).
 };
 
 } // namespace engine::audio

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace engine::audio {
 
@@ -25,6 +26,17 @@ public:
     static ClipPtr Find(std::string_view name, std::string* error = nullptr);
     /// As Find, logging one error line the first time each name fails.
     static ClipPtr Get(std::string_view name);
+
+    /// For runs that play through a device: makes every built-in sound not made yet on a worker
+    /// thread, the music first (the first scene plays it), from the sound cache in `bakedFolder`
+    /// when that holds a good copy, else by synthesis (logging one line saying why, when there is a
+    /// folder). Meanwhile Find gives deferred clips (AudioClip::Ready) of their length, so nothing
+    /// waits: a sound played before its samples arrive plays on in silence until they do.
+    /// Returns the worker, which the caller joins; it is not joinable when nothing was left to make.
+    static std::thread MakeBuiltInsInBackground(std::filesystem::path bakedFolder);
+    /// Forgets the built-in sounds made so far (clips handed out keep theirs), so the next device
+    /// system makes them again: for tests and benchmarks that watch them being made.
+    static void ForgetBuiltIns();
 };
 
 } // namespace engine::audio

@@ -39,10 +39,11 @@ struct MixerReport {
 };
 
 /// Mixes clips into interleaved stereo float frames at one output rate, resampling linearly (a mono
-/// clip plays at full level on both sides). The main thread starts, changes and stops voices and
-/// collects reports; one rendering thread (the device callback, or the main thread itself when
-/// there is no device) calls Render. The two meet only for short swaps under a lock, never while
-/// samples are mixed.
+/// clip plays at full level on both sides). A deferred clip that is not ready yet plays in silence,
+/// its position moving as if heard, and fades in from there once its samples arrive. The main thread starts,
+/// changes and stops voices and collects reports; one rendering thread (the device callback, or the main
+/// thread itself when there is no device) calls Render. The two meet only for short swaps under a lock, never
+/// while samples are mixed.
 class Mixer {
 public:
     /// Voices beyond this many at once end at once without sounding.

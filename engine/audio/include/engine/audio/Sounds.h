@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioClip.h"
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -32,6 +33,15 @@ public:
     static std::span<const std::string_view> Names();
     /// The sound of that name, or nothing for a name not in Names().
     static std::optional<AudioClip> ByName(std::string_view name);
+    /// What a sound is like without making it: its channels, rate and length.
+    struct Shape {
+        int channels = 1;
+        int sampleRate = 48000;
+        std::size_t frames = 0;
+    };
+    /// The shape of the sound of that name (always the shape ByName gives), or nothing for a name
+    /// not in Names().
+    static std::optional<Shape> ShapeOf(std::string_view name);
     /// A silent clip as long as the sound of that name, with its channels and rate, made without
     /// synthesising anything (for runs that hear nothing but wait for sounds to end); nothing for
     /// a name not in Names().
