@@ -162,6 +162,81 @@ const std::vector<MeshRenderer*>& MeshRenderer::Enabled() {
     return Renderers().Items();
 }
 
+void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const FigureLevels& levels) {
+    const size_t n = parts.size();
+    if (wholePart >= n)
+        return;
+    std::vector<Matrix4> world(n);
+    std::vector<MeshPtr> simplest(n);
+    Bounds figure;
+    bool any = false;
+    for (size_t i = 0; i < n; ++i) {
+        const MeshRenderer& r = *parts[i].renderer;
+        world[i] = r.GetTransform().LocalToWorldMatrix();
+        simplest[i] = r.GetMesh();
+        for (const MeshPtr& mesh : parts[i].simpler)
+            if (mesh)
+                simplest[i] = mesh;
+        if (const MeshPtr full = r.GetMesh()) {
+            const Bounds b = full->GetBounds().Transformed(world[i]);
+            if (any)
+                figure.Encapsulate(b);
+            else
+                figure = b;
+            any = true;
+        }
+    }
+    const float margin = math::Magnitude(figure.Size());
+    const MaterialPtr wholeMaterial = parts[wholePart].renderer->GetSharedMaterial();
+    auto leaderOf = [&](size_t i) {
+        const int g = parts[i].group;
+        if (g < 0 || static_cast<size_t>(g) >= n ||
+            parts[static_cast<size_t>(g)].renderer->GetSharedMaterial() !=
+                parts[i].renderer->GetSharedMaterial())
+            return i;
+        return static_cast<size_t>(g);
+    };
+    auto joins = [&](size_t i) {
+        return parts[i].inWhole && parts[i].renderer->GetSharedMaterial() == wholeMaterial;
+    };
+    // `members` of the figure baked into the space of part `into`.
+    auto merged = [&](size_t into, auto&& member) {
+        MeshBuilder b;
+        const Matrix4 toLocal = math::Inverse(world[into]);
+        for (size_t j = 0; j < n; ++j)
+            if (member(j) && simplest[j])
+                b.Append(*simplest[j], toLocal * world[j]);
+        return MeshPtr(b.Build());
+    };
+
+    for (size_t i = 0; i < n; ++i) {
+        std::vector<MeshRenderer::Lod> lods;
+        MeshPtr last = parts[i].renderer->GetMesh();
+        for (size_t k = 0; k < levels.simpler.size(); ++k) {
+            if (k < parts[i].simpler.size() && parts[i].simpler[k])
+                last = parts[i].simpler[k];
+            lods.push_back({levels.simpler[k], last});
+        }
+        const size_t leader = leaderOf(i);
+        const bool whole = levels.whole > 0.0f && joins(i);
+        if (levels.grouped > 0.0f) {
+            if (leader == i)
+                lods.push_back({levels.grouped, merged(i, [&](size_t j) { return leaderOf(j) == i; })});
+            else if (whole && i == wholePart)
+                lods.push_back({std::min(levels.grouped + margin, levels.whole), nullptr});
+            else
+                lods.push_back({levels.grouped + margin, nullptr});
+        }
+        if (whole) {
+            if (i == wholePart)
+                lods.push_back({levels.whole, merged(i, joins)});
+            else if (leader == i || levels.grouped <= 0.0f)
+                lods.push_back({levels.whole + margin, nullptr});
+        }
+        parts[i].renderer->SetLods(std::move(lods));
+    }
+}
+
 void MeshRenderer::Bind(TypeBuilder<MeshRenderer>& t) {
     t.Field("shape", &MeshRenderer::shape)
         .Field("size", &MeshRenderer::size)

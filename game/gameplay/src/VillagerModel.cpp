@@ -58,22 +58,42 @@ using engine::math::Vector3;
 using villager::rig::Bone;
 namespace meshes = engine::render::meshes;
 
+/// Distances (metres from the camera) from which a villager draws coarser, far, grouped, whole.
+constexpr float k_CoarseDistance = 12.0f;
+constexpr float k_FarDistance = 25.0f;
+constexpr float k_GroupedDistance = 30.0f;
+constexpr float k_WholeDistance = 80.0f;
+
 Color Scaled(const Color& c, float f) {
     return Color{c.r * f, c.g * f, c.b * f, c.a};
 }
 
-/// The primitives of one bone, collected into one vertex-coloured mesh.
+/// How finely a bone's primitives are built: near, mid-distance, far.
+enum class Detail { Full, Coarse, Far };
+
+/// The primitives of one bone, collected into one vertex-coloured mesh. Coarser details build
+/// the same shapes from fewer facets; the far one leaves out what is smaller than a pixel there
+/// (eyes, noses, ears, brows).
 class Parts {
 public:
+    explicit Parts(Detail detail = Detail::Full) : m_detail(detail) {}
+
     void Ellipsoid(const Vector3& center, const Vector3& size, const Color& color,
                    const Vector3& euler = {}) {
-        static const auto unit = meshes::Sphere(0.5f, 12, 8);
-        Add(*unit, center, euler, size, color);
+        static const auto full = meshes::Sphere(0.5f, 12, 8);
+        static const auto coarse = meshes::Sphere(0.5f, 8, 5);
+        static const auto far = meshes::Sphere(0.5f, 6, 4);
+        if (m_detail == Detail::Far && std::max({size.x, size.y, size.z}) < k_FarSmallest)
+            return;
+        Add(m_detail == Detail::Full     ? *full
+            : m_detail == Detail::Coarse ? *coarse
+                                         : *far,
+            center, euler, size, color);
     }
     void Capsule(const Vector3& center, float radius, float length, const Color& color,
                  const Vector3& euler = {}) {
-        Add(*meshes::Capsule(radius, std::max(length, 2.0f * radius), 8, 4), center, euler, Vector3(1.0f),
-            color);
+        Add(*meshes::Capsule(radius, std::max(length, 2.0f * radius), Pick(8, 6, 5), 4), center, euler,
+            Vector3(1.0f), color);
     }
     void Box(const Vector3& center, const Vector3& size, const Color& color, const Vector3& euler = {}) {
         static const auto unit = meshes::Box(Vector3(1.0f));
@@ -84,21 +104,28 @@ public:
               int segments = 10) {
         const Quaternion q = engine::math::Euler(euler);
         const Vector3 center = base + q * Vector3(0.0f, 0.5f * height, 0.0f);
-        m_builder.Append(*meshes::Cone(radius, height, segments), engine::math::TRS(center, q, Vector3(1.0f)),
-                         color);
+        m_builder.Append(*meshes::Cone(radius, height, Pick(segments, segments * 2 / 3, segments / 2)),
+                         engine::math::TRS(center, q, Vector3(1.0f)), color);
     }
     void Cylinder(const Vector3& center, float radius, float height, const Color& color,
                   const Vector3& euler = {}) {
-        Add(*meshes::Cylinder(radius, height, 12), center, euler, Vector3(1.0f), color);
+        Add(*meshes::Cylinder(radius, height, Pick(12, 8, 6)), center, euler, Vector3(1.0f), color);
     }
     engine::render::MeshPtr Build() const { return m_builder.Build(engine::render::Shading::Flat); }
     bool Empty() const { return m_builder.TriangleCount() == 0; }
 
 private:
+    /// Parts whose every side is below this (metres) are left out far away.
+    static constexpr float k_FarSmallest = 0.07f;
+
+    int Pick(int full, int coarse, int far) const {
+        return m_detail == Detail::Full ? full : m_detail == Detail::Coarse ? coarse : far;
+    }
     void Add(const engine::render::Mesh& mesh, const Vector3& center, const Vector3& euler,
              const Vector3& size, const Color& color) {
         m_builder.Append(mesh, engine::math::TRS(center, engine::math::Euler(euler), size), color);
     }
+    Detail m_detail;
     engine::render::MeshBuilder m_builder;
 };
 
@@ -223,6 +250,37 @@ GameObject& MakeChild(GameObject& parent, const std::string& name) {
     return child;
 }
 
+/// Far away a villager draws in fewer triangles, then as a body and four limbs, then in one
+/// piece (held in its rest pose: a few pixels tall by then).
+void AddFarLevels(std::vector<engine::render::FigurePart>& figure,
+                  const std::array<int, villager::rig::k_BoneCount>& partOf) {
+    auto part = [&](Bone b) { return partOf[villager::rig::Index(b)]; };
+    if (part(Bone::Spine) < 0)
+        return;
+    const std::pair<Bone, Bone> groups[] = {
+        {Bone::Hips, Bone::Spine},
+        {Bone::Chest, Bone::Spine},
+        {Bone::Neck, Bone::Spine},
+        {Bone::Head, Bone::Spine},
+        {Bone::LeftForearm, Bone::LeftArm},
+        {Bone::LeftHand, Bone::LeftArm},
+        {Bone::RightForearm, Bone::RightArm},
+        {Bone::RightHand, Bone::RightArm},
+        {Bone::LeftShin, Bone::LeftThigh},
+        {Bone::LeftFoot, Bone::LeftThigh},
+        {Bone::RightShin, Bone::RightThigh},
+        {Bone::RightFoot, Bone::RightThigh},
+    };
+    for (const auto& [member, leader] : groups)
+        if (part(member) >= 0)
+            figure[static_cast<size_t>(part(member))].group = part(leader);
+    engine::render::FigureLevels levels;
+    levels.simpler = {k_CoarseDistance, k_FarDistance};
+    levels.grouped = k_GroupedDistance;
+    levels.whole = k_WholeDistance;
+    engine::render::SetFigureLods(figure, static_cast<size_t>(part(Bone::Spine)), levels);
+}
+
 } // namespace
 
 void VillagerModel::Bind(engine::TypeBuilder<VillagerModel>& t) {
@@ -255,6 +313,9 @@ void VillagerModel::BuildSkeleton() {
     const Look look{body, skinColor, shirtColor, trousersColor, hairColor, bootColor};
     const auto material = engine::render::SharedMaterialFor(Color::k_White, Color::k_Black, false);
     std::array<Transform*, villager::rig::k_BoneCount> made{};
+    std::vector<engine::render::FigurePart> figure;
+    std::array<int, villager::rig::k_BoneCount> partOf{};
+    partOf.fill(-1);
     for (const villager::rig::BoneDef& def : villager::rig::Bones()) {
         Transform* parent = def.parent < 0 ? model : made[static_cast<size_t>(def.parent)];
         GameObject& bone = MakeChild(parent->GetGameObject(), LeafName(def.path));
@@ -267,9 +328,15 @@ void VillagerModel::BuildSkeleton() {
         auto* renderer = bone.AddComponent<engine::render::MeshRenderer>();
         renderer->SetMesh(parts.Build());
         renderer->SetSharedMaterial(material);
+        Parts coarse(Detail::Coarse), far(Detail::Far);
+        BuildBone(def.bone, coarse, look);
+        BuildBone(def.bone, far, look);
+        partOf[villager::rig::Index(def.bone)] = static_cast<int>(figure.size());
+        figure.push_back({renderer, {coarse.Build(), far.Empty() ? nullptr : far.Build()}, -1});
     }
     if (body == VillagerBody::Elder) // a little stooped
         made[villager::rig::Index(Bone::Spine)]->SetLocalRotation(engine::math::Euler({8.0f, 0.0f, 0.0f}));
+    AddFarLevels(figure, partOf);
     m_built = true;
 }
 

@@ -107,6 +107,35 @@ private:
     int32_t m_enabledIndex = -1;
 };
 
+/// One rigid part of a figure for SetFigureLods: a renderer on a bone with its simpler meshes.
+struct FigurePart {
+    MeshRenderer* renderer = nullptr;
+    /// Simpler stand-ins for the renderer's mesh, one per FigureLevels::simpler distance, in the
+    /// renderer's own space (missing ones: the last given, else the full mesh).
+    std::vector<MeshPtr> simpler;
+    /// Index of the part that draws this one within its group; -1 or its own index: it leads.
+    int group = -1;
+    /// Whether the whole-figure level takes this part in; a part left out keeps its own levels
+    /// (a wing that must go on flapping far away).
+    bool inWhole = true;
+};
+
+/// Where a figure's levels start (metres from the camera to each part's box).
+struct FigureLevels {
+    std::vector<float> simpler; ///< each part draws its simpler mesh i from simpler[i] on
+    float grouped = 0.0f;       ///< each group draws as one mesh in its leader (0: no such level)
+    float whole = 0.0f;         ///< the whole figure draws as one mesh in one part (0: none)
+};
+
+/// Levels of detail for a figure of rigid parts (villagers, dragons) that share one material:
+/// far away, fewer triangles and then fewer renderers. The merged meshes hold the parts as they
+/// stand when this is called (the rest pose) and are built from each part's simplest mesh.
+/// A part drawn by another renderer goes blank only the figure's size farther than the level
+/// that merges it, so no part is ever missing while the parts stand at slightly different
+/// distances from the camera. Parts whose material differs from the leader's stay on their own.
+/// `wholePart` is the part that draws the whole figure (the one nearest its middle).
+void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const FigureLevels& levels);
+
 /// The generated mesh for a description; equal descriptions give the same mesh object.
 MeshPtr SharedMeshFor(MeshShape shape, const Vector3& size, float radius, float height, float tubeRadius,
                       int segments, int rings, Shading shading);
