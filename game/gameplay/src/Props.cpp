@@ -96,8 +96,8 @@ std::shared_ptr<Mesh> Octahedron(const Color& color) {
     return b.Build();
 }
 
-std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color) {
-    auto sphere = engine::render::meshes::Sphere(0.5f, 7, 5, engine::render::Shading::Smooth);
+std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color, int segments, int rings) {
+    auto sphere = engine::render::meshes::Sphere(0.5f, segments, rings, engine::render::Shading::Smooth);
     std::vector<engine::render::Vertex> vertices = sphere->Vertices();
     for (auto& v : vertices) {
         // Keyed on the position, so the copies of a seam vertex move together and no crack opens.

@@ -47,8 +47,9 @@ std::shared_ptr<Mesh> GableRoof(float width, float length, float height, const C
 std::shared_ptr<Mesh> ConeSides(float radius, float height, int segments, const Color& color);
 /// Side surface of a cylinder (no caps) from y = 0 to y = height.
 std::shared_ptr<Mesh> Tube(float radius, float height, int segments, const Color& color);
-/// A faceted blob: a low sphere with its corners pushed in and out by `rng`-like `jitter` values.
-std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color);
+/// A faceted blob: a low sphere with its corners pushed in and out by values hashed from `seed`.
+/// Fewer `segments` and `rings` make a simpler stand-in of about the same size and shape.
+std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color, int segments = 7, int rings = 5);
 /// Eight flat faces around the origin, corners at 0.5 along each axis.
 std::shared_ptr<Mesh> Octahedron(const Color& color);
 /// Square pyramid over the unit square (x, z in -0.5..0.5), apex at y = 1; scale it to fit.
