@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -101,11 +102,49 @@ MeshPtr MeshRenderer::GetMesh() const {
         return m_mesh;
     const Description now = Describe();
     if (!m_generated || !(now == m_generatedFor)) {
-        m_generated = SharedMeshFor(shape, size, radius, height, tubeRadius, segments, rings,
-                                    flat ? Shading::Flat : Shading::Smooth);
+        const Shading shading = flat ? Shading::Flat : Shading::Smooth;
+        m_generated = SharedMeshFor(shape, size, radius, height, tubeRadius, segments, rings, shading);
         m_generatedFor = now;
+        m_generatedSimpler.clear();
+        m_generatedLods.clear();
+        m_generatedLodsSize = -1.0f;
+        const bool round = shape == MeshShape::Sphere || shape == MeshShape::Capsule ||
+                           shape == MeshShape::Cylinder || shape == MeshShape::Cone ||
+                           shape == MeshShape::Torus;
+        if (round && m_generated) {
+            // Fewer facets, never below what still reads as the same shape.
+            const bool hasRings = shape != MeshShape::Cylinder && shape != MeshShape::Cone;
+            int lastSegments = segments, lastRings = hasRings ? rings : 0;
+            for (int divide : {2, 4}) {
+                const int s = std::max(segments / divide, 6), r = hasRings ? std::max(rings / divide, 4) : 0;
+                if (s >= lastSegments && r >= lastRings)
+                    break;
+                lastSegments = std::min(s, lastSegments);
+                lastRings = std::min(r, lastRings);
+                m_generatedSimpler.push_back(
+                    SharedMeshFor(shape, size, radius, height, tubeRadius, lastSegments, lastRings, shading));
+            }
+        }
     }
     return m_generated;
+}
+
+const std::vector<MeshRenderer::Lod>& MeshRenderer::Lods() const {
+    if (!m_lods.empty() || m_mesh)
+        return m_lods;
+    GetMesh();
+    if (m_generatedSimpler.empty())
+        return m_generatedLods;
+    const float worldSize = math::Magnitude(WorldBounds().extents);
+    if (std::fabs(worldSize - m_generatedLodsSize) > 0.01f * m_generatedLodsSize ||
+        m_generatedLodsSize < 0.0f) {
+        m_generatedLodsSize = worldSize;
+        m_generatedLods.clear();
+        const float factors[] = {k_CoarseShapeDistance, k_FarShapeDistance};
+        for (size_t i = 0; i < m_generatedSimpler.size(); ++i)
+            m_generatedLods.push_back({factors[i] * worldSize, m_generatedSimpler[i]});
+    }
+    return m_generatedLods;
 }
 
 void MeshRenderer::SetLods(std::vector<Lod> lods) {
@@ -115,9 +154,10 @@ void MeshRenderer::SetLods(std::vector<Lod> lods) {
 }
 
 MeshPtr MeshRenderer::MeshAt(float distance) const {
-    for (size_t i = m_lods.size(); i-- > 0;)
-        if (distance >= m_lods[i].distance)
-            return m_lods[i].mesh;
+    const std::vector<Lod>& lods = Lods();
+    for (size_t i = lods.size(); i-- > 0;)
+        if (distance >= lods[i].distance)
+            return lods[i].mesh;
     return GetMesh();
 }
 

@@ -56,7 +56,10 @@ public:
     /// (WorldBounds, 0 inside it) picks the last level whose distance it has reached, else the
     /// full mesh. Culling and the box always use the full mesh.
     void SetLods(std::vector<Lod> lods);
-    const std::vector<Lod>& Lods() const { return m_lods; }
+    /// The levels set by code; without them, a round shape generated from the description gets
+    /// its own: half the segments and rings from k_CoarseShapeDistance times its world size
+    /// (half the diagonal of WorldBounds) on, a quarter from k_FarShapeDistance times it.
+    const std::vector<Lod>& Lods() const;
     /// The mesh drawn at `distance` metres: GetMesh() nearer than every level.
     MeshPtr MeshAt(float distance) const;
 
@@ -75,6 +78,10 @@ public:
     Bounds WorldBounds() const;
 
     static void Bind(TypeBuilder<MeshRenderer>& t);
+
+    /// Distances, in world sizes of the shape, from which generated round shapes draw simpler.
+    static constexpr float k_CoarseShapeDistance = 40.0f;
+    static constexpr float k_FarShapeDistance = 100.0f;
 
 protected:
     void OnEnabled() override;
@@ -101,6 +108,11 @@ private:
     std::vector<Lod> m_lods;
     mutable MeshPtr m_generated;
     mutable Description m_generatedFor{};
+    /// Simpler versions of the generated mesh, and the levels drawing them at the world size
+    /// they were placed for.
+    mutable std::vector<MeshPtr> m_generatedSimpler;
+    mutable std::vector<Lod> m_generatedLods;
+    mutable float m_generatedLodsSize = -1.0f;
     MaterialPtr m_shared;
     bool m_ownMaterial = false;
     template <class> friend class EnabledList;

@@ -84,4 +84,49 @@ TEST(FigureLods, NearPartsDrawInFullFarOnesMergeAndNoPartIsEverMissing) {
         }
 }
 
+TEST(GeneratedShapeLods, RoundShapesDrawFewerFacetsFromDistancesScaledByTheirWorldSize) {
+    // A sphere of radius 0.5 is 0.866 m in world size (half its box's diagonal) at scale 1.
+    const float size = 0.866f;
+    struct Case {
+        MeshShape shape;
+        float scale;
+        float distance;
+        int level; // 0: the full mesh, 1 and 2: the simpler ones, -1: no levels at all
+    } cases[] = {
+        {MeshShape::Sphere, 1.0f, 2.0f, 0},
+        {MeshShape::Sphere, 1.0f, MeshRenderer::k_CoarseShapeDistance * size - 0.5f, 0},
+        {MeshShape::Sphere, 1.0f, MeshRenderer::k_CoarseShapeDistance * size + 0.5f, 1},
+        {MeshShape::Sphere, 1.0f, MeshRenderer::k_FarShapeDistance * size + 0.5f, 2},
+        {MeshShape::Sphere, 4.0f, MeshRenderer::k_CoarseShapeDistance * size + 0.5f, 0},
+        {MeshShape::Sphere, 4.0f, MeshRenderer::k_CoarseShapeDistance * size * 4.0f + 2.0f, 1},
+        {MeshShape::Box, 1.0f, 500.0f, -1},
+    };
+    for (const Case& c : cases) {
+        engine::World world;
+        auto& go = world.CreateGameObject("Shape");
+        go.GetTransform().SetLocalScale(Vector3(c.scale));
+        auto* r = go.AddComponent<MeshRenderer>();
+        r->shape = c.shape;
+        const MeshPtr full = r->GetMesh();
+        const MeshPtr drawn = r->MeshAt(c.distance);
+        const std::string what = "scale " + std::to_string(c.scale) + " at " + std::to_string(c.distance);
+        if (c.level < 0) {
+            EXPECT_TRUE(r->Lods().empty()) << what;
+            continue;
+        }
+        ASSERT_EQ(r->Lods().size(), 2u) << what;
+        const MeshPtr expected = c.level == 0 ? full : r->Lods()[static_cast<size_t>(c.level - 1)].mesh;
+        EXPECT_EQ(drawn, expected) << what;
+        if (c.level > 0)
+            EXPECT_LT(drawn->TriangleCount(), full->TriangleCount()) << what;
+    }
+    // A mesh set by code keeps only the levels code gives it, also after drawing a generated one.
+    engine::World world;
+    auto* r = world.CreateGameObject("Coded").AddComponent<MeshRenderer>();
+    r->shape = MeshShape::Sphere;
+    ASSERT_FALSE(r->Lods().empty());
+    r->SetMesh(meshes::Sphere());
+    EXPECT_TRUE(r->Lods().empty());
+}
+
 } // namespace
