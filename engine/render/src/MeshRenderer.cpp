@@ -228,26 +228,39 @@ void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const
     }
     const float margin = math::Magnitude(figure.Size());
     const MaterialPtr wholeMaterial = parts[wholePart].renderer->GetSharedMaterial();
-    auto leaderOf = [&](size_t i) {
-        const int g = parts[i].group;
-        if (g < 0 || static_cast<size_t>(g) >= n ||
-            parts[static_cast<size_t>(g)].renderer->GetSharedMaterial() !=
-                parts[i].renderer->GetSharedMaterial())
-            return i;
-        return static_cast<size_t>(g);
-    };
-    auto joins = [&](size_t i) {
-        return parts[i].inWhole && parts[i].renderer->GetSharedMaterial() == wholeMaterial;
-    };
-    // `members` of the figure baked into the space of part `into`.
-    auto merged = [&](size_t into, auto&& member) {
-        MeshBuilder b;
-        const Matrix4 toLocal = math::Inverse(world[into]);
-        for (size_t j = 0; j < n; ++j)
-            if (member(j) && simplest[j])
-                b.Append(*simplest[j], toLocal * world[j]);
-        return MeshPtr(b.Build());
-    };
+
+    // The leader of every part at every merging level, the whole figure last. A part only
+    // merges into one of its own material; a chain of leaders ends at one that leads itself.
+    std::vector<float> distances;
+    for (float d : levels.grouped)
+        if (d > 0.0f)
+            distances.push_back(d);
+    const size_t groupLevels = distances.size();
+    if (levels.whole > 0.0f)
+        distances.push_back(levels.whole);
+    std::vector<std::vector<size_t>> leader(distances.size(), std::vector<size_t>(n));
+    for (size_t k = 0; k < distances.size(); ++k)
+        for (size_t i = 0; i < n; ++i) {
+            const MaterialPtr own = parts[i].renderer->GetSharedMaterial();
+            size_t at = i;
+            if (k == groupLevels) {
+                auto joins = [&](size_t j) {
+                    return parts[j].inWhole && parts[j].renderer->GetSharedMaterial() == wholeMaterial;
+                };
+                at = k > 0 ? leader[k - 1][i] : i;
+                if (joins(i) || joins(at))
+                    at = wholePart;
+            } else {
+                for (size_t step = 0; step < n; ++step) {
+                    const int g = k < parts[at].groups.size() ? parts[at].groups[k] : -1;
+                    if (g < 0 || static_cast<size_t>(g) >= n || static_cast<size_t>(g) == at ||
+                        parts[static_cast<size_t>(g)].renderer->GetSharedMaterial() != own)
+                        break;
+                    at = static_cast<size_t>(g);
+                }
+            }
+            leader[k][i] = at;
+        }
 
     for (size_t i = 0; i < n; ++i) {
         std::vector<MeshRenderer::Lod> lods;
@@ -257,21 +270,34 @@ void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const
                 last = parts[i].simpler[k];
             lods.push_back({levels.simpler[k], last});
         }
-        const size_t leader = leaderOf(i);
-        const bool whole = levels.whole > 0.0f && joins(i);
-        if (levels.grouped > 0.0f) {
-            if (leader == i)
-                lods.push_back({levels.grouped, merged(i, [&](size_t j) { return leaderOf(j) == i; })});
-            else if (whole && i == wholePart)
-                lods.push_back({std::min(levels.grouped + margin, levels.whole), nullptr});
-            else
-                lods.push_back({levels.grouped + margin, nullptr});
-        }
-        if (whole) {
-            if (i == wholePart)
-                lods.push_back({levels.whole, merged(i, joins)});
-            else if (leader == i || levels.grouped <= 0.0f)
-                lods.push_back({levels.whole + margin, nullptr});
+        std::vector<size_t> previous{i};
+        for (size_t k = 0; k < distances.size(); ++k) {
+            if (leader[k][i] != i) {
+                // Blank once the part drawing it is sure to have reached this level, but never
+                // past a later level at which this part leads again (that level wins a tie).
+                float blank = distances[k] + margin;
+                for (size_t m = k + 1; m < distances.size(); ++m)
+                    if (leader[m][i] == i) {
+                        blank = std::min(blank, distances[m]);
+                        break;
+                    }
+                lods.push_back({blank, nullptr});
+                previous.clear();
+                continue;
+            }
+            std::vector<size_t> members;
+            for (size_t j = 0; j < n; ++j)
+                if (leader[k][j] == i)
+                    members.push_back(j);
+            if (members == previous)
+                continue; // the same pieces as the level before: its mesh stays
+            MeshBuilder b;
+            const Matrix4 toLocal = math::Inverse(world[i]);
+            for (size_t j : members)
+                if (simplest[j])
+                    b.Append(*simplest[j], toLocal * world[j]);
+            lods.push_back({distances[k], members.size() == 1 ? simplest[i] : MeshPtr(b.Build())});
+            previous = std::move(members);
         }
         parts[i].renderer->SetLods(std::move(lods));
     }

@@ -58,10 +58,12 @@ using engine::math::Vector3;
 using villager::rig::Bone;
 namespace meshes = engine::render::meshes;
 
-/// Distances (metres from the camera) from which a villager draws coarser, far, grouped, whole.
+/// Distances (metres from the camera) from which a villager draws coarser, far, in ten pieces,
+/// in five (body, arms, legs), whole.
 constexpr float k_CoarseDistance = 12.0f;
-constexpr float k_FarDistance = 25.0f;
-constexpr float k_GroupedDistance = 30.0f;
+constexpr float k_FarDistance = 18.0f;
+constexpr float k_GroupedDistance = 20.0f;
+constexpr float k_LimbsDistance = 32.0f;
 constexpr float k_WholeDistance = 80.0f;
 
 Color Scaled(const Color& c, float f) {
@@ -250,33 +252,38 @@ GameObject& MakeChild(GameObject& parent, const std::string& name) {
     return child;
 }
 
-/// Far away a villager draws in fewer triangles, then as a body and four limbs, then in one
-/// piece (held in its rest pose: a few pixels tall by then).
+/// Far away a villager draws in fewer triangles, then in ten pieces instead of seventeen, then in
+/// five, then in one (held in its rest pose: a few pixels tall by then).
 void AddFarLevels(std::vector<engine::render::FigurePart>& figure,
                   const std::array<int, villager::rig::k_BoneCount>& partOf) {
     auto part = [&](Bone b) { return partOf[villager::rig::Index(b)]; };
     if (part(Bone::Spine) < 0)
         return;
-    const std::pair<Bone, Bone> groups[] = {
-        {Bone::Hips, Bone::Spine},
-        {Bone::Chest, Bone::Spine},
-        {Bone::Neck, Bone::Spine},
-        {Bone::Head, Bone::Spine},
-        {Bone::LeftForearm, Bone::LeftArm},
-        {Bone::LeftHand, Bone::LeftArm},
-        {Bone::RightForearm, Bone::RightArm},
-        {Bone::RightHand, Bone::RightArm},
-        {Bone::LeftShin, Bone::LeftThigh},
-        {Bone::LeftFoot, Bone::LeftThigh},
-        {Bone::RightShin, Bone::RightThigh},
-        {Bone::RightFoot, Bone::RightThigh},
+    // Joints that barely bend (hips to chest, wrists, ankles) hold still first; then the head
+    // and the elbows and knees; shoulders and hips keep moving until the figure is one piece.
+    struct Merge {
+        Bone part, near, far;
     };
-    for (const auto& [member, leader] : groups)
-        if (part(member) >= 0)
-            figure[static_cast<size_t>(part(member))].group = part(leader);
+    const Merge merges[] = {
+        {Bone::Hips, Bone::Spine, Bone::Spine},
+        {Bone::Chest, Bone::Spine, Bone::Spine},
+        {Bone::Neck, Bone::Spine, Bone::Spine},
+        {Bone::Head, Bone::Head, Bone::Spine},
+        {Bone::LeftForearm, Bone::LeftForearm, Bone::LeftArm},
+        {Bone::LeftHand, Bone::LeftForearm, Bone::LeftArm},
+        {Bone::RightForearm, Bone::RightForearm, Bone::RightArm},
+        {Bone::RightHand, Bone::RightForearm, Bone::RightArm},
+        {Bone::LeftShin, Bone::LeftShin, Bone::LeftThigh},
+        {Bone::LeftFoot, Bone::LeftShin, Bone::LeftThigh},
+        {Bone::RightShin, Bone::RightShin, Bone::RightThigh},
+        {Bone::RightFoot, Bone::RightShin, Bone::RightThigh},
+    };
+    for (const Merge& m : merges)
+        if (part(m.part) >= 0)
+            figure[static_cast<size_t>(part(m.part))].groups = {part(m.near), part(m.far)};
     engine::render::FigureLevels levels;
     levels.simpler = {k_CoarseDistance, k_FarDistance};
-    levels.grouped = k_GroupedDistance;
+    levels.grouped = {k_GroupedDistance, k_LimbsDistance};
     levels.whole = k_WholeDistance;
     engine::render::SetFigureLods(figure, static_cast<size_t>(part(Bone::Spine)), levels);
 }
@@ -332,7 +339,7 @@ void VillagerModel::BuildSkeleton() {
         BuildBone(def.bone, coarse, look);
         BuildBone(def.bone, far, look);
         partOf[villager::rig::Index(def.bone)] = static_cast<int>(figure.size());
-        figure.push_back({renderer, {coarse.Build(), far.Empty() ? nullptr : far.Build()}, -1});
+        figure.push_back({renderer, {coarse.Build(), far.Empty() ? nullptr : far.Build()}, {}});
     }
     if (body == VillagerBody::Elder) // a little stooped
         made[villager::rig::Index(Bone::Spine)]->SetLocalRotation(engine::math::Euler({8.0f, 0.0f, 0.0f}));

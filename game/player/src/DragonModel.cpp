@@ -374,13 +374,13 @@ void AddFarLevels(std::vector<engine::render::FigurePart>& figure,
     };
     for (const auto& [member, leader] : groups)
         if (part(member) >= 0)
-            figure[static_cast<size_t>(part(member))].group = part(leader);
+            figure[static_cast<size_t>(part(member))].groups = {part(leader)};
     for (Bone wing : {Bone::LeftWing, Bone::LeftForeWing, Bone::RightWing, Bone::RightForeWing})
         if (part(wing) >= 0)
             figure[static_cast<size_t>(part(wing))].inWhole = false;
     engine::render::FigureLevels levels;
     levels.simpler = {k_CoarseDistance};
-    levels.grouped = k_GroupedDistance;
+    levels.grouped = {k_GroupedDistance};
     levels.whole = k_WholeDistance;
     engine::render::SetFigureLods(figure, static_cast<size_t>(part(Bone::Spine)), levels);
 }
@@ -457,7 +457,7 @@ void DragonModel::BuildSkeleton() {
         Parts coarse(true);
         BuildBone(def.bone, coarse, palette);
         partOf[dragon::rig::Index(def.bone)] = static_cast<int>(figure.size());
-        figure.push_back({renderer, {coarse.Build()}, -1});
+        figure.push_back({renderer, {coarse.Build()}, {}});
     }
     AddFarLevels(figure, partOf);
     m_built = true;

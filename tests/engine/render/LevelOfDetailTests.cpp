@@ -2,6 +2,7 @@
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace engine::render;
@@ -9,34 +10,48 @@ using engine::math::Vector3;
 
 namespace {
 
-/// A torso with an arm and a hand hanging off it along +X, each a box of its own size; the hand
-/// draws in the arm's group, and the torso draws the whole figure.
+/// How a four-part figure merges: a torso (0) with an arm (1) and a hand (2) hanging off it along
+/// +X and a tail (3) along -X, each a box of its own size; merging levels from 10 m and 30 m.
+struct Merging {
+    const char* name;
+    std::vector<int> groups[4]; ///< FigurePart::groups of each part
+    bool handInWhole;
+    bool handOwnMaterial;
+    size_t wholePart;
+    float whole;
+    /// Pieces drawn well inside each level (every part within 2.5 m of the distance).
+    std::vector<std::pair<float, size_t>> pieces;
+};
+
 struct Figure {
     engine::World world;
     std::vector<FigurePart> parts;
     std::vector<MeshPtr> full, simple;
 
-    Figure() {
-        engine::Transform* parent = nullptr;
-        const float sizes[] = {1.0f, 0.6f, 0.3f};
-        const float offsets[] = {0.0f, 1.2f, 0.6f};
-        for (int i = 0; i < 3; ++i) {
+    explicit Figure(const Merging& setup) {
+        const float sizes[] = {1.0f, 0.6f, 0.3f, 0.6f};
+        const float offsets[] = {0.0f, 1.2f, 0.6f, -1.2f};
+        const int parents[] = {-1, 0, 1, 0};
+        for (size_t i = 0; i < 4; ++i) {
             auto& go = world.CreateGameObject("Part" + std::to_string(i));
-            if (parent)
-                go.GetTransform().SetParent(parent, false);
+            if (parents[i] >= 0)
+                go.GetTransform().SetParent(&parts[static_cast<size_t>(parents[i])].renderer->GetTransform(),
+                                            false);
             go.GetTransform().SetLocalPosition(Vector3(offsets[i], 0.0f, 0.0f));
             auto* r = go.AddComponent<MeshRenderer>();
             full.push_back(meshes::Box(Vector3(sizes[i]), Shading::Flat));
             simple.push_back(meshes::Box(Vector3(sizes[i] * 0.9f), Shading::Flat));
             r->SetMesh(full.back());
-            parts.push_back({r, {simple.back()}, i == 2 ? 1 : -1});
-            parent = &go.GetTransform();
+            if (i == 2 && setup.handOwnMaterial)
+                r->SetSharedMaterial(
+                    SharedMaterialFor(engine::math::Color::k_Red, engine::math::Color::k_Black, false));
+            parts.push_back({r, {simple.back()}, setup.groups[i], i != 2 || setup.handInWhole});
         }
         FigureLevels levels;
         levels.simpler = {5.0f};
-        levels.grouped = 10.0f;
-        levels.whole = 20.0f;
-        SetFigureLods(parts, 0, levels);
+        levels.grouped = {10.0f, 30.0f};
+        levels.whole = setup.whole;
+        SetFigureLods(parts, setup.wholePart, levels);
     }
 
     /// What part `i` draws seen from `eye`, picked the way the renderer picks it.
@@ -57,31 +72,69 @@ bool Inside(const Bounds& inner, const Bounds& outer) {
 }
 
 TEST(FigureLods, NearPartsDrawInFullFarOnesMergeAndNoPartIsEverMissing) {
-    Figure f;
-    // Walking away on either side: from the hand's side the hand is nearest, from the torso's
-    // side farthest, so parts reach each level at different camera positions.
-    for (float side : {1.0f, -1.0f})
-        for (float d = 0.8f; d < 60.0f; d += 0.1f) {
-            const Vector3 eye(1.0f + side * d, 0.2f, 0.3f);
-            std::vector<MeshPtr> drawn;
-            for (size_t i = 0; i < f.parts.size(); ++i)
-                drawn.push_back(f.Drawn(i, eye));
-            if (d < 4.0f)
+    const Merging setups[] = {
+        // The hand joins the arm, then both the torso, which draws the whole from 50 m.
+        {"nested",
+         {{}, {-1, 0}, {1, 1}, {}},
+         true,
+         false,
+         0,
+         50.0f,
+         {{1.5f, 4}, {20.0f, 3}, {40.0f, 2}, {65.0f, 1}}},
+        // The arm draws the whole just after it has joined the torso.
+        {"whole part merged before",
+         {{}, {-1, 0}, {1, 1}, {}},
+         true,
+         false,
+         1,
+         32.0f,
+         {{1.5f, 4}, {20.0f, 3}, {65.0f, 1}}},
+        // A hand kept out of the whole, in a group whose leader joins it, goes with its leader.
+        {"left out with its leader",
+         {{}, {}, {1, 1}, {}},
+         false,
+         false,
+         0,
+         50.0f,
+         {{1.5f, 4}, {20.0f, 3}, {65.0f, 1}}},
+        // A hand of another material never merges.
+        {"own material",
+         {{}, {-1, 0}, {1, 1}, {}},
+         true,
+         true,
+         0,
+         50.0f,
+         {{1.5f, 4}, {20.0f, 4}, {40.0f, 3}, {65.0f, 2}}},
+    };
+    for (const Merging& setup : setups) {
+        Figure f(setup);
+        // Walking away on either side: from the hand's side the hand is nearest, from the tail's
+        // side farthest, so parts reach each level at different camera positions.
+        for (float side : {1.0f, -1.0f})
+            for (float d = 0.8f; d < 66.0f; d += 0.1f) {
+                const Vector3 eye(1.0f + side * d, 0.2f, 0.3f);
+                const std::string where = std::string(setup.name) + " at " + std::to_string(side * d);
+                std::vector<MeshPtr> drawn;
                 for (size_t i = 0; i < f.parts.size(); ++i)
-                    EXPECT_EQ(drawn[i], f.full[i]) << "part " << i << " at " << side * d;
-            // Each part is drawn by itself or inside a mesh another part draws.
-            for (size_t j = 0; j < f.parts.size(); ++j) {
-                bool covered = drawn[j] != nullptr;
-                for (size_t i = 0; i < f.parts.size() && !covered; ++i)
-                    covered = drawn[i] && Inside(f.InWorld(j, f.simple[j]), f.InWorld(i, drawn[i]));
-                EXPECT_TRUE(covered) << "part " << j << " missing at " << side * d;
+                    drawn.push_back(f.Drawn(i, eye));
+                if (d < 2.0f)
+                    for (size_t i = 0; i < f.parts.size(); ++i)
+                        EXPECT_EQ(drawn[i], f.full[i]) << "part " << i << ", " << where;
+                // Each part is drawn by itself or inside a mesh another part draws.
+                for (size_t j = 0; j < f.parts.size(); ++j) {
+                    bool covered = drawn[j] != nullptr;
+                    for (size_t i = 0; i < f.parts.size() && !covered; ++i)
+                        covered = drawn[i] && Inside(f.InWorld(j, f.simple[j]), f.InWorld(i, drawn[i]));
+                    EXPECT_TRUE(covered) << "part " << j << " missing, " << where;
+                }
+                size_t pieces = 0;
+                for (const MeshPtr& m : drawn)
+                    pieces += m != nullptr;
+                for (auto [at, expected] : setup.pieces)
+                    if (std::fabs(d - at) < 0.05f)
+                        EXPECT_EQ(pieces, expected) << where;
             }
-            if (d > 30.0f) {
-                EXPECT_NE(drawn[0], nullptr) << side * d;
-                EXPECT_EQ(drawn[1], nullptr) << side * d;
-                EXPECT_EQ(drawn[2], nullptr) << side * d;
-            }
-        }
+    }
 }
 
 TEST(GeneratedShapeLods, RoundShapesDrawFewerFacetsFromDistancesScaledByTheirWorldSize) {

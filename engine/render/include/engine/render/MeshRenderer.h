@@ -125,17 +125,18 @@ struct FigurePart {
     /// Simpler stand-ins for the renderer's mesh, one per FigureLevels::simpler distance, in the
     /// renderer's own space (missing ones: the last given, else the full mesh).
     std::vector<MeshPtr> simpler;
-    /// Index of the part that draws this one within its group; -1 or its own index: it leads.
-    int group = -1;
+    /// Per FigureLevels::grouped distance, the index of the part that draws this one merged
+    /// into its own mesh there; -1, its own index or a missing entry: this part leads a group.
+    std::vector<int> groups;
     /// Whether the whole-figure level takes this part in; a part left out keeps its own levels
     /// (a wing that must go on flapping far away).
     bool inWhole = true;
 };
 
-/// Where a figure's levels start (metres from the camera to each part's box).
+/// Where a figure's levels start (metres from the camera to each part's box), nearest first.
 struct FigureLevels {
     std::vector<float> simpler; ///< each part draws its simpler mesh i from simpler[i] on
-    float grouped = 0.0f;       ///< each group draws as one mesh in its leader (0: no such level)
+    std::vector<float> grouped; ///< each group of level i draws as one mesh in its leader
     float whole = 0.0f;         ///< the whole figure draws as one mesh in one part (0: none)
 };
 
