@@ -303,6 +303,40 @@ void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const
     }
 }
 
+void MergeInto(MeshRenderer& target, const Matrix4& toTarget, const MeshPtr& full,
+               const std::vector<MeshRenderer::Lod>& levels) {
+    auto added = [&](float distance) {
+        MeshPtr mesh = full;
+        for (const MeshRenderer::Lod& lod : levels)
+            if (distance >= lod.distance)
+                mesh = lod.mesh;
+        return mesh;
+    };
+    std::vector<float> distances{0.0f};
+    for (const MeshRenderer::Lod& lod : target.Lods())
+        distances.push_back(lod.distance);
+    for (const MeshRenderer::Lod& lod : levels)
+        distances.push_back(lod.distance);
+    std::sort(distances.begin(), distances.end());
+    distances.erase(std::unique(distances.begin(), distances.end()), distances.end());
+    MeshPtr near;
+    std::vector<MeshRenderer::Lod> lods;
+    for (float d : distances) {
+        MeshBuilder b;
+        if (const MeshPtr own = d > 0.0f ? target.MeshAt(d) : target.GetMesh())
+            b.Append(*own);
+        if (const MeshPtr more = added(d))
+            b.Append(*more, toTarget);
+        MeshPtr mesh = b.TriangleCount() ? MeshPtr(b.Build()) : nullptr;
+        if (d > 0.0f)
+            lods.push_back({d, std::move(mesh)});
+        else
+            near = std::move(mesh);
+    }
+    target.SetMesh(near);
+    target.SetLods(std::move(lods));
+}
+
 void MeshRenderer::Bind(TypeBuilder<MeshRenderer>& t) {
     t.Field("shape", &MeshRenderer::shape)
         .Field("size", &MeshRenderer::size)

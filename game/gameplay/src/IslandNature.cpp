@@ -3,7 +3,9 @@
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/gameplay/IslandDecor.h"
+#include "game/gameplay/IslandTerrain.h"
 #include "game/player/Layers.h"
 
 #include <algorithm>
@@ -19,11 +21,19 @@ namespace {
 /// Trees farther than this from the camera are drawn simplified; farther than the second, thinned.
 constexpr float k_TreeDetailDistance = 200.0f;
 constexpr float k_TreeThinningDistance = 1000.0f;
-/// Rocks bake into cells this wide, simpler from the first distance and only the big ones from
-/// the second.
-constexpr float k_RockCellSize = 500.0f;
+/// Trees bake into cells this wide: as wide as the ground's chunks.
+constexpr float k_TreeCellSize = 250.0f;
+/// Rocks bake into cells this wide (as wide as the ground's chunks), simpler from the first
+/// distance and only the big ones from the second.
+constexpr float k_RockCellSize = 250.0f;
 constexpr float k_RockDetailDistance = 120.0f;
 constexpr float k_RockThinningDistance = 500.0f;
+
+/// Trees and rocks bake into cells that line up with the ground's chunks and draw in the same
+/// call as the chunk they stand on.
+std::function<engine::render::MeshRenderer*(const Vector3&)> OnTheGround(const IslandTerrain& terrain) {
+    return [&terrain](const Vector3& at) { return terrain.ChunkAt(at.x, at.z); };
+}
 
 /// Keeps placed points at least `spacing` apart (a hash grid of cells of that size).
 class Spacing {
@@ -137,7 +147,7 @@ void IslandForest::OnCreated() {
     }
 
     Spacing spacing(3.5f);
-    ChunkBaker baker(250.0f, {k_TreeDetailDistance, k_TreeThinningDistance});
+    ChunkBaker baker(k_TreeCellSize, {k_TreeDetailDistance, k_TreeThinningDistance});
     m_trees.clear();
     auto plant = [&](Vector2 p) {
         float elevation = 0.0f;
@@ -180,7 +190,7 @@ void IslandForest::OnCreated() {
         if (!inGrove && m_trees.size() > before)
             ++standingAlone;
     }
-    m_triangles = baker.Build(GetTransform(), "Trees", 0);
+    m_triangles = baker.Build(GetTransform(), "Trees", 0, OnTheGround(*terrain));
 }
 
 void IslandForest::Bind(engine::TypeBuilder<IslandForest>& t) {
@@ -257,7 +267,7 @@ void IslandRocks::OnCreated() {
             box->SetSize(scale * 0.8f);
         }
     }
-    m_triangles = baker.Build(self, "Mesh", 0);
+    m_triangles = baker.Build(self, "Mesh", 0, OnTheGround(*terrain));
 }
 
 void IslandRocks::Bind(engine::TypeBuilder<IslandRocks>& t) {

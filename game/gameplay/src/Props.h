@@ -7,11 +7,16 @@
 #include "engine/math/Math.h"
 #include "engine/render/Mesh.h"
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace engine::render {
+class MeshRenderer;
+}
 
 namespace game::island {
 
@@ -74,8 +79,11 @@ public:
     void Append(const Mesh& mesh, const Matrix4& transform, const Color& tint = Color::k_White,
                 std::initializer_list<const Mesh*> lods = {});
     /// One child "<prefix><n>" of `parent` per non-empty cell. Returns the triangles made at full
-    /// detail.
-    size_t Build(engine::Transform& parent, const std::string& prefix, int layer) const;
+    /// detail. With `host`, a cell goes into the renderer `host` gives for the world position of
+    /// its centre instead (engine::render::MergeInto), so that it costs no draw call of its own; cells it
+    /// gives no renderer for still get their child.
+    size_t Build(engine::Transform& parent, const std::string& prefix, int layer,
+                 const std::function<engine::render::MeshRenderer*(const Vector3&)>& host = {}) const;
 
 private:
     struct Cell {

@@ -182,4 +182,26 @@ TEST(GeneratedShapeLods, RoundShapesDrawFewerFacetsFromDistancesScaledByTheirWor
     EXPECT_TRUE(r->Lods().empty());
 }
 
+TEST(MergeInto, BothDrawTheirOwnLevelAtEveryDistanceInOneMesh) {
+    engine::World world;
+    auto* target = world.CreateGameObject("Ground").AddComponent<MeshRenderer>();
+    const MeshPtr ground = meshes::Box(), groundFar = meshes::Plane();
+    const MeshPtr tree = meshes::Sphere(0.5f, 8, 4), treeFar = meshes::Cone(0.5f, 1.0f, 5);
+    target->SetMesh(ground);
+    target->SetLods({{300.0f, groundFar}});
+    MergeInto(*target, engine::math::TRS(Vector3(10.0f, 0.0f, 0.0f), engine::math::k_Identity, Vector3(1.0f)),
+              tree, {{200.0f, treeFar}, {1000.0f, nullptr}});
+    struct Case {
+        float distance;
+        size_t triangles;
+    } cases[] = {{0.0f, ground->TriangleCount() + tree->TriangleCount()},
+                 {250.0f, ground->TriangleCount() + treeFar->TriangleCount()},
+                 {500.0f, groundFar->TriangleCount() + treeFar->TriangleCount()},
+                 {1500.0f, groundFar->TriangleCount()}};
+    for (const Case& c : cases)
+        EXPECT_EQ(target->MeshAt(c.distance)->TriangleCount(), c.triangles) << "at " << c.distance;
+    // The added mesh stands where it was put, so the box culling and levels go by covers it.
+    EXPECT_NEAR(target->GetMesh()->GetBounds().Max().x, 10.5f, 1e-4f);
+}
+
 } // namespace

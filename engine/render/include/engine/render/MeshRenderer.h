@@ -149,6 +149,12 @@ struct FigureLevels {
 /// `wholePart` is the part that draws the whole figure (the one nearest its middle).
 void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const FigureLevels& levels);
 
+/// Adds `full` and its levels of detail `levels` (moved by `toTarget` into the target's space) to
+/// what `target` draws, so both draw in one call: at every distance from which either of them
+/// changes level, the target draws its own mesh of that distance and the added one together.
+void MergeInto(MeshRenderer& target, const Matrix4& toTarget, const MeshPtr& full,
+               const std::vector<MeshRenderer::Lod>& levels);
+
 /// The generated mesh for a description; equal descriptions give the same mesh object.
 MeshPtr SharedMeshFor(MeshShape shape, const Vector3& size, float radius, float height, float tubeRadius,
                       int segments, int rings, Shading shading);
