@@ -1,6 +1,7 @@
 #include "game/gameplay/VillagerModel.h"
 
 #include "VillagerRig.h"
+#include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 namespace game {
@@ -112,6 +114,11 @@ public:
     void Cylinder(const Vector3& center, float radius, float height, const Color& color,
                   const Vector3& euler = {}) {
         Add(*meshes::Cylinder(radius, height, Pick(12, 8, 6)), center, euler, Vector3(1.0f), color);
+    }
+    /// Takes in the primitives of `child`, a bone that sits at `at` in this one.
+    void Take(const Parts& child, const engine::math::Matrix4& at) {
+        if (!child.Empty())
+            m_builder.Append(*child.m_builder.Build(), at);
     }
     engine::render::MeshPtr Build() const { return m_builder.Build(engine::render::Shading::Flat); }
     bool Empty() const { return m_builder.TriangleCount() == 0; }
@@ -252,6 +259,31 @@ GameObject& MakeChild(GameObject& parent, const std::string& name) {
     return child;
 }
 
+/// Bones that no villager clip turns or moves away from their rest pose.
+const std::array<bool, villager::rig::k_BoneCount>& StillBones() {
+    static const std::array<bool, villager::rig::k_BoneCount> still = [] {
+        std::array<bool, villager::rig::k_BoneCount> out{};
+        out.fill(true);
+        for (const auto& clip : villager::Clips())
+            for (const engine::anim::BoneCurve& curve : clip->curves)
+                for (const villager::rig::BoneDef& def : villager::rig::Bones()) {
+                    if (curve.path != def.path)
+                        continue;
+                    bool moves = !curve.scale.empty();
+                    for (const auto& key : curve.rotation)
+                        moves = moves ||
+                                std::fabs(std::fabs(engine::math::Dot(key.value, engine::math::k_Identity)) -
+                                          1.0f) > 1e-6f;
+                    for (const auto& key : curve.position)
+                        moves = moves || engine::math::Distance(key.value, def.position) > 1e-6f;
+                    if (moves)
+                        out[villager::rig::Index(def.bone)] = false;
+                }
+        return out;
+    }();
+    return still;
+}
+
 /// Far away a villager draws in fewer triangles, then in ten pieces instead of seventeen, then in
 /// five, then in one (held in its rest pose: a few pixels tall by then).
 void AddFarLevels(std::vector<engine::render::FigurePart>& figure,
@@ -320,26 +352,49 @@ void VillagerModel::BuildSkeleton() {
     const Look look{body, skinColor, shirtColor, trousersColor, hairColor, bootColor};
     const auto material = engine::render::SharedMaterialFor(Color::k_White, Color::k_Black, false);
     std::array<Transform*, villager::rig::k_BoneCount> made{};
+    // Each bone's primitives at the three details; a bone that never moves on its parent draws
+    // as part of the parent (parents come first, so the children are taken in from the last).
+    struct BoneParts {
+        Parts full, coarse{Detail::Coarse}, far{Detail::Far};
+    };
+    std::array<BoneParts, villager::rig::k_BoneCount> parts;
+    const auto& still = StillBones();
+    for (const villager::rig::BoneDef& def : villager::rig::Bones()) {
+        BoneParts& p = parts[villager::rig::Index(def.bone)];
+        BuildBone(def.bone, p.full, look);
+        BuildBone(def.bone, p.coarse, look);
+        BuildBone(def.bone, p.far, look);
+    }
+    const auto& bones = villager::rig::Bones();
+    for (size_t i = bones.size(); i-- > 0;) {
+        const villager::rig::BoneDef& def = bones[i];
+        if (def.parent < 0 || !still[i])
+            continue;
+        BoneParts& into = parts[static_cast<size_t>(def.parent)];
+        BoneParts& from = parts[i];
+        const engine::math::Matrix4 at =
+            engine::math::TRS(def.position, engine::math::k_Identity, Vector3(1.0f));
+        into.full.Take(from.full, at);
+        into.coarse.Take(from.coarse, at);
+        into.far.Take(from.far, at);
+        from = BoneParts{};
+    }
     std::vector<engine::render::FigurePart> figure;
     std::array<int, villager::rig::k_BoneCount> partOf{};
     partOf.fill(-1);
-    for (const villager::rig::BoneDef& def : villager::rig::Bones()) {
+    for (const villager::rig::BoneDef& def : bones) {
         Transform* parent = def.parent < 0 ? model : made[static_cast<size_t>(def.parent)];
         GameObject& bone = MakeChild(parent->GetGameObject(), LeafName(def.path));
         bone.GetTransform().SetLocalPosition(def.position);
         made[villager::rig::Index(def.bone)] = &bone.GetTransform();
-        Parts parts;
-        BuildBone(def.bone, parts, look);
-        if (parts.Empty())
+        const BoneParts& p = parts[villager::rig::Index(def.bone)];
+        if (p.full.Empty())
             continue;
         auto* renderer = bone.AddComponent<engine::render::MeshRenderer>();
-        renderer->SetMesh(parts.Build());
+        renderer->SetMesh(p.full.Build());
         renderer->SetSharedMaterial(material);
-        Parts coarse(Detail::Coarse), far(Detail::Far);
-        BuildBone(def.bone, coarse, look);
-        BuildBone(def.bone, far, look);
         partOf[villager::rig::Index(def.bone)] = static_cast<int>(figure.size());
-        figure.push_back({renderer, {coarse.Build(), far.Empty() ? nullptr : far.Build()}, {}});
+        figure.push_back({renderer, {p.coarse.Build(), p.far.Empty() ? nullptr : p.far.Build()}, {}});
     }
     if (body == VillagerBody::Elder) // a little stooped
         made[villager::rig::Index(Bone::Spine)]->SetLocalRotation(engine::math::Euler({8.0f, 0.0f, 0.0f}));
