@@ -357,16 +357,15 @@ void BuildBone(Bone bone, Parts& p, const Palette& c) {
     }
 }
 
-/// Far away a dragon draws coarser parts, then its legs and wings each in one piece, then its
-/// body, head, tail and legs in one piece held in the rest pose; the wings stay their own pieces
-/// so it goes on flapping.
+/// Far away a dragon draws coarser parts, then each leg in one piece, then its body, head, tail
+/// and legs in one piece held in the rest pose. The wings keep their four pieces at every
+/// distance: a flap folds the fore wing, which shows as long as the dragon does.
 void AddFarLevels(std::vector<engine::render::FigurePart>& figure,
                   const std::array<int, dragon::rig::k_BoneCount>& partOf) {
     auto part = [&](Bone b) { return partOf[dragon::rig::Index(b)]; };
     if (part(Bone::Spine) < 0)
         return;
     const std::pair<Bone, Bone> groups[] = {
-        {Bone::LeftForeWing, Bone::LeftWing}, {Bone::RightForeWing, Bone::RightWing},
         {Bone::LeftForearm, Bone::LeftArm},   {Bone::LeftHand, Bone::LeftArm},
         {Bone::RightForearm, Bone::RightArm}, {Bone::RightHand, Bone::RightArm},
         {Bone::LeftShin, Bone::LeftThigh},    {Bone::LeftFoot, Bone::LeftThigh},
