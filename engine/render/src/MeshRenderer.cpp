@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -101,11 +102,49 @@ MeshPtr MeshRenderer::GetMesh() const {
         return m_mesh;
     const Description now = Describe();
     if (!m_generated || !(now == m_generatedFor)) {
-        m_generated = SharedMeshFor(shape, size, radius, height, tubeRadius, segments, rings,
-                                    flat ? Shading::Flat : Shading::Smooth);
+        const Shading shading = flat ? Shading::Flat : Shading::Smooth;
+        m_generated = SharedMeshFor(shape, size, radius, height, tubeRadius, segments, rings, shading);
         m_generatedFor = now;
+        m_generatedSimpler.clear();
+        m_generatedLods.clear();
+        m_generatedLodsSize = -1.0f;
+        const bool round = shape == MeshShape::Sphere || shape == MeshShape::Capsule ||
+                           shape == MeshShape::Cylinder || shape == MeshShape::Cone ||
+                           shape == MeshShape::Torus;
+        if (round && m_generated) {
+            // Fewer facets, never below what still reads as the same shape.
+            const bool hasRings = shape != MeshShape::Cylinder && shape != MeshShape::Cone;
+            int lastSegments = segments, lastRings = hasRings ? rings : 0;
+            for (int divide : {2, 4}) {
+                const int s = std::max(segments / divide, 6), r = hasRings ? std::max(rings / divide, 4) : 0;
+                if (s >= lastSegments && r >= lastRings)
+                    break;
+                lastSegments = std::min(s, lastSegments);
+                lastRings = std::min(r, lastRings);
+                m_generatedSimpler.push_back(
+                    SharedMeshFor(shape, size, radius, height, tubeRadius, lastSegments, lastRings, shading));
+            }
+        }
     }
     return m_generated;
+}
+
+const std::vector<MeshRenderer::Lod>& MeshRenderer::Lods() const {
+    if (!m_lods.empty() || m_mesh)
+        return m_lods;
+    GetMesh();
+    if (m_generatedSimpler.empty())
+        return m_generatedLods;
+    const float worldSize = math::Magnitude(WorldBounds().extents);
+    if (std::fabs(worldSize - m_generatedLodsSize) > 0.01f * m_generatedLodsSize ||
+        m_generatedLodsSize < 0.0f) {
+        m_generatedLodsSize = worldSize;
+        m_generatedLods.clear();
+        const float factors[] = {k_CoarseShapeDistance, k_FarShapeDistance};
+        for (size_t i = 0; i < m_generatedSimpler.size(); ++i)
+            m_generatedLods.push_back({factors[i] * worldSize, m_generatedSimpler[i]});
+    }
+    return m_generatedLods;
 }
 
 void MeshRenderer::SetLods(std::vector<Lod> lods) {
@@ -115,9 +154,10 @@ void MeshRenderer::SetLods(std::vector<Lod> lods) {
 }
 
 MeshPtr MeshRenderer::MeshAt(float distance) const {
-    for (size_t i = m_lods.size(); i-- > 0;)
-        if (distance >= m_lods[i].distance)
-            return m_lods[i].mesh;
+    const std::vector<Lod>& lods = Lods();
+    for (size_t i = lods.size(); i-- > 0;)
+        if (distance >= lods[i].distance)
+            return lods[i].mesh;
     return GetMesh();
 }
 
@@ -160,6 +200,141 @@ MeshRenderer::~MeshRenderer() {
 }
 const std::vector<MeshRenderer*>& MeshRenderer::Enabled() {
     return Renderers().Items();
+}
+
+void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const FigureLevels& levels) {
+    const size_t n = parts.size();
+    if (wholePart >= n)
+        return;
+    std::vector<Matrix4> world(n);
+    std::vector<MeshPtr> simplest(n);
+    Bounds figure;
+    bool any = false;
+    for (size_t i = 0; i < n; ++i) {
+        const MeshRenderer& r = *parts[i].renderer;
+        world[i] = r.GetTransform().LocalToWorldMatrix();
+        simplest[i] = r.GetMesh();
+        for (const MeshPtr& mesh : parts[i].simpler)
+            if (mesh)
+                simplest[i] = mesh;
+        if (const MeshPtr full = r.GetMesh()) {
+            const Bounds b = full->GetBounds().Transformed(world[i]);
+            if (any)
+                figure.Encapsulate(b);
+            else
+                figure = b;
+            any = true;
+        }
+    }
+    const float margin = math::Magnitude(figure.Size());
+    const MaterialPtr wholeMaterial = parts[wholePart].renderer->GetSharedMaterial();
+
+    // The leader of every part at every merging level, the whole figure last. A part only
+    // merges into one of its own material; a chain of leaders ends at one that leads itself.
+    std::vector<float> distances;
+    for (float d : levels.grouped)
+        if (d > 0.0f)
+            distances.push_back(d);
+    const size_t groupLevels = distances.size();
+    if (levels.whole > 0.0f)
+        distances.push_back(levels.whole);
+    std::vector<std::vector<size_t>> leader(distances.size(), std::vector<size_t>(n));
+    for (size_t k = 0; k < distances.size(); ++k)
+        for (size_t i = 0; i < n; ++i) {
+            const MaterialPtr own = parts[i].renderer->GetSharedMaterial();
+            size_t at = i;
+            if (k == groupLevels) {
+                auto joins = [&](size_t j) {
+                    return parts[j].inWhole && parts[j].renderer->GetSharedMaterial() == wholeMaterial;
+                };
+                at = k > 0 ? leader[k - 1][i] : i;
+                if (joins(i) || joins(at))
+                    at = wholePart;
+            } else {
+                for (size_t step = 0; step < n; ++step) {
+                    const int g = k < parts[at].groups.size() ? parts[at].groups[k] : -1;
+                    if (g < 0 || static_cast<size_t>(g) >= n || static_cast<size_t>(g) == at ||
+                        parts[static_cast<size_t>(g)].renderer->GetSharedMaterial() != own)
+                        break;
+                    at = static_cast<size_t>(g);
+                }
+            }
+            leader[k][i] = at;
+        }
+
+    for (size_t i = 0; i < n; ++i) {
+        std::vector<MeshRenderer::Lod> lods;
+        MeshPtr last = parts[i].renderer->GetMesh();
+        for (size_t k = 0; k < levels.simpler.size(); ++k) {
+            if (k < parts[i].simpler.size() && parts[i].simpler[k])
+                last = parts[i].simpler[k];
+            lods.push_back({levels.simpler[k], last});
+        }
+        std::vector<size_t> previous{i};
+        for (size_t k = 0; k < distances.size(); ++k) {
+            if (leader[k][i] != i) {
+                // Blank once the part drawing it is sure to have reached this level, but never
+                // past a later level at which this part leads again (that level wins a tie).
+                float blank = distances[k] + margin;
+                for (size_t m = k + 1; m < distances.size(); ++m)
+                    if (leader[m][i] == i) {
+                        blank = std::min(blank, distances[m]);
+                        break;
+                    }
+                lods.push_back({blank, nullptr});
+                previous.clear();
+                continue;
+            }
+            std::vector<size_t> members;
+            for (size_t j = 0; j < n; ++j)
+                if (leader[k][j] == i)
+                    members.push_back(j);
+            if (members == previous)
+                continue; // the same pieces as the level before: its mesh stays
+            MeshBuilder b;
+            const Matrix4 toLocal = math::Inverse(world[i]);
+            for (size_t j : members)
+                if (simplest[j])
+                    b.Append(*simplest[j], toLocal * world[j]);
+            lods.push_back({distances[k], members.size() == 1 ? simplest[i] : MeshPtr(b.Build())});
+            previous = std::move(members);
+        }
+        parts[i].renderer->SetLods(std::move(lods));
+    }
+}
+
+void MergeInto(MeshRenderer& target, const Matrix4& toTarget, const MeshPtr& full,
+               const std::vector<MeshRenderer::Lod>& levels) {
+    auto added = [&](float distance) {
+        MeshPtr mesh = full;
+        for (const MeshRenderer::Lod& lod : levels)
+            if (distance >= lod.distance)
+                mesh = lod.mesh;
+        return mesh;
+    };
+    std::vector<float> distances{0.0f};
+    for (const MeshRenderer::Lod& lod : target.Lods())
+        distances.push_back(lod.distance);
+    for (const MeshRenderer::Lod& lod : levels)
+        distances.push_back(lod.distance);
+    std::sort(distances.begin(), distances.end());
+    distances.erase(std::unique(distances.begin(), distances.end()), distances.end());
+    MeshPtr near;
+    std::vector<MeshRenderer::Lod> lods;
+    for (float d : distances) {
+        MeshBuilder b;
+        if (const MeshPtr own = d > 0.0f ? target.MeshAt(d) : target.GetMesh())
+            b.Append(*own);
+        if (const MeshPtr more = added(d))
+            b.Append(*more, toTarget);
+        MeshPtr mesh = b.TriangleCount() ? MeshPtr(b.Build()) : nullptr;
+        if (d > 0.0f)
+            lods.push_back({d, std::move(mesh)});
+        else
+            near = std::move(mesh);
+    }
+    target.SetMesh(near);
+    target.SetLods(std::move(lods));
 }
 
 void MeshRenderer::Bind(TypeBuilder<MeshRenderer>& t) {

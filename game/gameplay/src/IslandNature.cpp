@@ -3,7 +3,9 @@
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/gameplay/IslandDecor.h"
+#include "game/gameplay/IslandTerrain.h"
 #include "game/player/Layers.h"
 
 #include <algorithm>
@@ -19,6 +21,19 @@ namespace {
 /// Trees farther than this from the camera are drawn simplified; farther than the second, thinned.
 constexpr float k_TreeDetailDistance = 200.0f;
 constexpr float k_TreeThinningDistance = 1000.0f;
+/// Trees bake into cells this wide: as wide as the ground's chunks.
+constexpr float k_TreeCellSize = 250.0f;
+/// Rocks bake into cells this wide (as wide as the ground's chunks), simpler from the first
+/// distance and only the big ones from the second.
+constexpr float k_RockCellSize = 250.0f;
+constexpr float k_RockDetailDistance = 120.0f;
+constexpr float k_RockThinningDistance = 500.0f;
+
+/// Trees and rocks bake into cells that line up with the ground's chunks and draw in the same
+/// call as the chunk they stand on.
+std::function<engine::render::MeshRenderer*(const Vector3&)> OnTheGround(const IslandTerrain& terrain) {
+    return [&terrain](const Vector3& at) { return terrain.ChunkAt(at.x, at.z); };
+}
 
 /// Keeps placed points at least `spacing` apart (a hash grid of cells of that size).
 class Spacing {
@@ -132,7 +147,7 @@ void IslandForest::OnCreated() {
     }
 
     Spacing spacing(3.5f);
-    ChunkBaker baker(250.0f, {k_TreeDetailDistance, k_TreeThinningDistance});
+    ChunkBaker baker(k_TreeCellSize, {k_TreeDetailDistance, k_TreeThinningDistance});
     m_trees.clear();
     auto plant = [&](Vector2 p) {
         float elevation = 0.0f;
@@ -175,7 +190,7 @@ void IslandForest::OnCreated() {
         if (!inGrove && m_trees.size() > before)
             ++standingAlone;
     }
-    m_triangles = baker.Build(GetTransform(), "Trees", 0);
+    m_triangles = baker.Build(GetTransform(), "Trees", 0, OnTheGround(*terrain));
 }
 
 void IslandForest::Bind(engine::TypeBuilder<IslandForest>& t) {
@@ -198,13 +213,17 @@ void IslandRocks::OnCreated() {
     const Matrix4 toLocal = self.WorldToLocalMatrix();
     Rng rng(s.seed, 0x20C45u);
 
-    MeshPtr shapes[6];
-    for (int i = 0; i < 6; ++i)
+    // Far away a rock keeps its size and colour in fewer facets; farther still only the big ones
+    // are drawn (a small rock is a pixel or two there).
+    MeshPtr shapes[6], farShapes[6];
+    for (int i = 0; i < 6; ++i) {
         shapes[i] = Boulder(s.seed * 17u + static_cast<uint32_t>(i), Color::k_White);
+        farShapes[i] = Boulder(s.seed * 17u + static_cast<uint32_t>(i), Color::k_White, 5, 3);
+    }
     const Color greys[] = {
         {0.56f, 0.54f, 0.51f}, {0.48f, 0.47f, 0.46f}, {0.62f, 0.58f, 0.52f}, {0.42f, 0.41f, 0.42f}};
 
-    ChunkBaker baker(1000.0f);
+    ChunkBaker baker(k_RockCellSize, {k_RockDetailDistance, k_RockThinningDistance});
     Spacing spacing(4.0f);
     m_rocks.clear();
     int blockers = 0;
@@ -236,8 +255,9 @@ void IslandRocks::OnCreated() {
         // Sunk by a quarter of its height so it sits in the slope instead of on it.
         const Vector3 center = ground + Vector3(0.0f, 0.25f * scale.y, 0.0f);
         const Color grey = greys[static_cast<size_t>(rng.Range(0, 4))];
-        baker.Append(*shapes[static_cast<size_t>(rng.Range(0, 6))],
-                     toLocal * engine::math::TRS(center, Yaw(yaw), scale), grey);
+        const auto shape = static_cast<size_t>(rng.Range(0, 6));
+        baker.Append(*shapes[shape], toLocal * engine::math::TRS(center, Yaw(yaw), scale), grey,
+                     {farShapes[shape].get(), big ? farShapes[shape].get() : nullptr});
         m_rocks.push_back(IslandFootprint{ground, scale, yaw});
         if (scale.y >= colliderSize) {
             engine::GameObject& go = CreateChild(self, "Rock" + std::to_string(blockers++), layers::k_Props);
@@ -247,7 +267,7 @@ void IslandRocks::OnCreated() {
             box->SetSize(scale * 0.8f);
         }
     }
-    m_triangles = baker.Build(self, "Mesh", 0);
+    m_triangles = baker.Build(self, "Mesh", 0, OnTheGround(*terrain));
 }
 
 void IslandRocks::Bind(engine::TypeBuilder<IslandRocks>& t) {

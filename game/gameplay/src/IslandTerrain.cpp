@@ -4,6 +4,7 @@
 #include "Props.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/player/Layers.h"
 
 #include <algorithm>
@@ -252,6 +253,7 @@ void IslandTerrain::OnCreated() {
     const int cells = f.Columns() - 1;
     const int perChunk = (cells + k_ChunksPerSide - 1) / k_ChunksPerSide;
     m_renderedTriangles = 0;
+    m_chunks.clear();
     int chunk = 0;
     for (int cz = 0; cz < k_ChunksPerSide; ++cz)
         for (int cx = 0; cx < k_ChunksPerSide; ++cx) {
@@ -271,7 +273,21 @@ void IslandTerrain::OnCreated() {
                 lods.emplace_back(k_LodDistances[level], levels[level]);
             AddLods(go, std::move(lods));
             m_renderedTriangles += levels[0]->TriangleCount();
+            const Vector2 cell = f.CellSize();
+            m_chunks.push_back(Chunk{f.Origin().x + static_cast<float>(x0) * cell.x,
+                                     f.Origin().y + static_cast<float>(z0) * cell.y,
+                                     f.Origin().x + static_cast<float>(x1) * cell.x,
+                                     f.Origin().y + static_cast<float>(z1) * cell.y,
+                                     go.GetComponent<engine::render::MeshRenderer>()});
         }
+}
+
+engine::render::MeshRenderer* IslandTerrain::ChunkAt(float x, float z) const {
+    const Vector3 local = GetTransform().InverseTransformPoint(Vector3(x, 0.0f, z));
+    for (const Chunk& c : m_chunks)
+        if (local.x >= c.x0 && local.x < c.x1 && local.z >= c.z0 && local.z < c.z1)
+            return c.renderer;
+    return nullptr;
 }
 
 void IslandTerrain::Bind(engine::TypeBuilder<IslandTerrain>& t) {

@@ -34,6 +34,8 @@ constexpr Color k_Stone{0.62f, 0.57f, 0.50f};
 constexpr Color k_Wood{0.56f, 0.42f, 0.28f};
 constexpr Color k_DarkWood{0.36f, 0.27f, 0.19f};
 constexpr Color k_Sail{0.97f, 0.95f, 0.90f};
+/// Metres from the camera to the village's box from which it draws without its small pieces.
+constexpr float k_FarDistance = 250.0f;
 
 template <size_t N> const Color& Pick(const Color (&palette)[N], Rng& rng) {
     return palette[static_cast<size_t>(rng.Range(0, static_cast<int>(N)))];
@@ -77,9 +79,19 @@ void IslandVillage::OnCreated() {
     const float quay = f.QuayDistance();
     const float harbourYaw = YawOf(forward.x, forward.z);
 
-    MeshBuilder mesh;
+    // Far away the village keeps its houses, roofs, quay and boats and leaves out the pieces a
+    // pixel or two across there: doors, windows, market goods, crates, posts.
+    MeshBuilder mesh, far;
+    bool detail = false;
     auto put = [&](const MeshPtr& part, const Matrix4& world, const Color& tint = Color::k_White) {
         mesh.Append(*part, toLocal * world, tint);
+        if (!detail)
+            far.Append(*part, toLocal * world, tint);
+    };
+    auto details = [&](auto&& add) {
+        detail = true;
+        add();
+        detail = false;
     };
     const MeshPtr cube = Block(Vector3(1.0f), Color::k_White);
     const MeshPtr pyramid = Pyramid(Color::k_White);
@@ -135,13 +147,15 @@ void IslandVillage::OnCreated() {
                                               Vector3(width + 0.9f, roofHeight, depth + 0.9f)),
                     roof);
             const float doorX = rng.Range(-0.25f, 0.25f) * width;
-            box(frame, Vector3(doorX, 0.0f, 0.5f * depth), Vector3(1.2f, 2.2f, 0.16f), k_Door);
-            for (float side : {-1.0f, 1.0f}) {
-                const float wx = doorX + side * 2.0f;
-                if (std::fabs(wx) < 0.5f * width - 0.7f)
-                    box(frame, Vector3(wx, 1.3f, 0.5f * depth), Vector3(0.9f, 0.9f, 0.12f), k_Glass);
-                box(frame, Vector3(side * 0.5f * width, 1.3f, 0.0f), Vector3(0.12f, 0.9f, 1.0f), k_Glass);
-            }
+            details([&] {
+                box(frame, Vector3(doorX, 0.0f, 0.5f * depth), Vector3(1.2f, 2.2f, 0.16f), k_Door);
+                for (float side : {-1.0f, 1.0f}) {
+                    const float wx = doorX + side * 2.0f;
+                    if (std::fabs(wx) < 0.5f * width - 0.7f)
+                        box(frame, Vector3(wx, 1.3f, 0.5f * depth), Vector3(0.9f, 0.9f, 0.12f), k_Glass);
+                    box(frame, Vector3(side * 0.5f * width, 1.3f, 0.0f), Vector3(0.12f, 0.9f, 1.0f), k_Glass);
+                }
+            });
             if (rng.Chance(0.75f))
                 box(frame, Vector3(0.28f * width, height + 0.3f * roofHeight, -0.2f * depth),
                     Vector3(0.7f, roofHeight * 0.9f, 0.7f), k_Brick);
@@ -172,14 +186,19 @@ void IslandVillage::OnCreated() {
         const Vector3 at = square + forward * (std::cos(angle) * 15.0f) + right * (std::sin(angle) * 15.0f);
         const Matrix4 stall = Place(at, YawOf(square.x - at.x, square.z - at.z));
         box(stall, Vector3(0.0f), Vector3(3.2f, 0.9f, 1.4f), k_Wood);
-        for (float sx : {-1.5f, 1.5f})
-            for (float sz : {-0.6f, 0.6f})
-                put(post,
-                    stall * engine::math::TRS(Vector3(sx, 0.0f, sz), Yaw(0.0f), Vector3(0.07f, 2.3f, 0.07f)),
-                    k_DarkWood);
+        details([&] {
+            for (float sx : {-1.5f, 1.5f})
+                for (float sz : {-0.6f, 0.6f})
+                    put(post,
+                        stall *
+                            engine::math::TRS(Vector3(sx, 0.0f, sz), Yaw(0.0f), Vector3(0.07f, 2.3f, 0.07f)),
+                        k_DarkWood);
+        });
         put(GableRoof(3.6f, 2.0f, 0.6f, Pick(k_Hulls, rng)), stall * Place(Vector3(0.0f, 2.3f, 0.0f), 90.0f));
-        box(stall, Vector3(-0.6f, 0.9f, 0.0f), Vector3(0.5f, 0.35f, 0.5f), Color{0.90f, 0.55f, 0.20f});
-        box(stall, Vector3(0.6f, 0.9f, 0.1f), Vector3(0.6f, 0.3f, 0.4f), Color{0.55f, 0.75f, 0.30f});
+        details([&] {
+            box(stall, Vector3(-0.6f, 0.9f, 0.0f), Vector3(0.5f, 0.35f, 0.5f), Color{0.90f, 0.55f, 0.20f});
+            box(stall, Vector3(0.6f, 0.9f, 0.1f), Vector3(0.6f, 0.3f, 0.4f), Color{0.55f, 0.75f, 0.30f});
+        });
     }
 
     // --- Quay, pier and boats. ------------------------------------------------------------------
@@ -198,13 +217,15 @@ void IslandVillage::OnCreated() {
     const float pierLength = 56.0f, pierWidth = 4.0f, deck = ground - 0.6f;
     box(harbour, Vector3(0.0f, deck - ground - 0.4f, 0.5f * pierLength), Vector3(pierWidth, 0.4f, pierLength),
         k_Wood);
-    for (float z = 3.0f; z <= pierLength; z += 6.0f)
-        for (float side : {-1.0f, 1.0f})
-            put(post,
-                harbour *
-                    engine::math::TRS(Vector3(side * (0.5f * pierWidth - 0.15f), wallBottom - ground, z),
-                                      Yaw(0.0f), Vector3(0.25f, deck - wallBottom + 0.6f, 0.25f)),
-                k_DarkWood);
+    details([&] {
+        for (float z = 3.0f; z <= pierLength; z += 6.0f)
+            for (float side : {-1.0f, 1.0f})
+                put(post,
+                    harbour *
+                        engine::math::TRS(Vector3(side * (0.5f * pierWidth - 0.15f), wallBottom - ground, z),
+                                          Yaw(0.0f), Vector3(0.25f, deck - wallBottom + 0.6f, 0.25f)),
+                    k_DarkWood);
+    });
     AddBlocker(self, "Pier", layers::k_Ground,
                quayFace + forward * (0.5f * pierLength) + Vector3(0.0f, deck - ground - 0.4f, 0.0f),
                Vector3(pierWidth, 0.4f, pierLength), harbourYaw);
@@ -213,10 +234,13 @@ void IslandVillage::OnCreated() {
         const Vector3 at(rng.Range(-0.35f, 0.35f) * chord, 0.0f, rng.Range(-8.0f, -1.5f));
         if (std::fabs(at.x) < 6.0f)
             continue;
-        if (rng.Chance(0.5f))
-            box(harbour, at, Vector3(rng.Range(0.8f, 1.2f)), k_Wood);
-        else
-            put(post, harbour * engine::math::TRS(at, Yaw(0.0f), Vector3(0.45f, 1.0f, 0.45f)), k_DarkWood);
+        details([&] {
+            if (rng.Chance(0.5f))
+                box(harbour, at, Vector3(rng.Range(0.8f, 1.2f)), k_Wood);
+            else
+                put(post, harbour * engine::math::TRS(at, Yaw(0.0f), Vector3(0.45f, 1.0f, 0.45f)),
+                    k_DarkWood);
+        });
     }
     for (int i = 0; i < boatCount; ++i) {
         const float side = (i % 2 == 0) ? -1.0f : 1.0f;
@@ -244,6 +268,7 @@ void IslandVillage::OnCreated() {
 
     engine::GameObject& drawn = CreateChild(self, "Mesh", layers::k_Props);
     AddRenderer(drawn, mesh.Build());
+    AddLods(drawn, {{k_FarDistance, far.Build()}});
     m_triangles = mesh.TriangleCount();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace game::island {
@@ -96,8 +97,8 @@ std::shared_ptr<Mesh> Octahedron(const Color& color) {
     return b.Build();
 }
 
-std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color) {
-    auto sphere = engine::render::meshes::Sphere(0.5f, 7, 5, engine::render::Shading::Smooth);
+std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color, int segments, int rings) {
+    auto sphere = engine::render::meshes::Sphere(0.5f, segments, rings, engine::render::Shading::Smooth);
     std::vector<engine::render::Vertex> vertices = sphere->Vertices();
     for (auto& v : vertices) {
         // Keyed on the position, so the copies of a seam vertex move together and no crack opens.
@@ -176,20 +177,32 @@ void ChunkBaker::Append(const Mesh& mesh, const Matrix4& transform, const Color&
     }
 }
 
-size_t ChunkBaker::Build(engine::Transform& parent, const std::string& prefix, int layer) const {
+size_t ChunkBaker::Build(engine::Transform& parent, const std::string& prefix, int layer,
+                         const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) const {
     size_t triangles = 0;
     int index = 0;
     for (const auto& [key, cell] : m_cells) {
         if (cell.full.TriangleCount() == 0)
             continue;
-        engine::GameObject& go = CreateChild(parent, prefix + std::to_string(index++), layer);
-        AddRenderer(go, cell.full.Build());
         std::vector<std::pair<float, MeshPtr>> levels;
         for (size_t i = 0; i < cell.lods.size(); ++i)
             levels.emplace_back(m_lodDistances[i],
                                 cell.lods[i].TriangleCount() ? cell.lods[i].Build() : nullptr);
-        AddLods(go, std::move(levels));
         triangles += cell.full.TriangleCount();
+        const Vector3 centre((static_cast<float>(key.first) + 0.5f) * m_cellSize, 0.0f,
+                             (static_cast<float>(key.second) + 0.5f) * m_cellSize);
+        if (engine::render::MeshRenderer* into = host ? host(parent.TransformPoint(centre)) : nullptr) {
+            std::vector<engine::render::MeshRenderer::Lod> lods;
+            for (auto& [distance, mesh] : levels)
+                lods.push_back({distance, std::move(mesh)});
+            engine::render::MergeInto(*into,
+                                      into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(),
+                                      cell.full.Build(), lods);
+            continue;
+        }
+        engine::GameObject& go = CreateChild(parent, prefix + std::to_string(index++), layer);
+        AddRenderer(go, cell.full.Build());
+        AddLods(go, std::move(levels));
     }
     return triangles;
 }

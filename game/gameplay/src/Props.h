@@ -7,11 +7,16 @@
 #include "engine/math/Math.h"
 #include "engine/render/Mesh.h"
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace engine::render {
+class MeshRenderer;
+}
 
 namespace game::island {
 
@@ -47,8 +52,9 @@ std::shared_ptr<Mesh> GableRoof(float width, float length, float height, const C
 std::shared_ptr<Mesh> ConeSides(float radius, float height, int segments, const Color& color);
 /// Side surface of a cylinder (no caps) from y = 0 to y = height.
 std::shared_ptr<Mesh> Tube(float radius, float height, int segments, const Color& color);
-/// A faceted blob: a low sphere with its corners pushed in and out by `rng`-like `jitter` values.
-std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color);
+/// A faceted blob: a low sphere with its corners pushed in and out by values hashed from `seed`.
+/// Fewer `segments` and `rings` make a simpler stand-in of about the same size and shape.
+std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color, int segments = 7, int rings = 5);
 /// Eight flat faces around the origin, corners at 0.5 along each axis.
 std::shared_ptr<Mesh> Octahedron(const Color& color);
 /// Square pyramid over the unit square (x, z in -0.5..0.5), apex at y = 1; scale it to fit.
@@ -73,8 +79,11 @@ public:
     void Append(const Mesh& mesh, const Matrix4& transform, const Color& tint = Color::k_White,
                 std::initializer_list<const Mesh*> lods = {});
     /// One child "<prefix><n>" of `parent` per non-empty cell. Returns the triangles made at full
-    /// detail.
-    size_t Build(engine::Transform& parent, const std::string& prefix, int layer) const;
+    /// detail. With `host`, a cell goes into the renderer `host` gives for the world position of
+    /// its centre instead (engine::render::MergeInto), so that it costs no draw call of its own; cells it
+    /// gives no renderer for still get their child.
+    size_t Build(engine::Transform& parent, const std::string& prefix, int layer,
+                 const std::function<engine::render::MeshRenderer*(const Vector3&)>& host = {}) const;
 
 private:
     struct Cell {

@@ -1,6 +1,7 @@
 #include "game/gameplay/VillagerModel.h"
 
 #include "VillagerRig.h"
+#include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 namespace game {
@@ -58,22 +60,44 @@ using engine::math::Vector3;
 using villager::rig::Bone;
 namespace meshes = engine::render::meshes;
 
+/// Distances (metres from the camera) from which a villager draws coarser, far, in ten pieces,
+/// in five (body, arms, legs), whole.
+constexpr float k_CoarseDistance = 12.0f;
+constexpr float k_FarDistance = 18.0f;
+constexpr float k_GroupedDistance = 20.0f;
+constexpr float k_LimbsDistance = 32.0f;
+constexpr float k_WholeDistance = 80.0f;
+
 Color Scaled(const Color& c, float f) {
     return Color{c.r * f, c.g * f, c.b * f, c.a};
 }
 
-/// The primitives of one bone, collected into one vertex-coloured mesh.
+/// How finely a bone's primitives are built: near, mid-distance, far.
+enum class Detail { Full, Coarse, Far };
+
+/// The primitives of one bone, collected into one vertex-coloured mesh. Coarser details build
+/// the same shapes from fewer facets; the far one leaves out what is smaller than a pixel there
+/// (eyes, noses, ears, brows).
 class Parts {
 public:
+    explicit Parts(Detail detail = Detail::Full) : m_detail(detail) {}
+
     void Ellipsoid(const Vector3& center, const Vector3& size, const Color& color,
                    const Vector3& euler = {}) {
-        static const auto unit = meshes::Sphere(0.5f, 12, 8);
-        Add(*unit, center, euler, size, color);
+        static const auto full = meshes::Sphere(0.5f, 12, 8);
+        static const auto coarse = meshes::Sphere(0.5f, 8, 5);
+        static const auto far = meshes::Sphere(0.5f, 6, 4);
+        if (m_detail == Detail::Far && std::max({size.x, size.y, size.z}) < k_FarSmallest)
+            return;
+        Add(m_detail == Detail::Full     ? *full
+            : m_detail == Detail::Coarse ? *coarse
+                                         : *far,
+            center, euler, size, color);
     }
     void Capsule(const Vector3& center, float radius, float length, const Color& color,
                  const Vector3& euler = {}) {
-        Add(*meshes::Capsule(radius, std::max(length, 2.0f * radius), 8, 4), center, euler, Vector3(1.0f),
-            color);
+        Add(*meshes::Capsule(radius, std::max(length, 2.0f * radius), Pick(8, 6, 5), 4), center, euler,
+            Vector3(1.0f), color);
     }
     void Box(const Vector3& center, const Vector3& size, const Color& color, const Vector3& euler = {}) {
         static const auto unit = meshes::Box(Vector3(1.0f));
@@ -84,21 +108,33 @@ public:
               int segments = 10) {
         const Quaternion q = engine::math::Euler(euler);
         const Vector3 center = base + q * Vector3(0.0f, 0.5f * height, 0.0f);
-        m_builder.Append(*meshes::Cone(radius, height, segments), engine::math::TRS(center, q, Vector3(1.0f)),
-                         color);
+        m_builder.Append(*meshes::Cone(radius, height, Pick(segments, segments * 2 / 3, segments / 2)),
+                         engine::math::TRS(center, q, Vector3(1.0f)), color);
     }
     void Cylinder(const Vector3& center, float radius, float height, const Color& color,
                   const Vector3& euler = {}) {
-        Add(*meshes::Cylinder(radius, height, 12), center, euler, Vector3(1.0f), color);
+        Add(*meshes::Cylinder(radius, height, Pick(12, 8, 6)), center, euler, Vector3(1.0f), color);
+    }
+    /// Takes in the primitives of `child`, a bone that sits at `at` in this one.
+    void Take(const Parts& child, const engine::math::Matrix4& at) {
+        if (!child.Empty())
+            m_builder.Append(*child.m_builder.Build(), at);
     }
     engine::render::MeshPtr Build() const { return m_builder.Build(engine::render::Shading::Flat); }
     bool Empty() const { return m_builder.TriangleCount() == 0; }
 
 private:
+    /// Parts whose every side is below this (metres) are left out far away.
+    static constexpr float k_FarSmallest = 0.07f;
+
+    int Pick(int full, int coarse, int far) const {
+        return m_detail == Detail::Full ? full : m_detail == Detail::Coarse ? coarse : far;
+    }
     void Add(const engine::render::Mesh& mesh, const Vector3& center, const Vector3& euler,
              const Vector3& size, const Color& color) {
         m_builder.Append(mesh, engine::math::TRS(center, engine::math::Euler(euler), size), color);
     }
+    Detail m_detail;
     engine::render::MeshBuilder m_builder;
 };
 
@@ -223,6 +259,67 @@ GameObject& MakeChild(GameObject& parent, const std::string& name) {
     return child;
 }
 
+/// Bones that no villager clip turns or moves away from their rest pose.
+const std::array<bool, villager::rig::k_BoneCount>& StillBones() {
+    static const std::array<bool, villager::rig::k_BoneCount> still = [] {
+        std::array<bool, villager::rig::k_BoneCount> out{};
+        out.fill(true);
+        for (const auto& clip : villager::Clips())
+            for (const engine::anim::BoneCurve& curve : clip->curves)
+                for (const villager::rig::BoneDef& def : villager::rig::Bones()) {
+                    if (curve.path != def.path)
+                        continue;
+                    bool moves = !curve.scale.empty();
+                    for (const auto& key : curve.rotation)
+                        moves = moves ||
+                                std::fabs(std::fabs(engine::math::Dot(key.value, engine::math::k_Identity)) -
+                                          1.0f) > 1e-6f;
+                    for (const auto& key : curve.position)
+                        moves = moves || engine::math::Distance(key.value, def.position) > 1e-6f;
+                    if (moves)
+                        out[villager::rig::Index(def.bone)] = false;
+                }
+        return out;
+    }();
+    return still;
+}
+
+/// Far away a villager draws in fewer triangles, then in ten pieces instead of seventeen, then in
+/// five, then in one (held in its rest pose: a few pixels tall by then).
+void AddFarLevels(std::vector<engine::render::FigurePart>& figure,
+                  const std::array<int, villager::rig::k_BoneCount>& partOf) {
+    auto part = [&](Bone b) { return partOf[villager::rig::Index(b)]; };
+    if (part(Bone::Spine) < 0)
+        return;
+    // Joints that barely bend (hips to chest, wrists, ankles) hold still first; then the head
+    // and the elbows and knees; shoulders and hips keep moving until the figure is one piece.
+    struct Merge {
+        Bone part, near, far;
+    };
+    const Merge merges[] = {
+        {Bone::Hips, Bone::Spine, Bone::Spine},
+        {Bone::Chest, Bone::Spine, Bone::Spine},
+        {Bone::Neck, Bone::Spine, Bone::Spine},
+        {Bone::Head, Bone::Head, Bone::Spine},
+        {Bone::LeftForearm, Bone::LeftForearm, Bone::LeftArm},
+        {Bone::LeftHand, Bone::LeftForearm, Bone::LeftArm},
+        {Bone::RightForearm, Bone::RightForearm, Bone::RightArm},
+        {Bone::RightHand, Bone::RightForearm, Bone::RightArm},
+        {Bone::LeftShin, Bone::LeftShin, Bone::LeftThigh},
+        {Bone::LeftFoot, Bone::LeftShin, Bone::LeftThigh},
+        {Bone::RightShin, Bone::RightShin, Bone::RightThigh},
+        {Bone::RightFoot, Bone::RightShin, Bone::RightThigh},
+    };
+    for (const Merge& m : merges)
+        if (part(m.part) >= 0)
+            figure[static_cast<size_t>(part(m.part))].groups = {part(m.near), part(m.far)};
+    engine::render::FigureLevels levels;
+    levels.simpler = {k_CoarseDistance, k_FarDistance};
+    levels.grouped = {k_GroupedDistance, k_LimbsDistance};
+    levels.whole = k_WholeDistance;
+    engine::render::SetFigureLods(figure, static_cast<size_t>(part(Bone::Spine)), levels);
+}
+
 } // namespace
 
 void VillagerModel::Bind(engine::TypeBuilder<VillagerModel>& t) {
@@ -255,21 +352,53 @@ void VillagerModel::BuildSkeleton() {
     const Look look{body, skinColor, shirtColor, trousersColor, hairColor, bootColor};
     const auto material = engine::render::SharedMaterialFor(Color::k_White, Color::k_Black, false);
     std::array<Transform*, villager::rig::k_BoneCount> made{};
+    // Each bone's primitives at the three details; a bone that never moves on its parent draws
+    // as part of the parent (parents come first, so the children are taken in from the last).
+    struct BoneParts {
+        Parts full, coarse{Detail::Coarse}, far{Detail::Far};
+    };
+    std::array<BoneParts, villager::rig::k_BoneCount> parts;
+    const auto& still = StillBones();
     for (const villager::rig::BoneDef& def : villager::rig::Bones()) {
+        BoneParts& p = parts[villager::rig::Index(def.bone)];
+        BuildBone(def.bone, p.full, look);
+        BuildBone(def.bone, p.coarse, look);
+        BuildBone(def.bone, p.far, look);
+    }
+    const auto& bones = villager::rig::Bones();
+    for (size_t i = bones.size(); i-- > 0;) {
+        const villager::rig::BoneDef& def = bones[i];
+        if (def.parent < 0 || !still[i])
+            continue;
+        BoneParts& into = parts[static_cast<size_t>(def.parent)];
+        BoneParts& from = parts[i];
+        const engine::math::Matrix4 at =
+            engine::math::TRS(def.position, engine::math::k_Identity, Vector3(1.0f));
+        into.full.Take(from.full, at);
+        into.coarse.Take(from.coarse, at);
+        into.far.Take(from.far, at);
+        from = BoneParts{};
+    }
+    std::vector<engine::render::FigurePart> figure;
+    std::array<int, villager::rig::k_BoneCount> partOf{};
+    partOf.fill(-1);
+    for (const villager::rig::BoneDef& def : bones) {
         Transform* parent = def.parent < 0 ? model : made[static_cast<size_t>(def.parent)];
         GameObject& bone = MakeChild(parent->GetGameObject(), LeafName(def.path));
         bone.GetTransform().SetLocalPosition(def.position);
         made[villager::rig::Index(def.bone)] = &bone.GetTransform();
-        Parts parts;
-        BuildBone(def.bone, parts, look);
-        if (parts.Empty())
+        const BoneParts& p = parts[villager::rig::Index(def.bone)];
+        if (p.full.Empty())
             continue;
         auto* renderer = bone.AddComponent<engine::render::MeshRenderer>();
-        renderer->SetMesh(parts.Build());
+        renderer->SetMesh(p.full.Build());
         renderer->SetSharedMaterial(material);
+        partOf[villager::rig::Index(def.bone)] = static_cast<int>(figure.size());
+        figure.push_back({renderer, {p.coarse.Build(), p.far.Empty() ? nullptr : p.far.Build()}, {}});
     }
     if (body == VillagerBody::Elder) // a little stooped
         made[villager::rig::Index(Bone::Spine)]->SetLocalRotation(engine::math::Euler({8.0f, 0.0f, 0.0f}));
+    AddFarLevels(figure, partOf);
     m_built = true;
 }
 

@@ -94,42 +94,53 @@ namespace meshes = engine::render::meshes;
 
 constexpr float k_Mirror[2] = {-1.0f, 1.0f}; // left, right
 
+/// Distances (metres from the camera) from which a dragon draws coarser, grouped, whole.
+constexpr float k_CoarseDistance = 20.0f;
+constexpr float k_GroupedDistance = 45.0f;
+constexpr float k_WholeDistance = 120.0f;
+
 Color Scaled(const Color& c, float f) {
     return Color{c.r * f, c.g * f, c.b * f, c.a};
 }
 
 /// Collects the primitives of one bone into one mesh with vertex colours, so a bone draws in one
-/// call whatever its detail.
+/// call whatever its detail. A coarse one builds the same shapes from fewer facets, for far away.
 class Parts {
 public:
+    explicit Parts(bool coarse = false) : m_coarse(coarse) {}
+
     void Ellipsoid(const Vector3& center, const Vector3& size, const Color& color, const Vector3& euler = {},
                    int segments = 10, int rings = 7) {
         static const auto unit = meshes::Sphere(0.5f, 10, 7);
         static const auto fine = meshes::Sphere(0.5f, 14, 9);
-        const auto& mesh = segments > 10 || rings > 7 ? fine : unit;
+        static const auto coarse = meshes::Sphere(0.5f, 7, 5);
+        static const auto tiny = meshes::Sphere(0.5f, 4, 3);
+        const bool low = segments <= 4; // a few facets already (the tail's spade)
+        const auto& mesh = m_coarse ? (low ? tiny : coarse) : segments > 10 || rings > 7 ? fine : unit;
         Add(*mesh, center, euler, size, color);
     }
     /// Capsule of `radius` and total `length` along its local Y, turned by `euler`.
     void Capsule(const Vector3& center, float radius, float length, const Color& color,
                  const Vector3& euler = {}) {
-        Add(*meshes::Capsule(radius, std::max(length, 2.0f * radius), 8, 4), center, euler, Vector3(1.0f),
-            color);
+        Add(*meshes::Capsule(radius, std::max(length, 2.0f * radius), m_coarse ? 5 : 8, 4), center, euler,
+            Vector3(1.0f), color);
     }
     /// Cone with its base centred on `base` and its apex `height` along the local Y turned by `euler`.
     void Cone(const Vector3& base, float radius, float height, const Color& color, const Vector3& euler,
               int segments = 6) {
         const Quaternion q = engine::math::Euler(euler);
         const Vector3 center = base + q * Vector3(0.0f, 0.5f * height, 0.0f);
-        m_builder.Append(*meshes::Cone(radius, height, segments), engine::math::TRS(center, q, Vector3(1.0f)),
-                         color);
+        m_builder.Append(*meshes::Cone(radius, height, m_coarse ? std::min(segments, 3) : segments),
+                         engine::math::TRS(center, q, Vector3(1.0f)), color);
     }
     /// Capsule from `a` to `b`.
     void Strut(const Vector3& a, const Vector3& b, float radius, const Color& color) {
         const Vector3 d = b - a;
         const float length = engine::math::Magnitude(d);
         const Quaternion q = engine::math::FromToRotation(engine::math::k_Up, d);
-        m_builder.Append(*meshes::Capsule(radius, std::max(length + 2.0f * radius, 2.0f * radius), 6, 2),
-                         engine::math::TRS((a + b) * 0.5f, q, Vector3(1.0f)), color);
+        m_builder.Append(
+            *meshes::Capsule(radius, std::max(length + 2.0f * radius, 2.0f * radius), m_coarse ? 4 : 6, 2),
+            engine::math::TRS((a + b) * 0.5f, q, Vector3(1.0f)), color);
     }
     /// A triangle seen from both sides.
     void Membrane(const Vector3& a, const Vector3& b, const Vector3& c, const Color& color) {
@@ -145,6 +156,7 @@ private:
              const Vector3& size, const Color& color) {
         m_builder.Append(mesh, engine::math::TRS(center, engine::math::Euler(euler), size), color);
     }
+    bool m_coarse;
     engine::render::MeshBuilder m_builder;
 };
 
@@ -345,6 +357,33 @@ void BuildBone(Bone bone, Parts& p, const Palette& c) {
     }
 }
 
+/// Far away a dragon draws coarser parts, then each leg in one piece, then its body, head, tail
+/// and legs in one piece held in the rest pose. The wings keep their four pieces at every
+/// distance: a flap folds the fore wing, which shows as long as the dragon does.
+void AddFarLevels(std::vector<engine::render::FigurePart>& figure,
+                  const std::array<int, dragon::rig::k_BoneCount>& partOf) {
+    auto part = [&](Bone b) { return partOf[dragon::rig::Index(b)]; };
+    if (part(Bone::Spine) < 0)
+        return;
+    const std::pair<Bone, Bone> groups[] = {
+        {Bone::LeftForearm, Bone::LeftArm},   {Bone::LeftHand, Bone::LeftArm},
+        {Bone::RightForearm, Bone::RightArm}, {Bone::RightHand, Bone::RightArm},
+        {Bone::LeftShin, Bone::LeftThigh},    {Bone::LeftFoot, Bone::LeftThigh},
+        {Bone::RightShin, Bone::RightThigh},  {Bone::RightFoot, Bone::RightThigh},
+    };
+    for (const auto& [member, leader] : groups)
+        if (part(member) >= 0)
+            figure[static_cast<size_t>(part(member))].groups = {part(leader)};
+    for (Bone wing : {Bone::LeftWing, Bone::LeftForeWing, Bone::RightWing, Bone::RightForeWing})
+        if (part(wing) >= 0)
+            figure[static_cast<size_t>(part(wing))].inWhole = false;
+    engine::render::FigureLevels levels;
+    levels.simpler = {k_CoarseDistance};
+    levels.grouped = {k_GroupedDistance};
+    levels.whole = k_WholeDistance;
+    engine::render::SetFigureLods(figure, static_cast<size_t>(part(Bone::Spine)), levels);
+}
+
 /// The last part of a bone path.
 std::string LeafName(std::string_view path) {
     const size_t slash = path.rfind('/');
@@ -397,6 +436,9 @@ void DragonModel::BuildSkeleton() {
     const Palette palette{bodyColor, bellyColor, wingColor, hornColor, eyeColor};
     const auto material = engine::render::SharedMaterialFor(Color::k_White, Color::k_Black, false);
     std::array<Transform*, dragon::rig::k_BoneCount> made{};
+    std::vector<engine::render::FigurePart> figure;
+    std::array<int, dragon::rig::k_BoneCount> partOf{};
+    partOf.fill(-1);
     for (const dragon::rig::BoneDef& def : dragon::rig::Bones()) {
         Transform* parent = def.parent < 0 ? model : made[static_cast<size_t>(def.parent)];
         GameObject& bone = MakeChild(parent->GetGameObject(), LeafName(def.path));
@@ -411,7 +453,12 @@ void DragonModel::BuildSkeleton() {
         auto* renderer = bone.AddComponent<engine::render::MeshRenderer>();
         renderer->SetMesh(parts.Build());
         renderer->SetSharedMaterial(material);
+        Parts coarse(true);
+        BuildBone(def.bone, coarse, palette);
+        partOf[dragon::rig::Index(def.bone)] = static_cast<int>(figure.size());
+        figure.push_back({renderer, {coarse.Build()}, {}});
     }
+    AddFarLevels(figure, partOf);
     m_built = true;
 }
 

@@ -1,5 +1,6 @@
 // World props: the torch, the turntable, the bone attachment and the one-shot set-up tools.
 #include "TestRuntime.h"
+#include "engine/anim/AnimationClip.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
@@ -11,6 +12,7 @@
 #include "game/gameplay/VillagerModel.h"
 #include "game/gameplay/WorldProps.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using engine::math::Vector3;
@@ -186,4 +188,28 @@ TEST_F(Props, AFigureFreezesIntoOneMeshWhereItStands) {
     EXPECT_NEAR(bounds.Max().y, 1.8f, 0.15f) << "the figure stands where it stood, head high";
     EXPECT_NEAR(bounds.center.x, 3.0f, 0.2f);
     EXPECT_FALSE(figure.GetComponent<game::SkinMeshToMesh>());
+}
+
+TEST_F(Props, EveryVillagerBoneAClipMovesDrawsOnItsOwnAndAStillOneWithItsParent) {
+    engine::GameObject& figure = Make("Figure");
+    figure.AddComponent<game::VillagerModel>();
+    size_t moving = 0;
+    for (const auto& clip : game::villager::Clips())
+        for (const engine::anim::BoneCurve& curve : clip->curves) {
+            bool moves = false;
+            for (const auto& key : curve.rotation)
+                moves = moves || std::fabs(engine::math::Dot(key.value, engine::math::k_Identity)) < 0.9999f;
+            const engine::Transform* bone = figure.GetTransform().Find(curve.path);
+            ASSERT_TRUE(bone) << curve.path;
+            if (moves) {
+                ++moving;
+                EXPECT_TRUE(bone->GetGameObject().GetComponent<MeshRenderer>())
+                    << clip->name << " turns " << curve.path;
+            }
+        }
+    EXPECT_GT(moving, 0u);
+    // The neck only ever follows the chest: its bone stays (for what hangs on it), its mesh is the chest's.
+    const engine::Transform* neck = figure.GetTransform().Find(game::villager::k_Neck);
+    ASSERT_TRUE(neck);
+    EXPECT_FALSE(neck->GetGameObject().GetComponent<MeshRenderer>());
 }

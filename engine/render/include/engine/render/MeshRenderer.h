@@ -56,7 +56,10 @@ public:
     /// (WorldBounds, 0 inside it) picks the last level whose distance it has reached, else the
     /// full mesh. Culling and the box always use the full mesh.
     void SetLods(std::vector<Lod> lods);
-    const std::vector<Lod>& Lods() const { return m_lods; }
+    /// The levels set by code; without them, a round shape generated from the description gets
+    /// its own: half the segments and rings from k_CoarseShapeDistance times its world size
+    /// (half the diagonal of WorldBounds) on, a quarter from k_FarShapeDistance times it.
+    const std::vector<Lod>& Lods() const;
     /// The mesh drawn at `distance` metres: GetMesh() nearer than every level.
     MeshPtr MeshAt(float distance) const;
 
@@ -75,6 +78,10 @@ public:
     Bounds WorldBounds() const;
 
     static void Bind(TypeBuilder<MeshRenderer>& t);
+
+    /// Distances, in world sizes of the shape, from which generated round shapes draw simpler.
+    static constexpr float k_CoarseShapeDistance = 40.0f;
+    static constexpr float k_FarShapeDistance = 100.0f;
 
 protected:
     void OnEnabled() override;
@@ -101,11 +108,52 @@ private:
     std::vector<Lod> m_lods;
     mutable MeshPtr m_generated;
     mutable Description m_generatedFor{};
+    /// Simpler versions of the generated mesh, and the levels drawing them at the world size
+    /// they were placed for.
+    mutable std::vector<MeshPtr> m_generatedSimpler;
+    mutable std::vector<Lod> m_generatedLods;
+    mutable float m_generatedLodsSize = -1.0f;
     MaterialPtr m_shared;
     bool m_ownMaterial = false;
     template <class> friend class EnabledList;
     int32_t m_enabledIndex = -1;
 };
+
+/// One rigid part of a figure for SetFigureLods: a renderer on a bone with its simpler meshes.
+struct FigurePart {
+    MeshRenderer* renderer = nullptr;
+    /// Simpler stand-ins for the renderer's mesh, one per FigureLevels::simpler distance, in the
+    /// renderer's own space (missing ones: the last given, else the full mesh).
+    std::vector<MeshPtr> simpler;
+    /// Per FigureLevels::grouped distance, the index of the part that draws this one merged
+    /// into its own mesh there; -1, its own index or a missing entry: this part leads a group.
+    std::vector<int> groups;
+    /// Whether the whole-figure level takes this part in; a part left out keeps its own levels
+    /// (a wing that must go on flapping far away).
+    bool inWhole = true;
+};
+
+/// Where a figure's levels start (metres from the camera to each part's box), nearest first.
+struct FigureLevels {
+    std::vector<float> simpler; ///< each part draws its simpler mesh i from simpler[i] on
+    std::vector<float> grouped; ///< each group of level i draws as one mesh in its leader
+    float whole = 0.0f;         ///< the whole figure draws as one mesh in one part (0: none)
+};
+
+/// Levels of detail for a figure of rigid parts (villagers, dragons) that share one material:
+/// far away, fewer triangles and then fewer renderers. The merged meshes hold the parts as they
+/// stand when this is called (the rest pose) and are built from each part's simplest mesh.
+/// A part drawn by another renderer goes blank only the figure's size farther than the level
+/// that merges it, so no part is ever missing while the parts stand at slightly different
+/// distances from the camera. Parts whose material differs from the leader's stay on their own.
+/// `wholePart` is the part that draws the whole figure (the one nearest its middle).
+void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const FigureLevels& levels);
+
+/// Adds `full` and its levels of detail `levels` (moved by `toTarget` into the target's space) to
+/// what `target` draws, so both draw in one call: at every distance from which either of them
+/// changes level, the target draws its own mesh of that distance and the added one together.
+void MergeInto(MeshRenderer& target, const Matrix4& toTarget, const MeshPtr& full,
+               const std::vector<MeshRenderer::Lod>& levels);
 
 /// The generated mesh for a description; equal descriptions give the same mesh object.
 MeshPtr SharedMeshFor(MeshShape shape, const Vector3& size, float radius, float height, float tubeRadius,

@@ -47,8 +47,9 @@ private:
 
 /// Groves on the island's woodland patches (IslandField::Woodland) plus a share of trees standing
 /// alone in the open; conifers higher up, broadleaf trees lower; never in water, on the beach, in
-/// the village or on steep ground. Children "Trees<n>", one per 250 m square, simpler from
-/// 200 m away and thinned to every other tree from 1 km.
+/// the village or on steep ground. Baked per 250 m square into the ground's chunk there (one draw
+/// call for both; children "Trees<n>" where the island has no chunk yet or none there), simpler
+/// from 200 m away and thinned to every other tree from 1 km.
 class IslandForest : public engine::Behaviour {
 public:
     engine::Ref<IslandTerrain> island;
@@ -70,7 +71,8 @@ private:
 };
 
 /// Faceted boulders, most on steep and high ground, some on the shore, none in the village. The
-/// big ones ("Rock<n>" children) carry BoxColliders on layer Props. Drawn by "Mesh<n>" children.
+/// big ones ("Rock<n>" children) carry BoxColliders on layer Props. Drawn like the trees: in the
+/// ground's chunks (else by "Mesh<n>" children), simpler from 120 m, only the big ones from 500 m.
 class IslandRocks : public engine::Behaviour {
 public:
     engine::Ref<IslandTerrain> island;

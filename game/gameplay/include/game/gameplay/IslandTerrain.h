@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+namespace engine::render {
+class MeshRenderer;
+}
+
 namespace game {
 
 /// Triangles in world space: three indices per triangle, clockwise seen from above.
@@ -18,7 +22,8 @@ struct IslandSurface {
 
 /// The island's ground, generated from its seed when it is created: a flat-shaded low-poly mesh
 /// coloured by height and slope (sand, grass, forest, rock, snow on the peak) in chunks drawn as
-/// children "Surface0".."Surface63", each coarser with distance, and a TerrainCollider on this
+/// children "Surface0".."Surface63", each coarser with distance (the trees and rocks standing on a
+/// chunk draw with it, see ChunkAt), and a TerrainCollider on this
 /// object. The object is
 /// put on layer Ground. It may be moved but not turned or scaled; the island is centred on it.
 ///
@@ -57,6 +62,9 @@ public:
     IslandSurface Triangles() const;
     /// Triangles of the surface chunks at full detail; 0 before creation.
     size_t RenderedTriangleCount() const { return m_renderedTriangles; }
+    /// The renderer of the surface chunk under world (x, z), so that what stands on the ground
+    /// there can draw in the same call; null before creation and off the island.
+    engine::render::MeshRenderer* ChunkAt(float x, float z) const;
 
     static void Bind(engine::TypeBuilder<IslandTerrain>& t);
 
@@ -66,6 +74,11 @@ protected:
 private:
     mutable std::unique_ptr<IslandField> m_field;
     size_t m_renderedTriangles = 0;
+    struct Chunk {
+        float x0, z0, x1, z1; ///< local bounds
+        engine::render::MeshRenderer* renderer;
+    };
+    std::vector<Chunk> m_chunks;
 };
 
 } // namespace game
