@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include "FlatWeld.h"
 #include "Shaders.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Files.h"
@@ -185,6 +186,8 @@ struct Renderer::Gpu {
     std::vector<Instance> batch;
     std::vector<Vertex> streamVertices;
     std::vector<uint32_t> streamIndices;
+    std::vector<Vertex> weldedVertices;
+    std::vector<uint32_t> weldedIndices;
     std::vector<Camera*> cameras;
 
     ~Gpu() {
@@ -226,20 +229,28 @@ struct Renderer::Gpu {
         if (m.vao)
             return m;
         m.owner = mesh;
+        m.faceted = IsFaceted(*mesh);
+        // A faceted mesh is drawn with its corners shared (see WeldFaceted), so the vertex stage
+        // runs about a third as often as on its three corners per triangle.
+        const std::vector<Vertex>* vertices = &mesh->Vertices();
+        const std::vector<uint32_t>* indices = &mesh->Indices();
+        if (m.faceted) {
+            WeldFaceted(*mesh, weldedVertices, weldedIndices);
+            vertices = &weldedVertices;
+            indices = &weldedIndices;
+        }
         glGenVertexArrays(1, &m.vao);
         glGenBuffers(1, &m.vbo);
         glGenBuffers(1, &m.ebo);
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Vertices().size() * sizeof(Vertex)),
-                     mesh->Vertices().data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices->size() * sizeof(Vertex)),
+                     vertices->data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(mesh->Indices().size() * sizeof(uint32_t)),
-                     mesh->Indices().data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices->size() * sizeof(uint32_t)),
+                     indices->data(), GL_STATIC_DRAW);
         VertexLayout();
-        m.indexCount = static_cast<GLsizei>(mesh->Indices().size());
-        m.faceted = IsFaceted(*mesh);
+        m.indexCount = static_cast<GLsizei>(indices->size());
         return m;
     }
 
