@@ -536,13 +536,23 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
             continue;
         const Matrix4 model = r->GetTransform().LocalToWorldMatrix();
         const Bounds bounds = full->GetBounds().Transformed(model);
-        if (!frustum.Sees(bounds.center, math::Magnitude(bounds.extents)))
+        const bool fullSeen = frustum.Sees(bounds.center, math::Magnitude(bounds.extents));
+        if (!fullSeen && r->Lods().empty())
             continue;
         const Vector3 outside =
             glm::max(glm::abs(eyePosition - bounds.center) - bounds.extents, Vector3(0.0f));
         MeshPtr mesh = r->Lods().empty() ? full : r->MeshAt(math::Magnitude(outside));
         if (!mesh || mesh->Indices().empty())
             continue;
+        // A level may reach beyond the full mesh (a far figure's merged body hangs on one of its
+        // parts), so what is drawn is culled by its own box.
+        if (mesh != full) {
+            const Bounds drawn = mesh->GetBounds().Transformed(model);
+            if (!frustum.Sees(drawn.center, math::Magnitude(drawn.extents)))
+                continue;
+        } else if (!fullSeen) {
+            continue;
+        }
         const MaterialPtr material = r->GetSharedMaterial();
         Color tint = material->color;
         tint.a = material->EffectiveAlpha();

@@ -125,6 +125,23 @@ TEST_F(Rendering, EachRendererDrawsTheLevelOfDetailItsDistancePicks) {
     }
 }
 
+// A far level may reach beyond its full mesh (a figure's merged body hangs on one part): it is drawn
+// when it is in view even if the part alone is not.
+TEST_F(Rendering, ALevelReachingBeyondItsFullMeshIsCulledByItsOwnBox) {
+    MeshBuilder b;
+    b.Append(*meshes::Box(), Matrix4(1.0f), Color::k_Green);
+    b.Append(*meshes::Box(Vector3(4.0f, 4.0f, 1.0f)), glm::translate(Matrix4(1.0f), glm::vec3(-40.0f, 0, 0)),
+             Color::k_Green);
+    const MeshPtr merged = b.Build();
+    auto& go = world.CreateGameObject("Part");
+    // 40 m to the right of the view's centre, 50 m ahead: far outside the view on its own.
+    go.GetTransform().SetPosition(Vector3(40.0f, 0.0f, 50.0f));
+    auto* r = go.AddComponent<MeshRenderer>();
+    r->SetMesh(meshes::Box());
+    r->SetLods({{10.0f, merged}});
+    EXPECT_TRUE(Near(Draw().At(80, 60), Color::k_Green));
+}
+
 TEST_F(Rendering, AScaledSceneIsStretchedOverTheWholeWindow) {
     AddBox(Vector3(0, 0, 5), Color::k_Red);
     s_renderer->RenderAll(world, k_Size); // the window now holds a blue background
