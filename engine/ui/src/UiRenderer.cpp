@@ -494,7 +494,10 @@ bool Button(float x, float y, float width, float height, std::string_view label)
     const std::string text(label);
     ImGui::SetCursorScreenPos(ImVec2(x * g_pixelToGui.x, y * g_pixelToGui.y));
     // Two buttons with the same label at different places are different buttons.
-    ImGui::PushID(static_cast<int>(x) * 73856093 ^ static_cast<int>(y) * 19349663);
+    // Mixed in unsigned arithmetic, where wrapping round is defined.
+    const auto id = static_cast<unsigned>(static_cast<int>(x)) * 73856093u ^
+                    static_cast<unsigned>(static_cast<int>(y)) * 19349663u;
+    ImGui::PushID(static_cast<int>(id));
     const bool clicked = ImGui::Button(text.c_str(), ImVec2(width * g_pixelToGui.x, height * g_pixelToGui.y));
     ImGui::PopID();
     return clicked;
