@@ -7,6 +7,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/ShaderProgram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,46 +50,11 @@ Instance MakeInstance(const Matrix4& model, const Color& tint, const Color& emis
     return i;
 }
 
-GLuint Compile(GLenum type, const char* source, std::string& error) {
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-/// Compiles and links one program of the renderer's pair and looks up its uniforms.
-template <class Program>
-bool Link(const std::string& vertex, const std::string& fragment, Program& program, std::string& error) {
-    const GLuint vs = Compile(GL_VERTEX_SHADER, vertex.c_str(), error);
-    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment.c_str(), error) : 0;
-    if (!vs || !fs) {
-        if (vs)
-            glDeleteShader(vs);
+/// Builds one program of the renderer's pair and looks up its uniforms.
+template <class Program> bool Link(std::string_view defines, Program& program, std::string& error) {
+    program.id = BuildProgram(shaders::k_Vertex, shaders::k_Fragment, defines, error);
+    if (!program.id)
         return false;
-    }
-    program.id = glCreateProgram();
-    glAttachShader(program.id, vs);
-    glAttachShader(program.id, fs);
-    glLinkProgram(program.id);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(program.id, sizeof log, nullptr, log);
-        error = std::string("shader link: ") + log;
-        return false;
-    }
     auto uniform = [&](const char* name) { return glGetUniformLocation(program.id, name); };
     program.uViewProjection = uniform("u_ViewProjection");
     program.uLightDirection = uniform("u_LightDirection");
@@ -370,22 +336,11 @@ void Renderer::SetRenderScale(float scale) {
 }
 
 std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
-    // The sources keep to what both dialects accept; only the version line differs. The faceted
-    // program is the same source with FACETED defined.
-    auto source = [](const char* text, bool faceted) {
-        std::string s(text);
-        constexpr std::string_view k_Desktop = "#version 330 core";
-        if (!epoxy_is_desktop_gl() && s.compare(0, k_Desktop.size(), k_Desktop) == 0)
-            s.replace(0, k_Desktop.size(), "#version 300 es");
-        if (faceted)
-            s.insert(s.find('\n') + 1, "#define FACETED 1\n");
-        return s;
-    };
     std::unique_ptr<Renderer> renderer(new Renderer());
     Gpu& gpu = *renderer->m_gpu;
     std::string why;
-    if (!Link(source(shaders::k_Vertex, false), source(shaders::k_Fragment, false), gpu.smooth, why) ||
-        !Link(source(shaders::k_Vertex, true), source(shaders::k_Fragment, true), gpu.faceted, why)) {
+    // The faceted program is the same source with FACETED defined.
+    if (!Link("", gpu.smooth, why) || !Link("#define FACETED 1\n", gpu.faceted, why)) {
         if (error)
             *error = why;
         return nullptr;

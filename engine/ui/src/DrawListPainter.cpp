@@ -1,5 +1,7 @@
 #include "DrawListPainter.h"
 
+#include "engine/render/ShaderProgram.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <epoxy/gl.h>
@@ -9,8 +11,7 @@ namespace engine::ui {
 
 namespace {
 
-// Written as `#version 330 core` and kept to what GLSL ES 3.00 also accepts; only the version
-// line differs on a phone.
+// Written as `#version 330 core` and kept to what GLSL ES 3.00 also accepts (see BuildProgram).
 constexpr const char* k_Vertex = R"(#version 330 core
 precision highp float;
 layout(location = 0) in vec2 a_Position;
@@ -62,53 +63,10 @@ void main() {
 }
 )";
 
-std::string Dialect(std::string_view source, bool textured) {
-    std::string s(source);
-    constexpr std::string_view k_Desktop = "#version 330 core";
-    if (!epoxy_is_desktop_gl() && s.compare(0, k_Desktop.size(), k_Desktop) == 0)
-        s.replace(0, k_Desktop.size(), "#version 300 es");
-    if (textured)
-        s.insert(s.find('\n') + 1, "#define TEXTURED 1\n");
-    return s;
-}
-
-GLuint Compile(GLenum type, const std::string& source, std::string& error) {
-    const GLuint shader = glCreateShader(type);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string("UI shader: ") + log;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 bool Link(const char* fragment, bool textured, unsigned& program, int& projection, std::string& error) {
-    const GLuint vs = Compile(GL_VERTEX_SHADER, Dialect(k_Vertex, textured), error);
-    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, Dialect(fragment, textured), error) : 0;
-    if (!fs) {
-        if (vs)
-            glDeleteShader(vs);
-        return false;
-    }
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("UI shader link: ") + log;
+    program = render::BuildProgram(k_Vertex, fragment, textured ? "#define TEXTURED 1\n" : "", error);
+    if (!program) {
+        error = "UI " + error;
         return false;
     }
     projection = glGetUniformLocation(program, "u_Projection");

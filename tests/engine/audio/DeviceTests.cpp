@@ -1,3 +1,4 @@
+#include "AudioDriverEnv.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/io/Log.h"
@@ -10,24 +11,7 @@
 namespace engine::audio {
 namespace {
 
-/// Sets SDL_AUDIODRIVER for one test and puts the old value back.
-class AudioDriverEnv {
-public:
-    explicit AudioDriverEnv(const char* driver) {
-        if (const char* old = std::getenv("SDL_AUDIODRIVER"))
-            m_old = old;
-        setenv("SDL_AUDIODRIVER", driver, 1);
-    }
-    ~AudioDriverEnv() {
-        if (m_old)
-            setenv("SDL_AUDIODRIVER", m_old->c_str(), 1);
-        else
-            unsetenv("SDL_AUDIODRIVER");
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
+using test::AudioDriverEnv;
 
 /// Updates until `voice` has ended, sleeping between updates: the device consumes samples in real
 /// time. The bound is only there so a broken callback fails instead of hanging.

@@ -1,3 +1,4 @@
+#include "AudioDriverEnv.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/SoundCache.h"
@@ -138,24 +139,7 @@ TEST_F(DamagedCache, StaleOrDamagedRecordsAreLeftOutAndTheirSoundsAreSynthesised
     EXPECT_NE(problem.find("cannot open"), std::string::npos) << problem;
 }
 
-/// Sets SDL_AUDIODRIVER for one test and puts the old value back.
-class AudioDriverEnv {
-public:
-    explicit AudioDriverEnv(const char* driver) {
-        if (const char* old = std::getenv("SDL_AUDIODRIVER"))
-            m_old = old;
-        setenv("SDL_AUDIODRIVER", driver, 1);
-    }
-    ~AudioDriverEnv() {
-        if (m_old)
-            setenv("SDL_AUDIODRIVER", m_old->c_str(), 1);
-        else
-            unsetenv("SDL_AUDIODRIVER");
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
+using test::AudioDriverEnv;
 
 TEST(SoundCache, WithADeviceTheBuiltInsComeFromAWorkerWithTheSynthesisedSamples) {
     io::SetLogToStderr(false);
