@@ -13,7 +13,7 @@
 #include "game/gameplay/RingCollector.h"
 #include "game/gameplay/ThrowFishes.h"
 #include "game/gameplay/VillagerModel.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include <cmath>
 

@@ -13,7 +13,7 @@
 #include "engine/runtime/Runtime.h"
 #include "game/GameTypes.h"
 #include "game/gameplay/IslandTerrain.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include <chrono>
 #include <cstdio>

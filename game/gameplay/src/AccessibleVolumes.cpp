@@ -3,7 +3,7 @@
 #include "Props.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/gameplay/IslandDecor.h"
 #include "game/gameplay/IslandTerrain.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include <algorithm>
 #include <cmath>

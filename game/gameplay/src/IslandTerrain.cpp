@@ -5,7 +5,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
 #include "game/gameplay/IslandDecor.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include <algorithm>
 #include <cmath>

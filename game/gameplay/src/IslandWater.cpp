@@ -4,7 +4,7 @@
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include <cmath>
 

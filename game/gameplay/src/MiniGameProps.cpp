@@ -13,7 +13,7 @@
 #include "engine/ui/NavigationIndicator.h"
 #include "game/gameplay/RingCollector.h"
 #include "game/gameplay/ThrowFishes.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include <cmath>
 

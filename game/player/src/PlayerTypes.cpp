@@ -10,7 +10,7 @@
 #include "game/player/DragonModel.h"
 #include "game/player/ForceToAcessibleVolume.h"
 #include "game/player/IKHandlers.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 #include "game/player/StateBehaviours.h"
 #include "game/player/Swipe.h"
 

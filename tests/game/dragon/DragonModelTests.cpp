@@ -4,7 +4,7 @@
 #include "engine/anim/FootGrounder.h"
 #include "engine/anim/LookAtIK.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include <set>
 

@@ -10,7 +10,7 @@
 #include "engine/reflect/TypeInfo.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/player/DragonModel.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

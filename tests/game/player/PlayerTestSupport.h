@@ -8,7 +8,7 @@
 #include "engine/render/Camera.h"
 #include "game/player/CharacterController.h"
 #include "game/player/ControllerInputManager.h"
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "game/player/Layers.h"
+#include "game/core/Layers.h"
 
 #include "engine/core/Layers.h"
 
