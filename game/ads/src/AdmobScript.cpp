@@ -8,8 +8,8 @@
 #include "engine/time/Sequence.h"
 #include "game/ads/AddIds.h"
 #include "game/ads/OtherNetworks.h"
+#include "game/core/DeviceType.h"
 #include "game/core/PrefKeys.h"
-#include "game/flow/Menus.h"
 
 namespace game {
 

@@ -12,9 +12,9 @@
 #include "game/ads/AddIds.h"
 #include "game/ads/AddsCalling.h"
 #include "game/ads/AdmobScript.h"
+#include "game/core/DeviceType.h"
 #include "game/core/GameSettings.h"
 #include "game/core/PrefKeys.h"
-#include "game/flow/Menus.h"
 
 #include <cstdlib>
 #include <string>

@@ -5,6 +5,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Sequence.h"
 #include "engine/ui/Widgets.h"
+#include "game/core/DeviceType.h"
 
 #include <memory>
 #include <string>
@@ -40,18 +41,6 @@ public:
 
 protected:
     void OnFirstFrame() override { GetGameObject().SetActive(false); }
-};
-
-/// Device classes for the ad layouts. `other` is never produced.
-enum class ENUM_Device_Type { Tablet = 0, Phone = 1, other = 2 };
-
-/// Phone or tablet, from the screen's size and dots per inch.
-class DeviceTypeChecker {
-public:
-    /// Phone when the diagonal is at most 6.5 inches or the long side is at least twice the
-    /// short one (integer ratio above 1); otherwise Tablet.
-    static ENUM_Device_Type GetDeviceType();
-    static ENUM_Device_Type Classify(int width, int height, float dpi);
 };
 
 /// Shows the graphics device and API on the text widget of its own object.
