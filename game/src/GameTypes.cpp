@@ -5,13 +5,15 @@
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Widgets.h"
+#include "game/actors/ActorTypes.h"
 #include "game/ads/AdsTypes.h"
 #include "game/analytics/AnalyticsTypes.h"
 #include "game/camera/CameraTypes.h"
 #include "game/core/CoreTypes.h"
 #include "game/cutscenes/CutsceneTypes.h"
 #include "game/flow/FlowTypes.h"
-#include "game/gameplay/GameplayTypes.h"
+#include "game/island/IslandTypes.h"
+#include "game/minigames/MiniGameTypes.h"
 #include "game/missions/MissionTypes.h"
 #include "game/player/PlayerTypes.h"
 #include "game/promo/PromoTypes.h"
@@ -31,7 +33,9 @@ void RegisterGameTypes() {
     RegisterFlowTypes();
     RegisterMissionTypes();
     RegisterCameraTypes();
-    RegisterGameplayTypes();
+    RegisterIslandTypes();
+    RegisterActorTypes();
+    RegisterMiniGameTypes();
     RegisterCutsceneTypes();
     RegisterPromoTypes();
     InstallGameServices();

@@ -1,7 +1,7 @@
 // Scripted actors: actions on a real villager's animator, snap and glide placement on markers.
 #include "GameTestSupport.h"
 #include "engine/anim/Animator.h"
-#include "game/gameplay/VillagerModel.h"
+#include "game/actors/VillagerModel.h"
 #include "game/missions/HumanoidBehavior.h"
 
 using engine::math::Vector3;

@@ -3,7 +3,7 @@
 #include "GameTestSupport.h"
 #include "engine/anim/Animator.h"
 #include "engine/input/InputScript.h"
-#include "game/gameplay/IslandTerrain.h"
+#include "game/island/IslandTerrain.h"
 #include "game/player/CharacterController.h"
 
 #include <cmath>

@@ -6,14 +6,14 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/NavigationIndicator.h"
-#include "game/flow/UIManager.h"
-#include "game/gameplay/EggHatch.h"
-#include "game/gameplay/FireDragon.h"
-#include "game/gameplay/FireballShooting.h"
-#include "game/gameplay/RingCollector.h"
-#include "game/gameplay/ThrowFishes.h"
-#include "game/gameplay/VillagerModel.h"
+#include "game/actors/VillagerModel.h"
 #include "game/core/Layers.h"
+#include "game/flow/UIManager.h"
+#include "game/minigames/EggHatch.h"
+#include "game/minigames/FireDragon.h"
+#include "game/minigames/FireballShooting.h"
+#include "game/minigames/RingCollector.h"
+#include "game/minigames/ThrowFishes.h"
 
 #include <cmath>
 

@@ -12,8 +12,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/runtime/Runtime.h"
 #include "game/GameTypes.h"
-#include "game/gameplay/IslandTerrain.h"
 #include "game/core/Layers.h"
+#include "game/island/IslandTerrain.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "game/player/PlayerTypes.h"
 
 #include "engine/anim/StateMachineBehaviour.h"
+#include "game/core/Layers.h"
 #include "game/player/ASMethods.h"
 #include "game/player/AnimalController.h"
 #include "game/player/Autopilot.h"
@@ -10,7 +11,6 @@
 #include "game/player/DragonModel.h"
 #include "game/player/ForceToAcessibleVolume.h"
 #include "game/player/IKHandlers.h"
-#include "game/core/Layers.h"
 #include "game/player/StateBehaviours.h"
 #include "game/player/Swipe.h"
 

@@ -9,8 +9,8 @@
 #include "engine/io/Log.h"
 #include "engine/reflect/TypeInfo.h"
 #include "engine/scene/SceneLoader.h"
-#include "game/player/DragonModel.h"
 #include "game/core/Layers.h"
+#include "game/player/DragonModel.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

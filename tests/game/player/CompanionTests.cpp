@@ -2,7 +2,7 @@
 #include "PlayerTestSupport.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshBuilder.h"
-#include "game/gameplay/AIController.h"
+#include "game/actors/AIController.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,9 +6,9 @@
 #include "engine/input/TouchControls.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "game/core/Layers.h"
 #include "game/player/CharacterController.h"
 #include "game/player/ControllerInputManager.h"
-#include "game/core/Layers.h"
 
 #include <nlohmann/json.hpp>
 

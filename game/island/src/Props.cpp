@@ -1,0 +1,219 @@
+#include "game/island/Props.h"
+
+#include "IslandNoise.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace game::island {
+
+using engine::math::k_Pi;
+
+engine::GameObject& CreateChild(engine::Transform& parent, std::string name, int layer) {
+    engine::GameObject& owner = parent.GetGameObject();
+    engine::GameObject& go = owner.GetWorld().CreateGameObject(std::move(name), owner.GetScene());
+    go.GetTransform().SetParent(&parent, false);
+    go.SetLayer(layer);
+    return go;
+}
+
+void AddRenderer(engine::GameObject& go, MeshPtr mesh, bool transparent, const Color& color) {
+    auto* renderer = go.AddComponent<engine::render::MeshRenderer>();
+    renderer->SetMesh(std::move(mesh));
+    renderer->SetSharedMaterial(engine::render::SharedMaterialFor(color, Color::k_Black, transparent));
+}
+
+Quaternion Yaw(float degrees) {
+    return engine::math::AngleAxis(degrees, engine::math::k_Up);
+}
+
+Matrix4 Place(const Vector3& position, float yawDegrees, const Vector3& scale) {
+    return engine::math::TRS(position, Yaw(yawDegrees), scale);
+}
+
+void AddOutward(MeshBuilder& b, Vector3 p0, Vector3 p1, Vector3 p2, const Vector3& inside,
+                const Color& color) {
+    if (engine::math::Dot(engine::math::Cross(p1 - p0, p2 - p0), (p0 + p1 + p2) / 3.0f - inside) < 0.0f)
+        std::swap(p1, p2);
+    b.SetColor(color);
+    b.AddFlatTriangle(p0, p1, p2);
+}
+
+std::shared_ptr<Mesh> GableRoof(float width, float length, float height, const Color& color) {
+    MeshBuilder b;
+    const float x = width * 0.5f, z = length * 0.5f;
+    const Vector3 inside(0.0f, height * 0.3f, 0.0f);
+    const Vector3 l0(-x, 0, -z), l1(-x, 0, z), r0(x, 0, -z), r1(x, 0, z), t0(0, height, -z), t1(0, height, z);
+    AddOutward(b, l0, l1, t1, inside, color);
+    AddOutward(b, l0, t1, t0, inside, color);
+    AddOutward(b, r0, t1, r1, inside, color);
+    AddOutward(b, r0, t0, t1, inside, color);
+    const Color gable = color * 0.82f;
+    AddOutward(b, l0, t0, r0, inside, Color{gable.r, gable.g, gable.b, 1.0f});
+    AddOutward(b, l1, t1, r1, inside, Color{gable.r, gable.g, gable.b, 1.0f});
+    return b.Build();
+}
+
+std::shared_ptr<Mesh> ConeSides(float radius, float height, int segments, const Color& color) {
+    MeshBuilder b;
+    const Vector3 apex(0.0f, height, 0.0f), inside(0.0f, height * 0.3f, 0.0f);
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = 2.0f * k_Pi * static_cast<float>(i) / static_cast<float>(segments);
+        const float a1 = 2.0f * k_Pi * static_cast<float>(i + 1) / static_cast<float>(segments);
+        AddOutward(b, Vector3(std::sin(a0) * radius, 0.0f, std::cos(a0) * radius),
+                   Vector3(std::sin(a1) * radius, 0.0f, std::cos(a1) * radius), apex, inside, color);
+    }
+    return b.Build();
+}
+
+std::shared_ptr<Mesh> Tube(float radius, float height, int segments, const Color& color) {
+    MeshBuilder b;
+    const Vector3 up(0.0f, height, 0.0f);
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = 2.0f * k_Pi * static_cast<float>(i) / static_cast<float>(segments);
+        const float a1 = 2.0f * k_Pi * static_cast<float>(i + 1) / static_cast<float>(segments);
+        const Vector3 p0(std::sin(a0) * radius, 0.0f, std::cos(a0) * radius);
+        const Vector3 p1(std::sin(a1) * radius, 0.0f, std::cos(a1) * radius);
+        // Each face is judged from the axis at its own mean height, so tall thin tubes stay right.
+        AddOutward(b, p0, p1, p1 + up, Vector3(0.0f, height / 3.0f, 0.0f), color);
+        AddOutward(b, p0, p1 + up, p0 + up, Vector3(0.0f, 2.0f * height / 3.0f, 0.0f), color);
+    }
+    return b.Build();
+}
+
+std::shared_ptr<Mesh> Octahedron(const Color& color) {
+    MeshBuilder b;
+    const Vector3 axes[4] = {
+        {0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {-0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, -0.5f}};
+    const Vector3 top(0.0f, 0.5f, 0.0f), bottom(0.0f, -0.5f, 0.0f), inside(0.0f);
+    for (int i = 0; i < 4; ++i) {
+        AddOutward(b, axes[i], axes[(i + 1) % 4], top, inside, color);
+        AddOutward(b, axes[i], axes[(i + 1) % 4], bottom, inside, color);
+    }
+    return b.Build();
+}
+
+std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color, int segments, int rings) {
+    auto sphere = engine::render::meshes::Sphere(0.5f, segments, rings, engine::render::Shading::Smooth);
+    std::vector<engine::render::Vertex> vertices = sphere->Vertices();
+    for (auto& v : vertices) {
+        // Keyed on the position, so the copies of a seam vertex move together and no crack opens.
+        const auto qx = static_cast<int32_t>(std::lround(v.position.x * 1000.0f));
+        const auto qy = static_cast<int32_t>(std::lround(v.position.y * 1000.0f));
+        const auto qz = static_cast<int32_t>(std::lround(v.position.z * 1000.0f));
+        const float k = 0.78f + 0.4f * HashValue(qx * 73 + qz, qy, seed);
+        v.position *= k;
+        v.color = color;
+    }
+    return engine::render::Mesh(std::move(vertices), sphere->Indices()).Unwelded();
+}
+
+std::shared_ptr<Mesh> Pyramid(const Color& color) {
+    MeshBuilder b;
+    const Vector3 apex(0.0f, 1.0f, 0.0f), inside(0.0f, 0.25f, 0.0f);
+    const Vector3 c[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        const float shade = (i % 2 == 0) ? 1.0f : 0.88f;
+        AddOutward(b, c[i], c[(i + 1) % 4], apex, inside,
+                   Color{color.r * shade, color.g * shade, color.b * shade, 1.0f});
+    }
+    return b.Build();
+}
+
+std::shared_ptr<Mesh> Hull(float width, float length, float height, const Color& hull, const Color& deck) {
+    MeshBuilder b;
+    const float w = width * 0.5f, l = length * 0.5f;
+    // Deck outline and the narrower keel outline below it, stern to bow and back.
+    const Vector3 top[5] = {
+        {-w, height, -l}, {w, height, -l}, {w, height, l * 0.35f}, {0, height, l}, {-w, height, l * 0.35f}};
+    Vector3 bottom[5];
+    for (int i = 0; i < 5; ++i)
+        bottom[i] = Vector3(top[i].x * 0.55f, 0.0f, top[i].z * 0.85f);
+    const Vector3 inside(0.0f, height * 0.5f, 0.0f);
+    for (int i = 0; i < 5; ++i) {
+        const int j = (i + 1) % 5;
+        AddOutward(b, top[i], top[j], bottom[j], inside, hull);
+        AddOutward(b, top[i], bottom[j], bottom[i], inside, hull);
+    }
+    const Vector3 under(0.0f, 0.0f, 0.0f);
+    for (int i = 1; i + 1 < 5; ++i)
+        AddOutward(b, top[0], top[i], top[i + 1], under, deck);
+    return b.Build();
+}
+
+void AddTwoSided(MeshBuilder& b, const Vector3& p0, const Vector3& p1, const Vector3& p2,
+                 const Color& color) {
+    const Vector3 n = engine::math::Normalized(engine::math::Cross(p1 - p0, p2 - p0));
+    const Vector3 mid = (p0 + p1 + p2) / 3.0f;
+    AddOutward(b, p0, p1, p2, mid - n, color);
+    AddOutward(b, p0, p1, p2, mid + n, color);
+}
+
+std::shared_ptr<Mesh> Block(const Vector3& size, const Color& color) {
+    MeshBuilder b;
+    b.Append(*engine::render::meshes::Box(size), Place(Vector3(0.0f, size.y * 0.5f, 0.0f), 0.0f), color);
+    return b.Build();
+}
+
+void ChunkBaker::Append(const Mesh& mesh, const Matrix4& transform, const Color& tint,
+                        std::initializer_list<const Mesh*> lods) {
+    const Vector3 at(transform[3]);
+    const std::pair<int, int> key{static_cast<int>(std::floor(at.x / m_cellSize)),
+                                  static_cast<int>(std::floor(at.z / m_cellSize))};
+    Cell& cell = m_cells[key];
+    cell.full.Append(mesh, transform, tint);
+    cell.lods.resize(m_lodDistances.size());
+    size_t level = 0;
+    for (const Mesh* lod : lods) {
+        if (level >= cell.lods.size())
+            break;
+        if (lod)
+            cell.lods[level].Append(*lod, transform, tint);
+        ++level;
+    }
+}
+
+size_t ChunkBaker::Build(engine::Transform& parent, const std::string& prefix, int layer,
+                         const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) const {
+    size_t triangles = 0;
+    int index = 0;
+    for (const auto& [key, cell] : m_cells) {
+        if (cell.full.TriangleCount() == 0)
+            continue;
+        std::vector<std::pair<float, MeshPtr>> levels;
+        for (size_t i = 0; i < cell.lods.size(); ++i)
+            levels.emplace_back(m_lodDistances[i],
+                                cell.lods[i].TriangleCount() ? cell.lods[i].Build() : nullptr);
+        triangles += cell.full.TriangleCount();
+        const Vector3 centre((static_cast<float>(key.first) + 0.5f) * m_cellSize, 0.0f,
+                             (static_cast<float>(key.second) + 0.5f) * m_cellSize);
+        if (engine::render::MeshRenderer* into = host ? host(parent.TransformPoint(centre)) : nullptr) {
+            std::vector<engine::render::MeshRenderer::Lod> lods;
+            for (auto& [distance, mesh] : levels)
+                lods.push_back({distance, std::move(mesh)});
+            engine::render::MergeInto(*into,
+                                      into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(),
+                                      cell.full.Build(), lods);
+            continue;
+        }
+        engine::GameObject& go = CreateChild(parent, prefix + std::to_string(index++), layer);
+        AddRenderer(go, cell.full.Build());
+        AddLods(go, std::move(levels));
+    }
+    return triangles;
+}
+
+void AddLods(engine::GameObject& go, std::vector<std::pair<float, MeshPtr>> levels) {
+    if (levels.empty())
+        return;
+    std::vector<engine::render::MeshRenderer::Lod> lods;
+    for (auto& [distance, mesh] : levels)
+        lods.push_back(engine::render::MeshRenderer::Lod{distance, std::move(mesh)});
+    go.GetComponent<engine::render::MeshRenderer>()->SetLods(std::move(lods));
+}
+
+} // namespace game::island

@@ -1,0 +1,119 @@
+#include "game/minigames/EggHatch.h"
+
+#include "engine/core/World.h"
+#include "engine/io/Log.h"
+#include "game/core/GameManager.h"
+#include "game/flow/UIManager.h"
+
+namespace game {
+
+void EggHatch::Bind(engine::TypeBuilder<EggHatch>& t) {
+    t.Field("Progress", &EggHatch::Progress)
+        .Field("MaxProgress", &EggHatch::MaxProgress)
+        .Field("eggTap", &EggHatch::eggTap)
+        .Field("Objects", &EggHatch::Objects)
+        .Field("Flash", &EggHatch::Flash)
+        .Field("ForEgg", &EggHatch::ForEgg)
+        .Field("ForDragon", &EggHatch::ForDragon)
+        .Field("BabyDragon", &EggHatch::BabyDragon)
+        .Field("timelineController", &EggHatch::timelineController)
+        .Field("OnComplete", &EggHatch::OnComplete)
+        .Operation("StartHatching", &EggHatch::StartHatching)
+        .Operation("AddProgress", &EggHatch::AddProgress)
+        .Operation("ProgressChecker", &EggHatch::ProgressChecker);
+}
+
+void EggHatch::OnFirstFrame() {
+    UI = UIManager::Instance();
+    if (GameManager* hub = GameManager::Instance(); hub && hub->Player)
+        hub->Player->GetGameObject().SetActive(false);
+}
+
+void EggHatch::StartHatching() {
+    if (!UI)
+        UI = UIManager::Instance();
+    if (!UI)
+        return;
+    ProgressSlider = UI->ProgressSlider;
+    engine::ui::Slider* bar = ProgressSlider.Get();
+    if (bar)
+        bar->SetValue(0.0f);
+    if (UI->Cfg)
+        UI->Cfg->SetActive(false);
+    if (UI->EggUIHolder)
+        UI->EggUIHolder->SetActive(true);
+    if (!bar)
+        return;
+    bar->SetMaxValue(MaxProgress);
+    bar->onValueChanged.RemoveAllListeners();
+    const engine::Ref<EggHatch> self(this);
+    bar->onValueChanged.AddListener([self](float) {
+        if (EggHatch* game = self.Get())
+            game->ProgressChecker();
+    });
+}
+
+void EggHatch::AddProgress() {
+    // A tap before the bar is prepared has nothing to fill.
+    if (engine::ui::Slider* bar = ProgressSlider.Get())
+        bar->SetValue(bar->Value() + Progress);
+}
+
+void EggHatch::ProgressChecker() {
+    const engine::ui::Slider* bar = ProgressSlider.Get();
+    if (!bar || bar->Value() < MaxProgress)
+        return;
+    engine::StartSequence(this, Hatch());
+    OnComplete.Invoke();
+    engine::io::LogInfo("Complete");
+}
+
+engine::Sequence EggHatch::Hatch() {
+    if (UI && UI->Cfg)
+        UI->Cfg->SetActive(true);
+    if (UI && UI->EggUIHolder)
+        UI->EggUIHolder->SetActive(false);
+    if (Flash) {
+        Flash->GetGameObject().SetActive(true);
+        engine::tween::TweenAnimation::RestartById(Flash->GetGameObject(), "flash");
+    }
+    if (EggTap* egg = eggTap.Get()) {
+        egg->IsHatched = true;
+        if (auto* animator = egg->GetComponent<engine::anim::Animator>())
+            animator->SetBool("Hatch", true);
+    }
+    if (engine::anim::Animator* baby = BabyDragon.Get()) {
+        baby->GetGameObject().SetActive(true);
+        baby->SetBool("Exit", true);
+    }
+    if (ForEgg)
+        ForEgg->FocusEnd();
+    if (ForDragon)
+        ForDragon->Focus();
+    co_await engine::Seconds{3.0f};
+    if (Objects)
+        Objects->SetActive(false);
+    if (timelineController)
+        timelineController->Play();
+}
+
+void EggTap::Bind(engine::TypeBuilder<EggTap>& t) {
+    t.Field("eggHatch", &EggTap::eggHatch)
+        .Field("IsHatched", &EggTap::IsHatched)
+        .Operation("Tap", &EggTap::Tap);
+}
+
+void EggTap::OnFirstFrame() {
+    EggTween = GetComponent<engine::tween::TweenAnimation>();
+}
+
+void EggTap::Tap() {
+    if (IsHatched)
+        return;
+    if (EggTween)
+        EggTween->Restart();
+    if (eggHatch)
+        eggHatch->AddProgress();
+}
+
+} // namespace game

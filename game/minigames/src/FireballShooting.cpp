@@ -1,0 +1,148 @@
+#include "game/minigames/FireballShooting.h"
+
+#include "engine/core/Screen.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/math/Scalar.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/time/Clock.h"
+#include "game/core/GameManager.h"
+#include "game/flow/Fading.h"
+#include "game/flow/UIManager.h"
+#include "game/minigames/FireDragon.h"
+#include "game/missions/ActivityManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace game {
+
+void FireballShooting::Bind(engine::TypeBuilder<FireballShooting>& t) {
+    t.Field("Targets1", &FireballShooting::Targets1)
+        .Field("Targets2", &FireballShooting::Targets2)
+        .Field("cameraFocus", &FireballShooting::cameraFocus)
+        .Field("Viking", &FireballShooting::Viking)
+        .Field("TargetPoint", &FireballShooting::TargetPoint)
+        .Field("layerMask", &FireballShooting::layerMask)
+        .Field("P1", &FireballShooting::P1)
+        .Field("P2", &FireballShooting::P2)
+        .Field("MoveSpeed", &FireballShooting::MoveSpeed)
+        .Field("StartMove", &FireballShooting::StartMove)
+        .Field("waitTime", &FireballShooting::waitTime)
+        .Operation("StartGame", &FireballShooting::StartGame)
+        .Operation("Event", &FireballShooting::Event)
+        .Operation("VikingLeverMove", &FireballShooting::VikingLeverMove)
+        .Operation("StartTask", &FireballShooting::StartTask)
+        .Operation("CompleteTask", &FireballShooting::CompleteTask);
+}
+
+float FireballShooting::SweepFraction(float moveSpeed, float seconds) {
+    return std::clamp((std::sin(moveSpeed * seconds) + 1.0f) * 0.5f, 0.0f, 1.0f);
+}
+
+void FireballShooting::OnFirstFrame() {
+    gameManager = GameManager::Instance();
+    UI = UIManager::Instance();
+    engine::Transform* player = gameManager && gameManager->Player ? gameManager->Player.Get() : nullptr;
+    if (player) {
+        // From now on every fireball of the player flies at the aim point.
+        if (FireDragon* dragon = player->GetGameObject().GetComponentInChildren<FireDragon>())
+            dragon->target = TargetPoint;
+        PlayerLookAt = player->GetGameObject().GetComponentInChildren<engine::anim::LookAtIK>();
+        if (PlayerLookAt)
+            PlayerLookAt->target = TargetPoint;
+    }
+    if (UI) {
+        Crosshair = UI->CrossHair;
+        if (engine::ui::Button* start = UI->StartGame.Get()) {
+            start->onClick.RemoveAllListeners();
+            start->onClick.AddListener<&FireballShooting::Event>(this);
+        }
+    }
+}
+
+void FireballShooting::OnFrame() {
+    engine::Transform* point = TargetPoint.Get();
+    if (!point)
+        return;
+    if (engine::ui::Image* crosshair = Crosshair.Get()) {
+        const bool onTarget =
+            engine::physics::Raycast(point->Position(), point->Forward(), engine::math::k_Infinity, layerMask)
+                .has_value();
+        crosshair->color = onTarget ? engine::math::Color{0.0f, 1.0f, 0.0f, 1.0f}
+                                    : engine::math::Color{1.0f, 0.0f, 0.0f, 1.0f};
+    }
+    if (StartMove && P1 && P2) {
+        waitTime += engine::Time::DeltaTime();
+        const engine::math::Vector3 a = P1->Position();
+        point->SetPosition(a + (P2->Position() - a) * SweepFraction(MoveSpeed, waitTime));
+    }
+    engine::ui::Image* crosshair = Crosshair.Get();
+    const engine::render::Camera* camera = engine::render::Camera::Main();
+    if (crosshair && camera)
+        if (auto* rect = crosshair->GetGameObject().GetComponent<engine::ui::RectTransform>())
+            rect->SetScreenPosition(engine::math::Vector2(camera->WorldToScreenPoint(point->Position())));
+}
+
+void FireballShooting::StartGame() {
+    if (UI && UI->FireUIHolder)
+        UI->FireUIHolder->SetActive(true);
+    if (PlayerLookAt)
+        PlayerLookAt->SetEnabled(true);
+    if (cameraFocus)
+        cameraFocus->Focus();
+}
+
+void FireballShooting::Event() {
+    if (UI) {
+        if (UI->StartGame)
+            UI->StartGame->GetGameObject().SetActive(false);
+        if (UI->TutorialPanel)
+            UI->TutorialPanel->SetActive(false);
+    }
+    engine::StartSequence(this, Drop(0));
+}
+
+void FireballShooting::VikingLeverMove(int i) {
+    engine::StartSequence(this, Drop(i));
+}
+
+engine::Sequence FireballShooting::Drop(int i) {
+    co_await engine::Seconds{1.0f};
+    if (Viking)
+        Viking->CrossFadeInFixedTime("Lever", 0.1f);
+    co_await engine::Seconds{1.3f};
+    const engine::Ref<engine::tween::TweenAnimation> group = i == 0 ? Targets1 : i == 1 ? Targets2 : nullptr;
+    if (group) {
+        group->GetGameObject().SetActive(true);
+        engine::tween::TweenAnimation::RestartById(group->GetGameObject(), i == 0 ? "Targets1" : "Targets2");
+    }
+    co_await engine::Seconds{5.0f};
+    StartTask();
+}
+
+void FireballShooting::StartTask() {
+    StartMove = true;
+    if (UI && UI->FireBtn)
+        UI->FireBtn->SetActive(true);
+    if (Crosshair)
+        Crosshair->GetGameObject().SetActive(true);
+}
+
+void FireballShooting::CompleteTask() {
+    engine::StartSequence(this, Complete());
+}
+
+engine::Sequence FireballShooting::Complete() {
+    StartMove = false;
+    co_await engine::Seconds{3.0f};
+    if (Fading* fading = Fading::Instance())
+        fading->DoFadingDo();
+    if (UI && UI->FireUIHolder)
+        UI->FireUIHolder->SetActive(false);
+    if (ActivityManager* manager = ActivityManager::Instance())
+        manager->CurrentActivityComplete();
+}
+
+} // namespace game

@@ -1,0 +1,163 @@
+#include "game/minigames/RingCollector.h"
+
+#include "engine/core/Transform.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/NavigationIndicator.h"
+#include "game/flow/UIManager.h"
+
+namespace game {
+
+namespace {
+engine::GameObject* RingAt(const std::vector<engine::Ref<engine::GameObject>>& rings, int index) {
+    return index >= 0 && index < static_cast<int>(rings.size()) ? rings[static_cast<size_t>(index)].Get()
+                                                                : nullptr;
+}
+
+void SetMaterial(engine::GameObject* ring, const MaterialSpec& material) {
+    if (!ring || ring->GetTransform().ChildCount() == 0)
+        return;
+    if (auto* renderer =
+            ring->GetTransform().GetChild(0).GetGameObject().GetComponent<engine::render::MeshRenderer>())
+        renderer->SetSharedMaterial(material.Get());
+}
+
+void SetMarker(engine::GameObject* ring, bool on) {
+    if (!ring)
+        return;
+    if (auto* marker = ring->GetComponentInChildren<engine::ui::NavigationIndicator>(true))
+        marker->SetEnabled(on);
+}
+} // namespace
+
+void RingCollector::Bind(engine::TypeBuilder<RingCollector>& t) {
+    t.Field("Rings", &RingCollector::Rings)
+        .Field("ActiveMaterial", &RingCollector::ActiveMaterial)
+        .Field("DeactiveMaterial", &RingCollector::DeactiveMaterial)
+        .Field("DashEffect", &RingCollector::DashEffect)
+        .Field("MainVolume", &RingCollector::MainVolume)
+        .Field("OnComplete", &RingCollector::OnComplete)
+        .Field("currentRing", &RingCollector::currentRing)
+        .Field("nextRing", &RingCollector::nextRing)
+        .Operation("StartTraining", &RingCollector::StartTraining)
+        .Operation("ShowRings", &RingCollector::ShowRings)
+        .Operation("ShowDashEffect", &RingCollector::ShowDashEffect)
+        .Operation("Result", &RingCollector::Result);
+}
+
+void RingCollector::OnFirstFrame() {
+    _Instance.Replace(this);
+    UI = UIManager::Instance();
+}
+
+std::string RingCollector::CounterText() const {
+    return std::to_string(collect) + "/" + std::to_string(Rings.size());
+}
+
+void RingCollector::StartTraining() {
+    if (!UI)
+        UI = UIManager::Instance();
+    if (UI) {
+        if (UI->RingTxtBG)
+            UI->RingTxtBG->SetActive(true);
+        if (UI->CollectTxt)
+            UI->CollectTxt->text = CounterText();
+    }
+    // The markers fade with the HUD, so a result panel or another focus hides them too.
+    engine::ui::CanvasGroup* hud = UI ? UI->HUDIndicatorGroup.Get() : nullptr;
+    for (const auto& ring : Rings)
+        if (engine::GameObject* go = ring.Get()) {
+            go->SetActive(false);
+            SetMarker(go, false);
+            if (auto* marker = go->GetComponentInChildren<engine::ui::NavigationIndicator>(true);
+                marker && hud && !marker->group)
+                marker->group = hud;
+        }
+    if (engine::GameObject* current = RingAt(Rings, currentRing))
+        current->SetActive(true);
+    if (engine::GameObject* next = RingAt(Rings, nextRing)) {
+        next->SetActive(true);
+        SetMaterial(next, DeactiveMaterial);
+    }
+    SetMarker(RingAt(Rings, currentRing), true);
+}
+
+void RingCollector::ShowRings() {
+    // A ring passed over earlier and flown through after the last count changes nothing.
+    if (collect >= static_cast<int>(Rings.size()))
+        return;
+    ++collect;
+    if (UI && UI->CollectTxt)
+        UI->CollectTxt->text = CounterText();
+    engine::GameObject* passed = RingAt(Rings, currentRing);
+    SetMaterial(passed, DeactiveMaterial);
+    SetMarker(passed, false);
+    ++currentRing;
+    ++nextRing;
+    Result();
+    if (engine::GameObject* current = RingAt(Rings, currentRing)) {
+        current->SetActive(true);
+        SetMaterial(current, ActiveMaterial);
+        SetMarker(current, true);
+    }
+    if (nextRing <= static_cast<int>(Rings.size()) - 1)
+        if (engine::GameObject* next = RingAt(Rings, nextRing)) {
+            next->SetActive(true);
+            SetMaterial(next, DeactiveMaterial);
+        }
+}
+
+void RingCollector::Result() {
+    if (collect >= static_cast<int>(Rings.size()))
+        OnComplete.Invoke();
+}
+
+void RingCollector::ShowDashEffect() {
+    engine::StartSequence(this, Dash());
+}
+
+engine::Sequence RingCollector::Dash() {
+    if (DashEffect)
+        DashEffect->SetActive(true);
+    if (MainVolume)
+        MainVolume->SetActive(false);
+    co_await engine::Seconds{1.0f};
+    if (DashEffect)
+        DashEffect->SetActive(false);
+    if (MainVolume)
+        MainVolume->SetActive(true);
+}
+
+void PickRing::Bind(engine::TypeBuilder<PickRing>& t) {
+    t.Field("CollectParticle", &PickRing::CollectParticle);
+}
+
+void PickRing::OnFirstFrame() {
+    ringCollector = RingCollector::Instance();
+}
+
+void PickRing::OnTriggerEnter(engine::Collider& other) {
+    TriggerEvents::OnTriggerEnter(other);
+    const engine::Ref<PickRing> alive(this);
+    for (const std::string& tag : TriggerTags) {
+        if (!alive)
+            return;
+        if (CheckTags(other, tag))
+            RingPicked(other.GetGameObject().GetComponent<engine::anim::Animator>());
+    }
+}
+
+void PickRing::RingPicked(engine::anim::Animator* animator) {
+    if (animator)
+        animator->CrossFadeInFixedTime("Glide", 0.1f);
+    if (CollectParticle)
+        CollectParticle->Play();
+    if (!ringCollector)
+        ringCollector = RingCollector::Instance();
+    if (RingCollector* collector = ringCollector.Get()) {
+        collector->ShowRings();
+        collector->ShowDashEffect();
+    }
+    GetGameObject().SetActive(false);
+}
+
+} // namespace game

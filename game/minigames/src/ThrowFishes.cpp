@@ -1,0 +1,295 @@
+#include "game/minigames/ThrowFishes.h"
+
+#include "engine/anim/LookAtIK.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/time/Clock.h"
+#include "game/actors/VillagerModel.h"
+#include "game/camera/CameraManager.h"
+#include "game/core/GameManager.h"
+#include "game/flow/UIManager.h"
+
+#include <cmath>
+
+namespace game {
+
+namespace {
+void SetText(const engine::Ref<engine::ui::Text>& label, const std::string& text) {
+    if (engine::ui::Text* t = label.Get())
+        t->text = text;
+}
+} // namespace
+
+void ThrowFishes::Bind(engine::TypeBuilder<ThrowFishes>& t) {
+    t.Field("Viking", &ThrowFishes::Viking)
+        .Field("Dragon", &ThrowFishes::Dragon)
+        .Field("DragonLookAt", &ThrowFishes::DragonLookAt)
+        .Field("cameraFocus", &ThrowFishes::cameraFocus)
+        .Field("CamLookAt", &ThrowFishes::CamLookAt)
+        .Field("targetGroup", &ThrowFishes::targetGroup)
+        .Field("TotalFishesInBucket", &ThrowFishes::TotalFishesInBucket)
+        .Field("TotalFishesCatch", &ThrowFishes::TotalFishesCatch)
+        .Field("OnComplete", &ThrowFishes::OnComplete)
+        .Field("OnFailed", &ThrowFishes::OnFailed)
+        .Operation("StartLevel", &ThrowFishes::StartLevel)
+        .Operation("ActiveChar", &ThrowFishes::ActiveChar)
+        .Operation("ThrowFish", &ThrowFishes::ThrowFish)
+        .Operation("JumpDragon", &ThrowFishes::JumpDragon)
+        .Operation("RefreshLookAt", &ThrowFishes::RefreshLookAt)
+        .Operation("CatchPause", &ThrowFishes::CatchPause)
+        .Operation("ScoreChecker", &ThrowFishes::ScoreChecker)
+        .Operation("PickFish", &ThrowFishes::PickFish);
+}
+
+void ThrowFishes::OnFirstFrame() {
+    gameManager = GameManager::Instance();
+    UI = UIManager::Instance();
+    totalChances = TotalFishesInBucket;
+    if (!UI)
+        return;
+    SetText(UI->TotalCatchTxt, "/ " + std::to_string(TotalFishesCatch));
+    SetText(UI->TotalFishesBucketTxt, std::to_string(totalChances));
+    SetText(UI->AlertTxt, "You have to catch atleast " + std::to_string(TotalFishesCatch) + " fishes");
+    if (engine::ui::Button* start = UI->StartBtn.Get()) {
+        start->onClick.RemoveAllListeners();
+        start->onClick.AddListener<&ThrowFishes::ThrowFish>(this);
+    }
+    jumpBtn = UI->JumpBtn;
+    if (engine::ui::Button* jump = jumpBtn.Get()) {
+        jump->GetGameObject().SetActive(true);
+        jump->onClick.RemoveAllListeners();
+        jump->onClick.AddListener<&ThrowFishes::JumpDragon>(this);
+    }
+}
+
+void ThrowFishes::StartLevel() {
+    if (Viking)
+        Viking->CrossFadeInFixedTime("Idle", 0.1f);
+    if (cameraFocus)
+        cameraFocus->Focus();
+    ActiveChar(true);
+}
+
+void ThrowFishes::ActiveChar(bool status) {
+    GameManager* hub = gameManager ? gameManager.Get() : GameManager::Instance();
+    if (hub && hub->Player)
+        hub->Player->GetGameObject().SetActive(!status);
+    if (Dragon)
+        Dragon->GetGameObject().SetActive(status);
+    if (Viking)
+        Viking->GetGameObject().SetActive(status);
+    if (UI && UI->UIHolder)
+        UI->UIHolder->SetActive(status);
+}
+
+void ThrowFishes::ThrowFish() {
+    engine::StartSequence(this, Throw());
+}
+
+engine::Sequence ThrowFishes::Throw() {
+    co_await engine::Seconds{1.0f};
+    if (Viking)
+        Viking->CrossFadeInFixedTime("Throw", 0.1f);
+    // The label shows the throws left before this one is taken: 10 on the first, 1 on the last.
+    if (UI)
+        SetText(UI->TotalFishesBucketTxt, std::to_string(totalChances));
+    --totalChances;
+}
+
+void ThrowFishes::JumpDragon() {
+    if (Dragon)
+        Dragon->CrossFadeInFixedTime("Jump", 0.1f);
+}
+
+void ThrowFishes::LookAtFish(engine::Transform* t) {
+    if (Dragon)
+        if (auto* look = Dragon->GetGameObject().GetComponent<engine::anim::LookAtIK>())
+            look->target = t;
+    if (engine::rig::TargetGroup* group = targetGroup.Get(); group && group->m_Targets.size() > 1)
+        group->m_Targets[1].target = t;
+}
+
+void ThrowFishes::RefreshLookAt() {
+    if (Dragon)
+        if (auto* look = Dragon->GetGameObject().GetComponent<engine::anim::LookAtIK>()) {
+            look->target.Reset();
+            look->target = DragonLookAt;
+        }
+    if (engine::rig::TargetGroup* group = targetGroup.Get(); group && group->m_Targets.size() > 1)
+        group->m_Targets[1].target = CamLookAt;
+}
+
+void ThrowFishes::CatchPause() {
+    engine::Time::SetTimeScale(0.3f);
+    engine::StartSequence(this, SlowMotion());
+}
+
+engine::Sequence ThrowFishes::SlowMotion() {
+    co_await engine::Seconds{0.2f};
+    engine::Time::SetTimeScale(1.0f);
+}
+
+void ThrowFishes::ScoreChecker(bool pick) {
+    engine::StartSequence(this, Score(pick));
+}
+
+engine::Sequence ThrowFishes::Score(bool pick) {
+    if (pick)
+        ++FishCount;
+    if (UI)
+        SetText(UI->currentCatchTxt, std::to_string(FishCount));
+    if (totalChances >= 1) {
+        co_await engine::Seconds{2.0f};
+        ThrowFish();
+        co_return;
+    }
+    co_await engine::Seconds{1.0f};
+    if (FishCount < TotalFishesCatch)
+        OnFailed.Invoke();
+    else
+        OnComplete.Invoke();
+}
+
+void ThrowObject::Bind(engine::TypeBuilder<ThrowObject>& t) {
+    t.Field("Fish", &ThrowObject::Fish)
+        .Field("FishPickPoint", &ThrowObject::FishPickPoint)
+        .Field("Speed", &ThrowObject::Speed)
+        .Field("ForceZ", &ThrowObject::ForceZ)
+        .Field("forceMode", &ThrowObject::forceMode)
+        .Operation("PickFish", &ThrowObject::PickFish)
+        .Operation("Throw", &ThrowObject::Throw);
+}
+
+void ThrowObject::OnFirstFrame() {
+    throwFishes = ThrowFishes::Instance();
+}
+
+void ThrowObject::PickFish() {
+    engine::Transform* hand = FishPickPoint ? FishPickPoint.Get() : &GetTransform();
+    fish = engine::Resources::Current().Instantiate(Fish);
+    if (!fish)
+        return;
+    fish->GetTransform().SetPosition(hand->Position());
+    fish->GetTransform().SetParent(hand, true);
+}
+
+void ThrowObject::Throw() {
+    engine::GameObject* thrown = fish.Get();
+    if (!thrown)
+        return;
+    thrown->GetTransform().SetParent(nullptr, true);
+    if (auto* body = thrown->GetComponent<engine::Rigidbody>()) {
+        body->SetIsKinematic(false);
+        body->AddForce(engine::math::Vector3(0.0f, 0.0f, ForceZ), forceMode);
+        body->SetVelocity(thrown->GetTransform().Up() * Speed);
+    }
+    if (!throwFishes)
+        throwFishes = ThrowFishes::Instance();
+    if (throwFishes)
+        throwFishes->LookAtFish(&thrown->GetTransform());
+}
+
+void ThrowAim::Bind(engine::TypeBuilder<ThrowAim>& t) {
+    t.Field("Thrower", &ThrowAim::Thrower)
+        .Field("Character", &ThrowAim::Character)
+        .Field("Target", &ThrowAim::Target)
+        .Operation("Aim", &ThrowAim::Aim);
+}
+
+void ThrowAim::OnFirstFrame() {
+    if (!Thrower)
+        Thrower = GetComponent<ThrowObject>();
+    ThrowObject* thrower = Thrower.Get();
+    if (thrower && !thrower->FishPickPoint && Character)
+        if (engine::Transform* hand = Character->Find(villager::k_RightHand))
+            thrower->FishPickPoint = hand;
+}
+
+engine::math::Vector3 ThrowAim::LaunchDirection(const engine::math::Vector3& from,
+                                                const engine::math::Vector3& to, float speed, float gravity) {
+    using engine::math::Vector3;
+    const Vector3 delta = to - from;
+    const Vector3 flat(delta.x, 0.0f, delta.z);
+    const float d = glm::length(flat);
+    if (d < 1e-4f)
+        return delta.y < 0.0f ? -engine::math::k_Up : engine::math::k_Up;
+    if (gravity <= 0.0f || speed <= 0.0f)
+        return glm::normalize(delta);
+    // tan(angle) = (v^2 -+ sqrt(v^4 - g (g d^2 + 2 h v^2))) / (g d); the minus sign is the flatter arc.
+    const float v2 = speed * speed;
+    const float root = v2 * v2 - gravity * (gravity * d * d + 2.0f * delta.y * v2);
+    const float angle =
+        root < 0.0f ? engine::math::k_Pi * 0.25f : std::atan((v2 - std::sqrt(root)) / (gravity * d));
+    return flat / d * std::cos(angle) + engine::math::k_Up * std::sin(angle);
+}
+
+void ThrowAim::Aim() {
+    ThrowObject* thrower = Thrower.Get();
+    engine::GameObject* fish = thrower ? thrower->fish.Get() : nullptr;
+    if (!fish || !Target)
+        return;
+    const engine::physics::PhysicsWorld* world = engine::physics::PhysicsWorld::Current();
+    const float gravity = world ? -world->Gravity().y : 9.81f;
+    const engine::math::Vector3 direction =
+        LaunchDirection(fish->GetTransform().Position(), Target->Position(), thrower->Speed, gravity);
+    fish->GetTransform().SetRotation(engine::math::FromToRotation(engine::math::k_Up, direction));
+}
+
+void CatchFish::Bind(engine::TypeBuilder<CatchFish>& t) {
+    t.Field("EatingClip", &CatchFish::EatingClip)
+        .Field("EatingParticle", &CatchFish::EatingParticle)
+        .Field("CatchParticle", &CatchFish::CatchParticle);
+}
+
+void CatchFish::OnFirstFrame() {
+    audioSource = GetComponent<engine::audio::AudioSource>();
+    throwFishes = ThrowFishes::Instance();
+    m_Animator = GetGameObject().GetComponentInParent<engine::anim::Animator>();
+}
+
+void CatchFish::OnFrame() {
+    if (EatingParticle && m_Animator)
+        EatingParticle->GetGameObject().SetActive(m_Animator->GetBool("Catch"));
+}
+
+void CatchFish::OnTriggerEnter(engine::Collider& other) {
+    TriggerEvents::OnTriggerEnter(other);
+    const engine::Ref<CatchFish> alive(this);
+    const engine::Ref<engine::GameObject> fishObject(&other.GetGameObject());
+    for (const std::string& tag : TriggerTags) {
+        if (!alive || !fishObject)
+            return;
+        if (CheckTags(other, tag))
+            PickFish(*fishObject);
+    }
+}
+
+void CatchFish::PickFish(engine::GameObject& other) {
+    ThrowFishes* referee = throwFishes ? throwFishes.Get() : ThrowFishes::Instance();
+    if (referee)
+        referee->RefreshLookAt();
+    if (m_Animator && m_Animator->GetCurrentAnimatorStateInfo(0).IsName("Jump")) {
+        engine::Destroy(other);
+        m_Animator->SetBool("Catch", true);
+        if (audioSource && !EatingClip.empty())
+            audioSource->PlayOneShot(EatingClip);
+        if (CatchParticle)
+            CatchParticle->Play();
+        if (AS::CameraManager* cameras = AS::CameraManager::Instance())
+            if (cameras->DefaultCameraShaker)
+                cameras->DefaultCameraShaker->GenerateImpulse();
+        if (referee) {
+            referee->CatchPause();
+            referee->ScoreChecker(true);
+        }
+        return;
+    }
+    other.SetTag("Dash");
+    if (referee)
+        referee->ScoreChecker(false);
+}
+
+} // namespace game
