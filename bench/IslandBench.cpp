@@ -11,7 +11,7 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
-#include "game/player/Autopilot.h"
+#include "game/autopilot/Autopilot.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

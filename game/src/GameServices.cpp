@@ -1,15 +1,12 @@
-#include "CampaignAutopilot.h"
-#include "MissionAutopilot.h"
-#include "engine/input/TouchControls.h"
 #include "engine/runtime/Runtime.h"
 #include "game/GameTypes.h"
 #include "game/actors/VillagerModel.h"
 #include "game/ads/AddsCalling.h"
 #include "game/analytics/GoogleAnalytics.h"
+#include "game/autopilot/GameAutopilot.h"
 #include "game/core/HubServices.h"
 #include "game/missions/Activity.h"
 #include "game/player/ASMethods.h"
-#include "game/player/Autopilot.h"
 #include "game/player/DragonModel.h"
 
 namespace game {
@@ -29,34 +26,6 @@ public:
     }
 };
 
-/// The autopilot: through the menus and the result panels to the levels, and in each level the
-/// bots of its mission (flying a route, the mini-games, on foot), fresh for every scene.
-class GameAutopilot final : public engine::input::InputDriver {
-public:
-    void Feed(engine::input::Input& input, engine::input::TouchControls& controls,
-              double unscaledTime) override {
-        using engine::input::TouchControls;
-        const bool menus = m_campaign.Feed(input, unscaledTime);
-        if (m_campaign.SceneChanged() || !m_flight) {
-            m_flight = std::make_unique<Autopilot>();
-            m_onFoot = std::make_unique<MissionAutopilot>();
-        }
-        if (menus) {
-            for (const auto axis : {TouchControls::k_Vertical, TouchControls::k_Horizontal,
-                                    TouchControls::k_MouseX, TouchControls::k_MouseY})
-                controls.SetAxis(axis, 0.0f);
-            return;
-        }
-        m_flight->Feed(input, controls, unscaledTime);
-        m_onFoot->Feed(input, controls, unscaledTime);
-    }
-
-private:
-    CampaignAutopilot m_campaign;
-    std::unique_ptr<Autopilot> m_flight;
-    std::unique_ptr<MissionAutopilot> m_onFoot;
-};
-
 } // namespace
 
 void InstallGameServices() {
@@ -71,7 +40,7 @@ void RegisterCodeClips(engine::anim::AnimationSystem& animation) {
 }
 
 std::unique_ptr<engine::input::InputDriver> MakeAutopilot() {
-    return std::make_unique<GameAutopilot>();
+    return MakeCampaignAutopilot();
 }
 
 } // namespace game

@@ -8,6 +8,7 @@
 #include "game/actors/ActorTypes.h"
 #include "game/ads/AdsTypes.h"
 #include "game/analytics/AnalyticsTypes.h"
+#include "game/autopilot/AutopilotTypes.h"
 #include "game/camera/CameraTypes.h"
 #include "game/core/CoreTypes.h"
 #include "game/cutscenes/CutsceneTypes.h"
@@ -28,6 +29,7 @@ void RegisterGameTypes() {
     engine::audio::RegisterAudioTypes();
     RegisterCoreTypes();
     RegisterPlayerTypes();
+    RegisterAutopilotTypes();
     RegisterAnalyticsTypes();
     RegisterAdsTypes();
     RegisterFlowTypes();

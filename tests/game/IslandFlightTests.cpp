@@ -6,10 +6,10 @@
 #include "engine/render/Camera.h"
 #include "engine/rig/FreeLookCamera.h"
 #include "engine/ui/Widgets.h"
+#include "game/autopilot/Autopilot.h"
 #include "game/island/AccessibleVolumes.h"
 #include "game/island/IslandTerrain.h"
 #include "game/missions/WaterVolume.h"
-#include "game/player/Autopilot.h"
 #include "game/player/CharacterController.h"
 #include "game/player/ControllerInputManager.h"
 

@@ -4,8 +4,6 @@
 #include "game/core/Layers.h"
 #include "game/player/ASMethods.h"
 #include "game/player/AnimalController.h"
-#include "game/player/Autopilot.h"
-#include "game/player/AutopilotWalk.h"
 #include "game/player/CharacterController.h"
 #include "game/player/ControllerInputManager.h"
 #include "game/player/DragonModel.h"
@@ -27,8 +25,6 @@ void RegisterPlayerTypes() {
                                                    {"Acceleration", engine::ForceMode::Acceleration}});
 
     engine::RegisterType<AS::ControllerInputManager, engine::Behaviour>("ControllerInputManager");
-    engine::RegisterType<AutopilotRoute, engine::Behaviour>("AutopilotRoute");
-    engine::RegisterType<AutopilotWalk, engine::Behaviour>("AutopilotWalk");
     engine::RegisterType<Swipe, engine::Behaviour>("Swipe");
     engine::RegisterType<AS::CharacterController, engine::Behaviour>("CharacterController");
     engine::RegisterType<AS::Align, engine::Behaviour>("Align");

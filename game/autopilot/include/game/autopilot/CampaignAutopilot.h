@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/input/Input.h"
-#include "game/player/MiniGameBots.h"
+#include "game/autopilot/MiniGameBots.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "game/player/MiniGameBots.h"
+#include "game/autopilot/MiniGameBots.h"
 
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"

@@ -2,7 +2,7 @@
 
 #include "engine/input/InputDriver.h"
 #include "engine/math/Math.h"
-#include "game/player/AutopilotWalk.h"
+#include "game/autopilot/AutopilotWalk.h"
 
 #include <vector>
 

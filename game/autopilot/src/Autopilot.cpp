@@ -1,4 +1,4 @@
-#include "game/player/Autopilot.h"
+#include "game/autopilot/Autopilot.h"
 
 #include "engine/core/World.h"
 #include "engine/input/TouchControls.h"

@@ -1,4 +1,4 @@
-#include "MissionAutopilot.h"
+#include "game/autopilot/MissionAutopilot.h"
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"

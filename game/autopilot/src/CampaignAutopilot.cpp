@@ -1,4 +1,4 @@
-#include "CampaignAutopilot.h"
+#include "game/autopilot/CampaignAutopilot.h"
 
 #include "engine/core/World.h"
 #include "engine/io/Log.h"

@@ -2,7 +2,7 @@
 
 #include "engine/input/InputDriver.h"
 #include "engine/reflect/TypeBuilder.h"
-#include "game/player/MiniGameBots.h"
+#include "game/autopilot/MiniGameBots.h"
 
 #include <vector>
 

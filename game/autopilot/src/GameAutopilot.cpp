@@ -1,0 +1,46 @@
+#include "game/autopilot/GameAutopilot.h"
+
+#include "engine/input/TouchControls.h"
+#include "game/autopilot/Autopilot.h"
+#include "game/autopilot/CampaignAutopilot.h"
+#include "game/autopilot/MissionAutopilot.h"
+
+namespace game {
+
+namespace {
+
+/// The autopilot: through the menus and the result panels to the levels, and in each level the
+/// bots of its mission (flying a route, the mini-games, on foot), fresh for every scene.
+class GameAutopilot final : public engine::input::InputDriver {
+public:
+    void Feed(engine::input::Input& input, engine::input::TouchControls& controls,
+              double unscaledTime) override {
+        using engine::input::TouchControls;
+        const bool menus = m_campaign.Feed(input, unscaledTime);
+        if (m_campaign.SceneChanged() || !m_flight) {
+            m_flight = std::make_unique<Autopilot>();
+            m_onFoot = std::make_unique<MissionAutopilot>();
+        }
+        if (menus) {
+            for (const auto axis : {TouchControls::k_Vertical, TouchControls::k_Horizontal,
+                                    TouchControls::k_MouseX, TouchControls::k_MouseY})
+                controls.SetAxis(axis, 0.0f);
+            return;
+        }
+        m_flight->Feed(input, controls, unscaledTime);
+        m_onFoot->Feed(input, controls, unscaledTime);
+    }
+
+private:
+    CampaignAutopilot m_campaign;
+    std::unique_ptr<Autopilot> m_flight;
+    std::unique_ptr<MissionAutopilot> m_onFoot;
+};
+
+} // namespace
+
+std::unique_ptr<engine::input::InputDriver> MakeCampaignAutopilot() {
+    return std::make_unique<GameAutopilot>();
+}
+
+} // namespace game
