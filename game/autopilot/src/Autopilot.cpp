@@ -1,5 +1,6 @@
 #include "game/autopilot/Autopilot.h"
 
+#include "Steering.h"
 #include "engine/core/World.h"
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
@@ -16,15 +17,8 @@
 namespace game {
 
 namespace {
-constexpr float k_Degrees = 57.2957795f;
-
-float WrapDegrees(float a) {
-    while (a > 180.0f)
-        a -= 360.0f;
-    while (a < -180.0f)
-        a += 360.0f;
-    return a;
-}
+// Free flight turns gently: a full stick only 45 degrees off the heading, 20 off the pitch.
+constexpr steering::Gains k_FlightGains{45.0f, 20.0f};
 } // namespace
 
 Autopilot::Autopilot()
@@ -131,17 +125,7 @@ void Autopilot::FlyRoute(engine::input::TouchControls& controls, double unscaled
 
     // Steer the camera, which the flying dragon follows: heading by "Mouse X", pitch by "Mouse Y".
     const engine::math::Vector3 forward = camera->GetTransform().Forward();
-    const float cameraYaw = std::atan2(forward.x, forward.z) * k_Degrees;
-    const float wantedYaw = std::atan2(toGo.x, toGo.z) * k_Degrees;
-    const float yawError = WrapDegrees(wantedYaw - cameraYaw);
-    const float horizontal = std::hypot(toGo.x, toGo.z);
-    const float cameraPitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f)) * k_Degrees;
-    const float wantedPitch =
-        std::clamp(std::atan2(toGo.y, std::max(horizontal, 1.0f)) * k_Degrees, -45.0f, 45.0f);
-    controls.SetAxis(TouchControls::k_MouseX, std::clamp(yawError / 45.0f, -1.0f, 1.0f));
-    controls.SetAxis(TouchControls::k_MouseY, std::clamp((cameraPitch - wantedPitch) / 20.0f, -1.0f, 1.0f));
-    // Slow down while the view swings round, so turns stay tight.
-    controls.SetAxis(TouchControls::k_Vertical, std::abs(yawError) > 60.0f ? 0.4f : 1.0f);
+    steering::SteerCamera(controls, forward, toGo, k_FlightGains);
 }
 
 } // namespace game

@@ -1,5 +1,6 @@
 #include "game/autopilot/MiniGameBots.h"
 
+#include "Steering.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
@@ -9,6 +10,7 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "game/core/GameManager.h"
+#include "game/core/Layers.h"
 #include "game/player/CharacterController.h"
 
 #include <algorithm>
@@ -17,17 +19,11 @@
 namespace game::bots {
 
 namespace {
-constexpr float k_Degrees = 57.2957795f;
+// The mini-game bots turn harder than free flight: a full stick 30 degrees off the heading, 15 off
+// the pitch.
+constexpr steering::Gains k_MiniGameGains{30.0f, 15.0f};
 // A person needs a moment between seeing something and pressing.
 constexpr double k_Reaction = 0.12;
-
-float WrapDegrees(float a) {
-    while (a > 180.0f)
-        a -= 360.0f;
-    while (a < -180.0f)
-        a += 360.0f;
-    return a;
-}
 
 void Say(const std::string& what) {
     engine::io::LogInfo("Autopilot: " + what);
@@ -81,22 +77,12 @@ bool Project(const engine::math::Vector3& world, engine::math::Vector3& screen) 
 
 void SteerToward(engine::input::TouchControls& controls, const engine::math::Vector3& from,
                  const engine::math::Vector3& target) {
-    using engine::input::TouchControls;
     const engine::render::Camera* camera = engine::render::Camera::Main();
     if (!camera)
         return;
     const engine::math::Vector3 toGo = target - from;
     const engine::math::Vector3 forward = camera->GetTransform().Forward();
-    const float cameraYaw = std::atan2(forward.x, forward.z) * k_Degrees;
-    const float wantedYaw = std::atan2(toGo.x, toGo.z) * k_Degrees;
-    const float yawError = WrapDegrees(wantedYaw - cameraYaw);
-    const float horizontal = std::hypot(toGo.x, toGo.z);
-    const float cameraPitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f)) * k_Degrees;
-    const float wantedPitch =
-        std::clamp(std::atan2(toGo.y, std::max(horizontal, 1.0f)) * k_Degrees, -45.0f, 45.0f);
-    controls.SetAxis(TouchControls::k_MouseX, std::clamp(yawError / 30.0f, -1.0f, 1.0f));
-    controls.SetAxis(TouchControls::k_MouseY, std::clamp((cameraPitch - wantedPitch) / 15.0f, -1.0f, 1.0f));
-    controls.SetAxis(TouchControls::k_Vertical, std::abs(yawError) > 60.0f ? 0.4f : 1.0f);
+    steering::SteerCamera(controls, forward, toGo, k_MiniGameGains);
 }
 
 // --- Rings ----------------------------------------------------------------------------------
@@ -155,9 +141,9 @@ bool FishBot::Feed(Finger& finger, double now) {
         return true;
     }
     engine::World& world = engine::World::Current();
-    const engine::GameObject* catcher = world.FindWithTag("Catcher");
+    const engine::GameObject* catcher = world.FindWithTag(layers::k_CatcherTag);
     engine::GameObject* fish = nullptr;
-    world.FindAllWithTag("Fish", m_fishes);
+    world.FindAllWithTag(layers::k_FishTag, m_fishes);
     for (engine::GameObject* f : m_fishes)
         if (auto* body = f->GetComponent<engine::Rigidbody>(); body && !body->IsKinematic())
             fish = f;
@@ -247,7 +233,7 @@ bool EggBot::Feed(Finger& finger, double now) {
     if (!Shown("Canvas/EggUI"))
         return false;
     engine::World& world = engine::World::Current();
-    const engine::GameObject* egg = world.FindWithTag("Egg");
+    const engine::GameObject* egg = world.FindWithTag(layers::k_EggTag);
     engine::math::Vector3 screen;
     if (!egg || now - m_lastTap < 0.18 ||
         !Project(egg->GetTransform().Position() + engine::math::Vector3(0, 0.6f, 0), screen) ||

@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "engine/time/Clock.h"
+#include "game/core/Layers.h"
 
 namespace game {
 
@@ -100,7 +101,7 @@ void PathManager::AssignPath() {
 void PathManager::FindPath() {
     if (!canFindPath)
         return;
-    engine::GameObject* player = GetGameObject().GetWorld().FindWithTag("Player");
+    engine::GameObject* player = GetGameObject().GetWorld().FindWithTag(layers::k_PlayerTag);
     if (!player) {
         engine::io::LogError("No Player TAG Found");
         return;

@@ -11,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
+#include "game/core/Layers.h"
 #include "game/minigames/TimedDestroy.h"
 
 #include <algorithm>
@@ -19,13 +20,11 @@
 namespace game {
 
 namespace {
-constexpr float k_Degrees = 57.2957795f;
-
 float AngleBetween(const engine::math::Vector3& a, const engine::math::Vector3& b) {
     const float la = glm::length(a), lb = glm::length(b);
     if (la <= 1e-6f || lb <= 1e-6f)
         return 0.0f;
-    return std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f)) * k_Degrees;
+    return std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f)) * engine::math::k_Rad2Deg;
 }
 
 engine::math::Vector3 Towards(const engine::math::Vector3& from, const engine::math::Vector3& to) {
@@ -136,7 +135,7 @@ void Targets::Bind(engine::TypeBuilder<Targets>& t) {
 }
 
 void Targets::OnTriggerEnter(engine::Collider& other) {
-    if (!other.GetGameObject().CompareTag("FireBall"))
+    if (!other.GetGameObject().CompareTag(layers::k_FireBallTag))
         return;
     if (auto* renderer = GetComponent<engine::render::MeshRenderer>())
         renderer->SetEnabled(false);

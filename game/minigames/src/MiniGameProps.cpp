@@ -189,10 +189,10 @@ void ThrownFish::OnFrame() {
     }
     m_age += engine::Time::DeltaTime();
     // Caught or already scored as a miss by the catch volume: nothing more to do.
-    if (GetGameObject().CompareTag("Dash"))
+    if (GetGameObject().CompareTag(layers::k_DashTag))
         return;
     if (GetTransform().Position().y < m_startY - dropBelow || m_age > timeout) {
-        GetGameObject().SetTag("Dash");
+        GetGameObject().SetTag(layers::k_DashTag);
         if (ThrowFishes* referee = ThrowFishes::Instance())
             referee->ScoreChecker(false);
     }

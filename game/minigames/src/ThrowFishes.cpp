@@ -10,6 +10,7 @@
 #include "game/actors/VillagerModel.h"
 #include "game/camera/CameraManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Layers.h"
 #include "game/flow/UIManager.h"
 
 #include <cmath>
@@ -287,7 +288,7 @@ void CatchFish::PickFish(engine::GameObject& other) {
         }
         return;
     }
-    other.SetTag("Dash");
+    other.SetTag(layers::k_DashTag);
     if (referee)
         referee->ScoreChecker(false);
 }

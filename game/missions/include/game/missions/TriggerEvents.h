@@ -4,6 +4,7 @@
 #include "engine/events/Event.h"
 #include "engine/physics/Collider.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/core/Layers.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace game {
 /// override the two reactions, reusing CheckTags.
 class TriggerEvents : public engine::Behaviour {
 public:
-    std::vector<std::string> TriggerTags{"Player"};
+    std::vector<std::string> TriggerTags{layers::k_PlayerTag};
     engine::Event<> OnTriggerEnterEvent;
     engine::Event<> OnTriggerExitEvent;
 
@@ -34,7 +35,7 @@ public:
 /// this object (so it rides a moving platform) and goes back to the scene root when it leaves.
 class MakeChildEvent : public engine::Behaviour {
 public:
-    std::vector<std::string> TriggerTags{"Player"};
+    std::vector<std::string> TriggerTags{layers::k_PlayerTag};
     engine::Event<> OnTriggerEnterEvent;
     engine::Event<> OnTriggerExitEvent;
 
@@ -49,7 +50,7 @@ public:
 /// event is wired: an unwired trigger turns nobody.
 class LookAtTrigger : public engine::Behaviour {
 public:
-    std::vector<std::string> TriggerTags{"Player"};
+    std::vector<std::string> TriggerTags{layers::k_PlayerTag};
     std::vector<engine::Ref<engine::Transform>> Looker;
     engine::Event<> OnTriggerEnterEvent;
     engine::Event<> OnTriggerExitEvent;

@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/core/Layers.h"
 
 #include <string>
 
@@ -15,7 +16,7 @@ namespace game {
 /// water lives with the island, the activities with the level.
 class WaterVolume : public engine::Behaviour {
 public:
-    std::string Tag = "Player";
+    std::string Tag = layers::k_PlayerTag;
     engine::Ref<engine::Transform> SafeMarker;
 
     static void Bind(engine::TypeBuilder<WaterVolume>& t) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/input/TouchControls.h"
+#include "engine/math/Vector.h"
+
+namespace game::steering {
+
+/// How hard a bot swings the camera: the heading and pitch errors, in degrees, that push the
+/// camera stick all the way.
+struct Gains {
+    float yawDegrees;
+    float pitchDegrees;
+};
+
+/// Steers the camera the flying dragon follows so that it looks along `toGo` (world metres from
+/// the dragon to its goal): heading by "Mouse X", pitch by "Mouse Y" (the wanted pitch held within
+/// 45 degrees), each in proportion to its error over its gain and clamped to a full stick. The
+/// throttle ("Vertical") drops to 0.4 while the heading is more than 60 degrees off, so turns stay
+/// tight, and is full otherwise.
+void SteerCamera(engine::input::TouchControls& controls, const engine::math::Vector3& cameraForward,
+                 const engine::math::Vector3& toGo, const Gains& gains);
+
+} // namespace game::steering
