@@ -1,7 +1,12 @@
 #pragma once
 
-// Building blocks shared by the island's components: child objects, baked renderers, a few
-// low-poly shapes the engine's primitives do not cover, and baking into spatial chunks.
+// Building blocks shared by the island's components and the mini-games' props: child objects,
+// baked renderers, a few low-poly shapes the engine's primitives do not cover, and baking into
+// spatial chunks.
+// Where a prop goes: a static world prop that scene files place (torches, turntables, collider
+// and mesh helpers) in game/island/WorldProps.h; a prop a mini-game builds in code in
+// game/minigames/MiniGameProps.h; shapes and mesh baking both of them share in
+// game/island/Props.h (building blocks, not props).
 
 #include "engine/core/GameObject.h"
 #include "engine/math/Math.h"

@@ -1,5 +1,11 @@
 #pragma once
 
+// The island's static world props, components that scene files place.
+// Where a prop goes: a static world prop that scene files place (torches, turntables, collider
+// and mesh helpers) in game/island/WorldProps.h; a prop a mini-game builds in code in
+// game/minigames/MiniGameProps.h; shapes and mesh baking both of them share in
+// game/island/Props.h (building blocks, not props).
+
 #include "engine/anim/Animator.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/TypeBuilder.h"

@@ -2,6 +2,10 @@
 
 // The mini-games' props, built by code when their objects are created: low-poly, flat-shaded
 // meshes in vertex colours, with the colliders, markers and effects each game expects.
+// Where a prop goes: a static world prop that scene files place (torches, turntables, collider
+// and mesh helpers) in game/island/WorldProps.h; a prop a mini-game builds in code in
+// game/minigames/MiniGameProps.h; shapes and mesh baking both of them share in
+// game/island/Props.h (building blocks, not props).
 
 #include "engine/anim/Animator.h"
 #include "engine/math/Color.h"
