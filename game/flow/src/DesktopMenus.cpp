@@ -133,7 +133,9 @@ void DesktopMenus::BindOptions(GameObject& panel) {
              o.display.height = next.second;
          },
          {}},
-        {[&o, onOff] { return onOff(o.display.vsync); }, [&o](int) { o.display.vsync = !o.display.vsync; }, {}},
+        {[&o, onOff] { return onOff(o.display.vsync); },
+         [&o](int) { o.display.vsync = !o.display.vsync; },
+         {}},
         {[&o] { return o.display.frameCap == 0 ? UiString("no_cap") : std::to_string(o.display.frameCap); },
          [&o](int s) {
              o.display.frameCap = Cycle({0, 30, 60, 120, 144}, o.display.frameCap, s);
