@@ -5,6 +5,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/PrefKeys.h"
 #include "game/flow/DesktopMenus.h"
 #include "game/flow/GameOptions.h"
 
@@ -171,6 +172,18 @@ TEST_F(Options, EachButtonOfThePausedOptionsScreenWorksItsOwnRowKeyOrPanel) {
     click("Pause/Box/Resume");
     EXPECT_FALSE(menus->IsPaused());
     EXPECT_FALSE(shown("Pause"));
+}
+
+TEST_F(Options, ThePauseMenuIsAPanelScreenThatConsumesTheRefreshKeyOnlyOnceOpen) {
+    rt->GetPreferences().SetInt(game::PrefKeys::Refresh, 0);
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.Step(10);
+    auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
+    ASSERT_NE(menus, nullptr);
+    EXPECT_EQ(rt->GetPreferences().GetInt(game::PrefKeys::Refresh), 0);
+    menus->Pause();
+    rt.Step();
+    EXPECT_EQ(rt->GetPreferences().GetInt(game::PrefKeys::Refresh), 1);
 }
 
 TEST_F(Options, PauseStopsGameTimeAndEffectsAndResumeGivesControlBack) {
