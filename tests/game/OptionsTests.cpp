@@ -4,6 +4,8 @@
 #include "engine/io/Files.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
+#include "engine/ui/UiSystem.h"
+#include "game/core/PrefKeys.h"
 #include "game/flow/DesktopMenus.h"
 #include "game/flow/GameOptions.h"
 
@@ -15,6 +17,18 @@ namespace {
 using engine::input::Action;
 using engine::input::Key;
 using game::GameOptions;
+
+// Presses the key within the frame, as the window's events do.
+struct Presser : engine::input::InputDriver {
+    std::optional<Key> next;
+    void Feed(engine::input::Input& input, engine::input::TouchControls&, double) override {
+        if (next) {
+            input.InjectKey(*next, true);
+            input.InjectKey(*next, false);
+        }
+        next.reset();
+    }
+};
 
 class Options : public test::GameTest {
 protected:
@@ -99,23 +113,86 @@ TEST_F(Options, AReboundKeyDrivesTheDragonAndTheOldOneNoLongerDoes) {
     EXPECT_GT(walk(Key::I), 1.0f);
 }
 
+TEST_F(Options, EachButtonOfThePausedOptionsScreenWorksItsOwnRowKeyOrPanel) {
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.Step(10);
+    auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
+    ASSERT_NE(menus, nullptr);
+    const auto click = [&](const std::string& path) {
+        engine::GameObject* go = rt.World().Find("Desktop/" + path);
+        auto* button = go ? go->GetComponent<engine::ui::Button>() : nullptr;
+        ASSERT_NE(button, nullptr) << path;
+        EXPECT_TRUE(rt->GetUi().Click(*button)) << path;
+        rt.Step();
+    };
+    const auto text = [&](const std::string& path) {
+        engine::GameObject* go = rt.World().Find("Desktop/" + path);
+        auto* label = go ? go->GetComponent<engine::ui::Text>() : nullptr;
+        return label ? label->text : "(no label at " + path + ")";
+    };
+    const auto shown = [&](const std::string& path) {
+        engine::GameObject* go = rt.World().Find("Desktop/" + path);
+        return go && go->ActiveInHierarchy();
+    };
+    menus->Pause();
+    rt.Step();
+    click("Pause/Box/Options");
+    ASSERT_TRUE(shown("Options"));
+    // One step back changes the row's own value and one step on brings it back.
+    const std::vector<std::string> values = {"Window", "1280 x 720", "On",   "None", "100%", "100%",
+                                             "100%",   "On",         "0.10", "Off",  "On",   "Auto"};
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::string row = "Options/Box/Row" + std::to_string(i);
+        EXPECT_EQ(text(row + "/Value"), values[i]) << row;
+        click(row + "/Less");
+        EXPECT_NE(text(row + "/Value"), values[i]) << row;
+        for (size_t k = 0; k < values.size(); ++k)
+            if (k != i)
+                EXPECT_EQ(text("Options/Box/Row" + std::to_string(k) + "/Value"), values[k])
+                    << row << " changed row " << k;
+        click(row + "/More");
+        EXPECT_EQ(text(row + "/Value"), values[i]) << row;
+    }
+    Presser press;
+    rt->AddInputDriver(&press);
+    click("Options/Box/KeyJump/Bind");
+    EXPECT_EQ(text("Options/Box/KeyJump/Bind/Label"), "...");
+    EXPECT_EQ(text("Options/Box/Message"), "Press a key (Esc cancels)");
+    press.next = Key::J;
+    rt.Step();
+    EXPECT_EQ(GameOptions::Current().keys.KeyFor(Action::Jump), Key::J);
+    EXPECT_EQ(text("Options/Box/KeyJump/Bind/Label"), "J");
+    EXPECT_EQ(text("Options/Box/KeyRun/Bind/Label"), "LeftShift");
+    click("Options/Box/ResetKeys");
+    EXPECT_EQ(GameOptions::Current().keys.KeyFor(Action::Jump), Key::Space);
+    EXPECT_EQ(text("Options/Box/KeyJump/Bind/Label"), "Space");
+    click("Options/Box/Back");
+    EXPECT_FALSE(shown("Options"));
+    EXPECT_TRUE(menus->IsPaused());
+    click("Pause/Box/Resume");
+    EXPECT_FALSE(menus->IsPaused());
+    EXPECT_FALSE(shown("Pause"));
+}
+
+TEST_F(Options, ThePauseMenuIsAPanelScreenThatConsumesTheRefreshKeyOnlyOnceOpen) {
+    rt->GetPreferences().SetInt(game::PrefKeys::Refresh, 0);
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.Step(10);
+    auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
+    ASSERT_NE(menus, nullptr);
+    EXPECT_EQ(rt->GetPreferences().GetInt(game::PrefKeys::Refresh), 0);
+    menus->Pause();
+    rt.Step();
+    EXPECT_EQ(rt->GetPreferences().GetInt(game::PrefKeys::Refresh), 1);
+}
+
 TEST_F(Options, PauseStopsGameTimeAndEffectsAndResumeGivesControlBack) {
     ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
     rt.Step(10);
     auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
     ASSERT_NE(menus, nullptr);
     auto* controller = game::GameManager::Instance()->Controller.Get();
-    // Presses the key within the frame, as the window's events do.
-    struct Presser : engine::input::InputDriver {
-        std::optional<Key> next;
-        void Feed(engine::input::Input& input, engine::input::TouchControls&, double) override {
-            if (next) {
-                input.InjectKey(*next, true);
-                input.InjectKey(*next, false);
-            }
-            next.reset();
-        }
-    } press;
+    Presser press;
     rt->AddInputDriver(&press);
     press.next = Key::Escape;
     rt.Step();

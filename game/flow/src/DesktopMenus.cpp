@@ -29,90 +29,24 @@ namespace game {
 namespace {
 
 using engine::GameObject;
-using engine::math::Color;
-using engine::math::Vector2;
 using engine::ui::Button;
-using engine::ui::Image;
-using engine::ui::RectTransform;
 using engine::ui::Text;
-using engine::ui::TextAnchor;
 using Key = engine::input::Key;
 using PadButton = engine::input::PadButton;
-
-const Color k_Panel{0.10f, 0.12f, 0.20f, 1.0f};
-const Color k_Dim{0.0f, 0.0f, 0.0f, 0.55f};
-const Color k_ButtonFace{0.30f, 0.36f, 0.58f, 1.0f};
-const Color k_MainFace{0.96f, 0.55f, 0.20f, 1.0f};
-const Color k_Light{1.0f, 1.0f, 1.0f, 1.0f};
-const Color k_Soft{0.85f, 0.88f, 0.95f, 1.0f};
-
-// The layouts are designed in a 1280 x 720 box that always fits the screen whole.
-constexpr float k_RefW = 1280.0f;
-constexpr float k_RefH = 720.0f;
 
 void ButtonClick() {
     if (AudioManager* audio = AudioManager::Instance())
         audio->buttonClick();
 }
 
-GameObject& Node(GameObject& parent, const std::string& name, Vector2 anchor, Vector2 position,
-                 Vector2 size) {
-    GameObject& go = engine::World::Current().CreateGameObject(name, parent.GetScene());
-    go.GetTransform().SetParent(&parent.GetTransform(), false);
-    auto* rect = go.AddComponent<RectTransform>();
-    rect->anchorMin = rect->anchorMax = rect->pivot = anchor;
-    rect->anchoredPosition = position;
-    rect->sizeDelta = size;
-    return go;
+template <class T> T* Part(GameObject& root, std::string_view path) {
+    engine::Transform* t = root.GetTransform().Find(path);
+    return t ? t->GetGameObject().GetComponent<T>() : nullptr;
 }
 
-GameObject& Fill(GameObject& parent, const std::string& name, Color color) {
-    GameObject& go = engine::World::Current().CreateGameObject(name, parent.GetScene());
-    go.GetTransform().SetParent(&parent.GetTransform(), false);
-    go.AddComponent<RectTransform>()->StretchToParent();
-    auto* image = go.AddComponent<Image>();
-    image->color = color;
-    return go;
-}
-
-Text* Label(GameObject& go, const std::string& text, int size, TextAnchor align, Color color = k_Light,
-            bool bold = false) {
-    auto* label = go.AddComponent<Text>();
-    label->text = text;
-    label->fontSize = size;
-    label->alignment = align;
-    label->color = color;
-    label->bold = bold;
-    return label;
-}
-
-Button* MakeButton(GameObject& parent, const std::string& name, const std::string& text, Vector2 position,
-                   Vector2 size, std::function<void()> onClick, Color face = k_ButtonFace,
-                   int fontSize = 26) {
-    GameObject& go = Node(parent, name, {0.5f, 0.5f}, position, size);
-    auto* image = go.AddComponent<Image>();
-    image->sprite = "rounded";
-    image->color = face;
-    auto* button = go.AddComponent<Button>();
-    button->onClick.AddListener(std::move(onClick));
-    GameObject& label = Node(go, "Label", {0.5f, 0.5f}, {0.0f, 0.0f}, size);
-    Label(label, text, fontSize, TextAnchor::MiddleCenter, k_Light, true);
-    return button;
-}
-
-/// A full-screen dimmer that keeps pointers off what lies behind, with a box in the middle.
-GameObject& Modal(GameObject& canvas, const std::string& name, Vector2 box) {
-    GameObject& root = engine::World::Current().CreateGameObject(name, canvas.GetScene());
-    root.GetTransform().SetParent(&canvas.GetTransform(), false);
-    root.AddComponent<RectTransform>()->StretchToParent();
-    root.AddComponent<Image>()->color = k_Dim;
-    GameObject& panel = Node(root, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, box);
-    auto* image = panel.AddComponent<Image>();
-    // The built-in rounding grows with the box; a tall box looks better square.
-    image->sprite = box.y > 300.0f ? "white" : "rounded";
-    image->color = k_Panel;
-    root.SetActive(false);
-    return panel;
+GameObject* Panel(GameObject& root, std::string_view path) {
+    engine::Transform* t = root.GetTransform().Find(path);
+    return t ? &t->GetGameObject() : nullptr;
 }
 
 std::string Percent(float v) {
@@ -153,85 +87,34 @@ void DesktopMenus::Bind(engine::TypeBuilder<DesktopMenus>& t) {
         .Operation("CancelQuit", &DesktopMenus::CancelQuit)
         .Operation("OpenOptions", &DesktopMenus::OpenOptions)
         .Operation("CloseOptions", &DesktopMenus::CloseOptions)
+        .Operation("OptionLess", &DesktopMenus::OptionLess)
+        .Operation("OptionMore", &DesktopMenus::OptionMore)
+        .Operation("BindKey", &DesktopMenus::BindKey)
+        .Operation("ResetKeys", &DesktopMenus::ResetKeys)
         .Operation("Back", &DesktopMenus::Back);
 }
 
 void DesktopMenus::OnFirstFrame() {
-    Build();
-}
-
-void DesktopMenus::Build() {
     GameObject& self = GetGameObject();
-    auto* canvas = self.GetComponent<engine::ui::Canvas>();
-    if (!canvas)
-        canvas = self.AddComponent<engine::ui::Canvas>();
-    canvas->sortingOrder = 40;
-    canvas->referenceResolution = {k_RefW, k_RefH};
-    canvas->scaleMode = engine::ui::ScaleMode::FitReference;
-    if (!self.GetComponent<RectTransform>())
-        self.AddComponent<RectTransform>()->StretchToParent();
-    m_canvas = &self;
-
-    if (screen == Screen::MainMenu) {
-        GameObject& corner = Node(self, "Corner", {1.0f, 1.0f}, {-20.0f, -20.0f}, {420.0f, 70.0f});
-        MakeButton(corner, "Options", UiString("options"), {-95.0f, 0.0f}, {190.0f, 60.0f},
-                   [this] { OpenOptions(); });
-        MakeButton(corner, "Quit", UiString("quit"), {115.0f, 0.0f}, {190.0f, 60.0f}, [this] { AskQuit(); });
-        GameObject& box = Modal(self, "QuitConfirm", {520.0f, 260.0f});
-        Label(Node(box, "Title", {0.5f, 0.5f}, {0.0f, 60.0f}, {480.0f, 60.0f}), UiString("quit_ask"), 36,
-              TextAnchor::MiddleCenter, k_Light, true);
-        MakeButton(box, "Yes", UiString("yes"), {-120.0f, -50.0f}, {200.0f, 70.0f}, [this] { Quit(); });
-        MakeButton(
-            box, "No", UiString("no"), {120.0f, -50.0f}, {200.0f, 70.0f}, [this] { CancelQuit(); },
-            k_MainFace)
-            ->isDefault = true;
-        m_quitPanel = box.GetTransform().Parent() ? &box.GetTransform().Parent()->GetGameObject() : nullptr;
-    }
-    if (screen == Screen::Level) {
-        GameObject& box = Modal(self, "Pause", {460.0f, 560.0f});
-        Label(Node(box, "Title", {0.5f, 0.5f}, {0.0f, 220.0f}, {420.0f, 70.0f}), UiString("paused"), 44,
-              TextAnchor::MiddleCenter, k_Light, true);
-        const auto add = [&](const char* name, const char* key, float y, std::function<void()> fn,
-                             bool main) {
-            return MakeButton(box, name, UiString(key), {0.0f, y}, {340.0f, 70.0f}, std::move(fn),
-                              main ? k_MainFace : k_ButtonFace);
-        };
-        add(
-            "Resume", "resume", 120.0f, [this] { Resume(); }, true)
-            ->isDefault = true;
-        Button* restart = add(
-            "Restart", "restart", 35.0f, [this] { RestartLevel(); }, false);
-        add(
-            "Options", "options", -50.0f, [this] { OpenOptions(); }, false);
-        add(
-            "MainMenu", "main_menu", -135.0f, [this] { MainMenu(); }, false);
-        add(
-            "Quit", "quit", -220.0f, [this] { Quit(); }, false);
+    m_quitPanel = Panel(self, "QuitConfirm");
+    m_pausePanel = Panel(self, "Pause");
+    m_optionsPanel = Panel(self, "Options");
+    m_hints = Part<Text>(self, "Hints/Text");
+    if (Button* restart = Part<Button>(self, "Pause/Box/Restart"))
         restart->interactable = UIManager::Instance() && UIManager::Instance()->dataHandler;
-        m_pausePanel = &box.GetTransform().Parent()->GetGameObject();
-
-        GameObject& hints = Node(self, "Hints", {0.5f, 0.0f}, {0.0f, 10.0f}, {1240.0f, 34.0f});
-        hints.AddComponent<Image>()->color = Color{0.0f, 0.0f, 0.0f, 0.45f};
-        hints.GetComponent<Image>()->raycastTarget = false;
-        m_hints = Label(Node(hints, "Text", {0.5f, 0.5f}, {0.0f, 0.0f}, {1220.0f, 34.0f}), "", 20,
-                        TextAnchor::MiddleCenter, k_Soft);
-    }
-    if (screen == Screen::MainMenu || screen == Screen::Level)
-        BuildOptions(self);
+    if (screen == Screen::Level && !m_pausePanel)
+        engine::io::LogError("DesktopMenus: a level's menus have no \"Pause\" panel");
+    if (m_optionsPanel)
+        BindOptions(*m_optionsPanel);
 }
 
-void DesktopMenus::BuildOptions(GameObject& canvas) {
-    GameObject& box = Modal(canvas, "Options", {1240.0f, 700.0f});
-    m_optionsPanel = &box.GetTransform().Parent()->GetGameObject();
-    Label(Node(box, "Title", {0.5f, 0.5f}, {0.0f, 310.0f}, {600.0f, 60.0f}), UiString("options"), 40,
-          TextAnchor::MiddleCenter, k_Light, true);
-
+void DesktopMenus::BindOptions(GameObject& panel) {
     using Mode = engine::DisplaySettings::Mode;
     GameOptions& o = GameOptions::Current();
     const auto onOff = [](bool v) { return UiString(v ? "on" : "off"); };
+    // In the order of the screen's rows, Row0 first.
     m_rows = {
-        {UiString("display"),
-         [&o] {
+        {[&o] {
              return UiString(o.display.mode == Mode::Fullscreen   ? "fullscreen"
                              : o.display.mode == Mode::Borderless ? "borderless"
                                                                   : "window");
@@ -240,8 +123,7 @@ void DesktopMenus::BuildOptions(GameObject& canvas) {
              o.display.mode = Cycle({Mode::Window, Mode::Fullscreen, Mode::Borderless}, o.display.mode, s);
          },
          {}},
-        {UiString("resolution"),
-         [&o] { return std::to_string(o.display.width) + " x " + std::to_string(o.display.height); },
+        {[&o] { return std::to_string(o.display.width) + " x " + std::to_string(o.display.height); },
          [&o](int s) {
              std::vector<std::pair<int, int>> modes = engine::Screen::Modes();
              if (modes.empty())
@@ -251,40 +133,31 @@ void DesktopMenus::BuildOptions(GameObject& canvas) {
              o.display.height = next.second;
          },
          {}},
-        {UiString("vsync"),
-         [&o, onOff] { return onOff(o.display.vsync); },
+        {[&o, onOff] { return onOff(o.display.vsync); },
          [&o](int) { o.display.vsync = !o.display.vsync; },
          {}},
-        {UiString("frame_cap"),
-         [&o] { return o.display.frameCap == 0 ? UiString("no_cap") : std::to_string(o.display.frameCap); },
+        {[&o] { return o.display.frameCap == 0 ? UiString("no_cap") : std::to_string(o.display.frameCap); },
          [&o](int s) {
              o.display.frameCap = Cycle({0, 30, 60, 120, 144}, o.display.frameCap, s);
          },
          {}},
-        {UiString("render_scale"),
-         [&o] { return Percent(o.display.renderScale); },
+        {[&o] { return Percent(o.display.renderScale); },
          [&o](int s) {
              o.display.renderScale = Cycle({0.5f, 0.75f, 1.0f}, o.display.renderScale, s);
          },
          {}},
-        {UiString("music"),
-         [&o] { return Percent(o.musicVolume); },
+        {[&o] { return Percent(o.musicVolume); },
          [&o](int s) {
              o.musicVolume = std::clamp(std::round(o.musicVolume * 10.0f + s) / 10.0f, 0.0f, 1.0f);
          },
          {}},
-        {UiString("effects"),
-         [&o] { return Percent(o.effectsVolume); },
+        {[&o] { return Percent(o.effectsVolume); },
          [&o](int s) {
              o.effectsVolume = std::clamp(std::round(o.effectsVolume * 10.0f + s) / 10.0f, 0.0f, 1.0f);
          },
          {}},
-        {UiString("sound"),
-         [&o, onOff] { return onOff(o.soundOn); },
-         [&o](int) { o.soundOn = !o.soundOn; },
-         {}},
-        {UiString("sensitivity"),
-         [&o] {
+        {[&o, onOff] { return onOff(o.soundOn); }, [&o](int) { o.soundOn = !o.soundOn; }, {}},
+        {[&o] {
              char text[16];
              std::snprintf(text, sizeof text, "%.2f", o.mouseSensitivity);
              return std::string(text);
@@ -294,16 +167,9 @@ void DesktopMenus::BuildOptions(GameObject& canvas) {
                                              GameOptions::k_MinSensitivity, GameOptions::k_MaxSensitivity);
          },
          {}},
-        {UiString("invert_y"),
-         [&o, onOff] { return onOff(o.invertY); },
-         [&o](int) { o.invertY = !o.invertY; },
-         {}},
-        {UiString("gamepad"),
-         [&o, onOff] { return onOff(o.gamepad); },
-         [&o](int) { o.gamepad = !o.gamepad; },
-         {}},
-        {UiString("touch"),
-         [&o] {
+        {[&o, onOff] { return onOff(o.invertY); }, [&o](int) { o.invertY = !o.invertY; }, {}},
+        {[&o, onOff] { return onOff(o.gamepad); }, [&o](int) { o.gamepad = !o.gamepad; }, {}},
+        {[&o] {
              return UiString(o.touchControls == GameOptions::TouchMode::On    ? "on"
                              : o.touchControls == GameOptions::TouchMode::Off ? "off"
                                                                               : "auto");
@@ -314,59 +180,52 @@ void DesktopMenus::BuildOptions(GameObject& canvas) {
          },
          {}},
     };
-    constexpr float k_Top = 240.0f;
-    constexpr float k_Step = 42.0f;
-    const Vector2 rowSize{560.0f, 38.0f};
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        Row& row = m_rows[i];
-        const float y = k_Top - k_Step * static_cast<float>(i);
-        GameObject& line = Node(box, "Row" + std::to_string(i), {0.5f, 0.5f}, {-310.0f, y}, rowSize);
-        Label(Node(line, "Name", {0.0f, 0.5f}, {0.0f, 0.0f}, {270.0f, 38.0f}), row.label, 22,
-              TextAnchor::MiddleLeft, k_Soft);
-        MakeButton(line, "Less", "<", {20.0f, 0.0f}, {48.0f, 36.0f}, [this, i] {
-            m_rows[i].step(-1);
-            OptionsChanged();
-        });
-        row.shown = Label(Node(line, "Value", {0.5f, 0.5f}, {130.0f, 0.0f}, {160.0f, 38.0f}), "", 22,
-                          TextAnchor::MiddleCenter, k_Light, true);
-        MakeButton(line, "More", ">", {240.0f, 0.0f}, {48.0f, 36.0f}, [this, i] {
-            m_rows[i].step(1);
-            OptionsChanged();
-        });
+        m_rows[i].shown = Part<Text>(panel, "Box/Row" + std::to_string(i) + "/Value");
+        if (!m_rows[i].shown)
+            engine::io::LogError("DesktopMenus: the options screen has no Box/Row" + std::to_string(i) +
+                                 "/Value");
     }
-    Label(Node(box, "KeysTitle", {0.5f, 0.5f}, {310.0f, k_Top}, rowSize), UiString("keys"), 26,
-          TextAnchor::MiddleCenter, k_Light, true);
     m_keyLabels.clear();
     for (size_t i = 0; i < engine::input::k_ActionCount; ++i) {
-        const auto action = static_cast<engine::input::Action>(i);
-        const float y = k_Top - k_Step * static_cast<float>(i + 1);
-        GameObject& line = Node(box, "Key" + std::string(engine::input::ActionName(action)), {0.5f, 0.5f},
-                                {310.0f, y}, rowSize);
-        Label(Node(line, "Name", {0.0f, 0.5f}, {0.0f, 0.0f}, {270.0f, 38.0f}),
-              UiString(engine::input::ActionName(action)), 22, TextAnchor::MiddleLeft, k_Soft);
-        Button* bind = MakeButton(line, "Bind", "", {130.0f, 0.0f}, {240.0f, 36.0f}, [this, i] {
-            m_capturing = static_cast<int>(i);
-            if (m_optionsMessage)
-                m_optionsMessage->text = UiString("press_key");
-            RefreshOptions();
-        });
-        m_keyLabels.emplace_back(
-            bind->GetGameObject().GetTransform().Children()[0]->GetGameObject().GetComponent<Text>());
+        const std::string path =
+            "Box/Key" + std::string(engine::input::ActionName(static_cast<engine::input::Action>(i))) +
+            "/Bind/Label";
+        m_keyLabels.emplace_back(Part<Text>(panel, path));
+        if (!m_keyLabels.back())
+            engine::io::LogError("DesktopMenus: the options screen has no " + path);
     }
-    MakeButton(box, "ResetKeys", UiString("reset_keys"), {310.0f, k_Top - k_Step * 8.5f}, {300.0f, 44.0f},
-               [this] {
-                   GameOptions::Current().keys = engine::input::KeyBindings{};
-                   m_capturing.reset();
-                   OptionsChanged();
-               });
-    m_optionsMessage =
-        Label(Node(box, "Message", {0.5f, 0.5f}, {310.0f, k_Top - k_Step * 10.0f}, {560.0f, 60.0f}), "", 22,
-              TextAnchor::MiddleCenter, Color{1.0f, 0.8f, 0.35f, 1.0f});
-    MakeButton(
-        box, "Back", UiString("back"), {0.0f, -305.0f}, {260.0f, 56.0f}, [this] { CloseOptions(); },
-        k_MainFace)
-        ->isDefault = true;
+    m_optionsMessage = Part<Text>(panel, "Box/Message");
     RefreshOptions();
+}
+
+void DesktopMenus::OptionLess(int row) {
+    StepOption(row, -1);
+}
+
+void DesktopMenus::OptionMore(int row) {
+    StepOption(row, 1);
+}
+
+void DesktopMenus::StepOption(int row, int step) {
+    if (row < 0 || static_cast<size_t>(row) >= m_rows.size())
+        return;
+    m_rows[static_cast<size_t>(row)].step(step);
+    OptionsChanged();
+}
+
+void DesktopMenus::BindKey(int action) {
+    if (action < 0 || static_cast<size_t>(action) >= engine::input::k_ActionCount)
+        return;
+    m_capturing = action;
+    SetMessage(UiString("press_key"));
+    RefreshOptions();
+}
+
+void DesktopMenus::ResetKeys() {
+    GameOptions::Current().keys = engine::input::KeyBindings{};
+    m_capturing.reset();
+    OptionsChanged();
 }
 
 void DesktopMenus::RefreshOptions() {
@@ -379,6 +238,11 @@ void DesktopMenus::RefreshOptions() {
             t->text = m_capturing && *m_capturing == static_cast<int>(i)
                           ? "..."
                           : std::string(engine::input::KeyName(keys.keys[i]));
+}
+
+void DesktopMenus::SetMessage(const std::string& text) {
+    if (Text* message = m_optionsMessage.Get())
+        message->text = text;
 }
 
 void DesktopMenus::OptionsChanged() {
@@ -394,7 +258,7 @@ void DesktopMenus::CaptureKey() {
         return;
     if (input->GetKeyDown(Key::Escape)) {
         m_capturing.reset();
-        m_optionsMessage->text.clear();
+        SetMessage("");
         RefreshOptions();
         return;
     }
@@ -405,17 +269,17 @@ void DesktopMenus::CaptureKey() {
         auto& keys = GameOptions::Current().keys;
         const auto action = static_cast<engine::input::Action>(*m_capturing);
         if (engine::input::KeyBindings::Reserved(key)) {
-            m_optionsMessage->text = UiString("key_reserved");
+            SetMessage(UiString("key_reserved"));
             return;
         }
         if (const auto other = keys.ActionOf(key); other && *other != action) {
-            m_optionsMessage->text = std::string(engine::input::KeyName(key)) + " " + UiString("key_taken") +
-                                     " " + UiString(engine::input::ActionName(*other));
+            SetMessage(std::string(engine::input::KeyName(key)) + " " + UiString("key_taken") + " " +
+                       UiString(engine::input::ActionName(*other)));
             return;
         }
         keys.keys[static_cast<size_t>(action)] = key;
         m_capturing.reset();
-        m_optionsMessage->text.clear();
+        SetMessage("");
         OptionsChanged();
         return;
     }
@@ -595,8 +459,7 @@ void DesktopMenus::OpenOptions() {
         return;
     ButtonClick();
     m_capturing.reset();
-    if (m_optionsMessage)
-        m_optionsMessage->text.clear();
+    SetMessage("");
     RefreshOptions();
     m_optionsPanel->SetActive(true);
 }

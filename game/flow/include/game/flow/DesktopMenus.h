@@ -15,8 +15,10 @@ namespace game {
 /// splash, goes back from the level page, asks before quitting from the main menu and pauses a
 /// level; the pause menu (Resume, Restart, Options, Main menu, Quit) stops game time and sound
 /// effects and gives control back on Resume; the options screen; in a level, the key hints
-/// that replace the touch controls when those are hidden. It draws on its own canvas, above
-/// the scene's.
+/// that replace the touch controls when those are hidden. The screens are content: prefabs the
+/// scene places as children of this component's object ("Pause", "Options", "QuitConfirm",
+/// "Corner", "Hints"), whose canvas draws above the scene's; their buttons call the operations
+/// below, and this component fills in the option values, the bound keys and the hints.
 class DesktopMenus : public engine::Behaviour {
 public:
     enum class Screen { Splash, MainMenu, LevelPage, Level };
@@ -31,6 +33,12 @@ public:
     void CancelQuit();
     void OpenOptions();
     void CloseOptions();
+    /// The options screen's row `row` (from 0, top first) one step back or on.
+    void OptionLess(int row);
+    void OptionMore(int row);
+    /// Waits for the next key to bind to `action` (an `engine::input::Action`).
+    void BindKey(int action);
+    void ResetKeys();
     bool IsPaused() const { return m_paused; }
     /// Escape, or the pad's B: closes what is open, else does the screen's own step.
     void Back();
@@ -44,20 +52,18 @@ protected:
 
 private:
     struct Row {
-        std::string label;
         std::function<std::string()> value;
         std::function<void(int)> step;
         engine::Ref<engine::ui::Text> shown;
     };
-    void Build();
-    void BuildOptions(engine::GameObject& canvas);
+    void BindOptions(engine::GameObject& panel);
+    void StepOption(int row, int step);
+    void SetMessage(const std::string& text);
     void RefreshOptions();
     void OptionsChanged();
     void CaptureKey();
     void UpdateLevelHud();
-    void Click();
 
-    engine::Ref<engine::GameObject> m_canvas;
     engine::Ref<engine::GameObject> m_pausePanel;
     engine::Ref<engine::GameObject> m_quitPanel;
     engine::Ref<engine::GameObject> m_optionsPanel;
