@@ -3,6 +3,7 @@
 #include "engine/input/TouchControls.h"
 #include "engine/runtime/Runtime.h"
 #include "game/GameTypes.h"
+#include "game/ads/AdNetworks.h"
 #include "game/ads/AddsCalling.h"
 #include "game/analytics/GoogleAnalytics.h"
 #include "game/core/HubServices.h"
@@ -59,10 +60,11 @@ private:
 
 } // namespace
 
-void InstallGameServices() {
+void InstallGameServices(engine::RuntimeConfig& config) {
     static GameHubServices services;
     HubServices::Install(&services);
     engine::Runtime::SetSummaryHook(&MissionSummary);
+    config.adNetworks = AdNetworks();
 }
 
 void RegisterCodeClips(engine::anim::AnimationSystem& animation) {
