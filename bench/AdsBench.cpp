@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,27 +105,41 @@ BENCHMARK_CAPTURE(BM_MissionEndAds, error, "error")->Iterations(1)->Unit(benchma
 
 namespace {
 
-/// One full-screen request that asks every source and ends at the in-house panel: the whole
-/// waterfall with nothing ready, over doubles of every network.
-void BM_WaterfallToInHousePanel(benchmark::State& state) {
-    test::GameRuntime runtime(VELMORA_CONTENT_DIR,
-                              WithSettings({{"ads.fill", "nofill"}, {"ads.delay", "0"}}));
-    runtime->GetPreferences().SetInt("POP", 1);
+/// Times one full-screen request after another on the game over `config`, with the start-up
+/// scene's ad layer (and the in-house panel when `panel`) made and three frames in. `after` runs
+/// untimed after each request, puts the screen back and says whether the request showed what the
+/// benchmark is after; the counter `shownCounter` is the share of requests that did.
+void TimeRequests(benchmark::State& state, engine::RuntimeConfig config, bool panel, const char* shownCounter,
+                  const std::function<bool(test::GameRuntime&, const engine::io::LogCapture&)>& after) {
+    test::GameRuntime runtime(VELMORA_CONTENT_DIR, std::move(config));
     engine::Resources::Current().Instantiate("Ads");
-    engine::Resources::Current().Instantiate("Big");
+    if (panel)
+        engine::Resources::Current().Instantiate("Big");
     runtime.Step(3, k_FrameTime);
     engine::io::LogCapture quiet;
-    double panels = 0;
+    double shown = 0;
     for (auto _ : state) {
         game::AddsCalling::Show_Ads();
         state.PauseTiming();
-        if (engine::GameObject* shown = engine::World::Current().Find("Big(Clone)/Root/Layer/Panel"))
-            shown->SetActive(false);
-        panels += quiet.Contains("Ad shown: in-house panel") ? 1 : 0;
+        shown += after(runtime, quiet) ? 1 : 0;
         quiet.Clear();
         state.ResumeTiming();
     }
-    state.counters["panel_shown_share"] = panels / static_cast<double>(state.iterations());
+    state.counters[shownCounter] = shown / static_cast<double>(state.iterations());
+}
+
+/// One full-screen request that asks every source and ends at the in-house panel: the whole
+/// waterfall with nothing ready, over doubles of every network.
+void BM_WaterfallToInHousePanel(benchmark::State& state) {
+    engine::RuntimeConfig config = WithSettings({{"ads.fill", "nofill"}, {"ads.delay", "0"}});
+    config.prefs = {{"POP", 1}};
+    TimeRequests(state, std::move(config), true, "panel_shown_share",
+                 [](test::GameRuntime&, const engine::io::LogCapture& log) {
+                     if (engine::GameObject* shown =
+                             engine::World::Current().Find("Big(Clone)/Root/Layer/Panel"))
+                         shown->SetActive(false);
+                     return log.Contains("Ad shown: in-house panel");
+                 });
 }
 
 } // namespace
@@ -136,26 +151,17 @@ namespace {
 /// One request that shows the Audience Network test interstitial: the waterfall's first stage,
 /// the creative built over the screen, game time paused, the next load started.
 void BM_ShowTestInterstitial(benchmark::State& state) {
-    test::GameRuntime runtime(VELMORA_CONTENT_DIR,
-                              WithSettings({{"ads.delay", "0"}, {"ads.closeDelay", "0"}}));
-    engine::Resources::Current().Instantiate("Ads");
-    runtime.Step(3, k_FrameTime);
-    engine::io::LogCapture quiet;
-    double shown = 0;
-    for (auto _ : state) {
-        game::AddsCalling::Show_Ads();
-        state.PauseTiming();
-        shown += quiet.Contains("Ad shown: Audience Network interstitial") ? 1 : 0;
-        for (int i = 0; i < 3; ++i) {
-            runtime.Step(1, k_FrameTime);
-            if (engine::GameObject* close = engine::World::Current().Find("TestAd/Close"))
-                runtime->GetUi().Click(*close->GetComponent<engine::ui::Button>());
-        }
-        runtime.Step(1, k_FrameTime);
-        quiet.Clear();
-        state.ResumeTiming();
-    }
-    state.counters["shown_share"] = shown / static_cast<double>(state.iterations());
+    TimeRequests(state, WithSettings({{"ads.delay", "0"}, {"ads.closeDelay", "0"}}), false, "shown_share",
+                 [](test::GameRuntime& runtime, const engine::io::LogCapture& log) {
+                     const bool shown = log.Contains("Ad shown: Audience Network interstitial");
+                     for (int i = 0; i < 3; ++i) {
+                         runtime.Step(1, k_FrameTime);
+                         if (engine::GameObject* close = engine::World::Current().Find("TestAd/Close"))
+                             runtime->GetUi().Click(*close->GetComponent<engine::ui::Button>());
+                     }
+                     runtime.Step(1, k_FrameTime);
+                     return shown;
+                 });
 }
 
 } // namespace
