@@ -87,6 +87,30 @@ protected:
     engine::GameObject* menu = nullptr;
 };
 
+// --- The game's networks on the desktop -----------------------------------------------------
+
+TEST(GameAdNetworks, TheGameStartsWithItsNetworksSimulatedUnderTheirSettingsNames) {
+    engine::RuntimeConfig config;
+    config.settings = {{"ads.fill", "nofill"}, {"ads.AppLovin.interstitial", "fill"}, {"ads.delay", "0"}};
+    test::GameRuntime rt(VELMORA_CONTENT, config);
+    EXPECT_NE(rt->GetServices().NativeAds(), nullptr);
+    for (const char* name : {"AdMob", "AudienceNetwork", "ironSource", "AppLovin"}) {
+        SCOPED_TRACE(name);
+        services::AdNetwork* network = rt->GetServices().Ads(name);
+        ASSERT_NE(network, nullptr);
+        auto ad = network->CreateInterstitial("unit");
+        bool loaded = false;
+        std::string failed;
+        ad->callbacks.loaded = [&loaded] { loaded = true; };
+        ad->callbacks.failed = [&failed](const std::string& error) { failed = error; };
+        ad->Load({});
+        rt.Step(3);
+        // Only the last network fills, as `--set ads.fill=nofill --set ads.AppLovin.interstitial=fill` says.
+        EXPECT_EQ(loaded, std::string(name) == "AppLovin");
+        EXPECT_EQ(failed, std::string(name) == "AppLovin" ? "" : "No fill");
+    }
+}
+
 // --- The interstitial waterfall --------------------------------------------------------------
 
 const std::string k_AN = "AudienceNetwork interstitial 000000000000001_000000000000012";
