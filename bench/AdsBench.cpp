@@ -4,23 +4,20 @@
 // longest frame from one second before the mission's end until the ad has closed (before the
 // Next tap loads the next level), and the longest frame of the whole run (scene loads included).
 // Run: build/bench/velmora_bench --benchmark_filter=MissionEndAds
+#include "GameRuntime.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
 #include "engine/io/Log.h"
-#include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Widgets.h"
-#include "game/GameTypes.h"
 #include "game/ads/AddsCalling.h"
 
 #include <algorithm>
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <filesystem>
+#include <functional>
 #include <string>
-#include <system_error>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,29 +25,17 @@ namespace {
 constexpr float k_FrameTime = 1.0f / 60.0f;
 constexpr double k_RunSeconds = 88.0;
 
-std::filesystem::path Scratch() {
-    static std::atomic<int> counter{0};
-    auto path = std::filesystem::temp_directory_path() /
-                ("velmora-bench-ads-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path);
-    return path;
+/// The game over its source content with `settings`, on a fresh data folder.
+engine::RuntimeConfig WithSettings(std::vector<std::pair<std::string, std::string>> settings) {
+    engine::RuntimeConfig config;
+    config.settings = std::move(settings);
+    return config;
 }
 
 void BM_MissionEndAds(benchmark::State& state, const char* fill) {
-    const std::filesystem::path data = Scratch();
     double window = 0.0, whole = 0.0, median = 0.0, at = 0.0;
     for (auto _ : state) {
-        engine::io::SetLogToStderr(false);
-        game::RegisterGameTypes();
-        engine::RuntimeConfig config;
-        config.contentDir = VELMORA_CONTENT_DIR;
-        config.bakedDir = VELMORA_BAKED_DIR;
-        config.dataDir = data;
-        config.settings = {{"ads.fill", fill}};
-        std::error_code ec;
-        std::filesystem::remove_all(data / "prefs.json", ec);
-        std::filesystem::remove_all(data / "Tovarin.Data", ec);
-        engine::Runtime runtime(config);
+        test::GameRuntime runtime(VELMORA_CONTENT_DIR, WithSettings({{"ads.fill", fill}}));
         // The end-to-end run's taps, and the in-house panel's close button wherever a network
         // ad would have been (a tap on nothing only logs an error line).
         std::vector<std::string> errors;
@@ -64,17 +49,17 @@ void BM_MissionEndAds(benchmark::State& state, const char* fill) {
             {"t": 81.6, "tap": "Big(Clone)/Root/Layer/Panel/Close"},
             {"t": 82.5, "tap": "Canvas/MissionComplete/Panel/Next"}]})",
                                                         "bench", errors);
-        if (!runtime.Init() || !script || !runtime.Start({})) {
+        if (!runtime.Ok() || !script || !runtime->Start({})) {
             state.SkipWithError("the game does not start");
             return;
         }
-        runtime.SetInputScript(std::move(*script));
+        runtime->SetInputScript(std::move(*script));
         engine::io::LogCapture log;
         std::vector<double> frames;
         long missionEnd = -1, adClosed = -1;
         for (long frame = 0; static_cast<double>(frame) * k_FrameTime < k_RunSeconds; ++frame) {
             const auto start = std::chrono::steady_clock::now();
-            runtime.Frame(k_FrameTime);
+            runtime->Frame(k_FrameTime);
             frames.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             if (missionEnd < 0 && log.Contains("Level0 Activity Completed") &&
@@ -106,13 +91,10 @@ void BM_MissionEndAds(benchmark::State& state, const char* fill) {
         std::sort(sorted.begin(), sorted.end());
         median = sorted[sorted.size() / 2];
     }
-    engine::io::SetLogToStderr(true);
     state.counters["median_mission_end_ms"] = median;
     state.counters["longest_frame_after_end"] = at; // frames after the one that ended the mission
     state.counters["longest_mission_end_ms"] = window;
     state.counters["longest_run_ms"] = whole;
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
 }
 
 } // namespace
@@ -123,40 +105,41 @@ BENCHMARK_CAPTURE(BM_MissionEndAds, error, "error")->Iterations(1)->Unit(benchma
 
 namespace {
 
+/// Times one full-screen request after another on the game over `config`, with the start-up
+/// scene's ad layer (and the in-house panel when `panel`) made and three frames in. `after` runs
+/// untimed after each request, puts the screen back and says whether the request showed what the
+/// benchmark is after; the counter `shownCounter` is the share of requests that did.
+void TimeRequests(benchmark::State& state, engine::RuntimeConfig config, bool panel, const char* shownCounter,
+                  const std::function<bool(test::GameRuntime&, const engine::io::LogCapture&)>& after) {
+    test::GameRuntime runtime(VELMORA_CONTENT_DIR, std::move(config));
+    engine::Resources::Current().Instantiate("Ads");
+    if (panel)
+        engine::Resources::Current().Instantiate("Big");
+    runtime.Step(3, k_FrameTime);
+    engine::io::LogCapture quiet;
+    double shown = 0;
+    for (auto _ : state) {
+        game::AddsCalling::Show_Ads();
+        state.PauseTiming();
+        shown += after(runtime, quiet) ? 1 : 0;
+        quiet.Clear();
+        state.ResumeTiming();
+    }
+    state.counters[shownCounter] = shown / static_cast<double>(state.iterations());
+}
+
 /// One full-screen request that asks every source and ends at the in-house panel: the whole
 /// waterfall with nothing ready, over doubles of every network.
 void BM_WaterfallToInHousePanel(benchmark::State& state) {
-    const std::filesystem::path data = Scratch();
-    engine::io::SetLogToStderr(false);
-    game::RegisterGameTypes();
-    {
-        engine::RuntimeConfig config;
-        config.contentDir = VELMORA_CONTENT_DIR;
-        config.dataDir = data;
-        config.settings = {{"ads.fill", "nofill"}, {"ads.delay", "0"}};
-        engine::Runtime runtime(config);
-        runtime.Init();
-        runtime.GetPreferences().SetInt("POP", 1);
-        engine::Resources::Current().Instantiate("Ads");
-        engine::Resources::Current().Instantiate("Big");
-        for (int i = 0; i < 3; ++i)
-            runtime.Frame(k_FrameTime);
-        engine::io::LogCapture quiet;
-        double panels = 0;
-        for (auto _ : state) {
-            game::AddsCalling::Show_Ads();
-            state.PauseTiming();
-            if (engine::GameObject* shown = engine::World::Current().Find("Big(Clone)/Root/Layer/Panel"))
-                shown->SetActive(false);
-            panels += quiet.Contains("Ad shown: in-house panel") ? 1 : 0;
-            quiet.Clear();
-            state.ResumeTiming();
-        }
-        state.counters["panel_shown_share"] = panels / static_cast<double>(state.iterations());
-    }
-    engine::io::SetLogToStderr(true);
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
+    engine::RuntimeConfig config = WithSettings({{"ads.fill", "nofill"}, {"ads.delay", "0"}});
+    config.prefs = {{"POP", 1}};
+    TimeRequests(state, std::move(config), true, "panel_shown_share",
+                 [](test::GameRuntime&, const engine::io::LogCapture& log) {
+                     if (engine::GameObject* shown =
+                             engine::World::Current().Find("Big(Clone)/Root/Layer/Panel"))
+                         shown->SetActive(false);
+                     return log.Contains("Ad shown: in-house panel");
+                 });
 }
 
 } // namespace
@@ -168,39 +151,17 @@ namespace {
 /// One request that shows the Audience Network test interstitial: the waterfall's first stage,
 /// the creative built over the screen, game time paused, the next load started.
 void BM_ShowTestInterstitial(benchmark::State& state) {
-    const std::filesystem::path data = Scratch();
-    engine::io::SetLogToStderr(false);
-    game::RegisterGameTypes();
-    {
-        engine::RuntimeConfig config;
-        config.contentDir = VELMORA_CONTENT_DIR;
-        config.dataDir = data;
-        config.settings = {{"ads.delay", "0"}, {"ads.closeDelay", "0"}};
-        engine::Runtime runtime(config);
-        runtime.Init();
-        engine::Resources::Current().Instantiate("Ads");
-        for (int i = 0; i < 3; ++i)
-            runtime.Frame(k_FrameTime);
-        engine::io::LogCapture quiet;
-        double shown = 0;
-        for (auto _ : state) {
-            game::AddsCalling::Show_Ads();
-            state.PauseTiming();
-            shown += quiet.Contains("Ad shown: Audience Network interstitial") ? 1 : 0;
-            for (int i = 0; i < 3; ++i) {
-                runtime.Frame(k_FrameTime);
-                if (engine::GameObject* close = engine::World::Current().Find("TestAd/Close"))
-                    runtime.GetUi().Click(*close->GetComponent<engine::ui::Button>());
-            }
-            runtime.Frame(k_FrameTime);
-            quiet.Clear();
-            state.ResumeTiming();
-        }
-        state.counters["shown_share"] = shown / static_cast<double>(state.iterations());
-    }
-    engine::io::SetLogToStderr(true);
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
+    TimeRequests(state, WithSettings({{"ads.delay", "0"}, {"ads.closeDelay", "0"}}), false, "shown_share",
+                 [](test::GameRuntime& runtime, const engine::io::LogCapture& log) {
+                     const bool shown = log.Contains("Ad shown: Audience Network interstitial");
+                     for (int i = 0; i < 3; ++i) {
+                         runtime.Step(1, k_FrameTime);
+                         if (engine::GameObject* close = engine::World::Current().Find("TestAd/Close"))
+                             runtime->GetUi().Click(*close->GetComponent<engine::ui::Button>());
+                     }
+                     runtime.Step(1, k_FrameTime);
+                     return shown;
+                 });
 }
 
 } // namespace

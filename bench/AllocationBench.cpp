@@ -3,23 +3,18 @@
 // reuses its buffers instead of allocating. What the autopilot (the input driver) allocates is
 // counted apart, in driver_allocs_per_frame.
 // Run: build/bench/velmora_bench --benchmark_filter=Allocations
+#include "GameRuntime.h"
 #include "engine/core/Screen.h"
 #include "engine/input/InputDriver.h"
-#include "engine/io/Log.h"
-#include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneManager.h"
-#include "game/GameTypes.h"
 #include "game/autopilot/Autopilot.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};
@@ -79,26 +74,6 @@ namespace {
 
 constexpr float k_FrameTime = 1.0f / 60.0f;
 
-class Scratch {
-public:
-    Scratch() {
-        static std::atomic<int> counter{0};
-        m_path = std::filesystem::temp_directory_path() /
-                 ("velmora-bench-alloc-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(m_path);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 /// Feeds another driver and books what it allocates as the driver's.
 class SeparatelyCounted : public engine::input::InputDriver {
 public:
@@ -118,40 +93,30 @@ private:
 /// `warmUpFrames` (past openings and start-up), then counts the allocations of each measured frame.
 void CountAllocations(benchmark::State& state, const char* scene, int warmUpFrames, bool autopilotOn,
                       int activity = -1) {
-    Scratch data;
-    engine::io::SetLogToStderr(false);
-    game::RegisterGameTypes();
     engine::RuntimeConfig config;
-    config.contentDir = VELMORA_CONTENT_DIR;
-    config.dataDir = data.Path();
-    config.bakedDir = VELMORA_BAKED_DIR;
-    config.deterministic = true;
-    config.offline = true;
     if (activity >= 0)
         config.prefs.emplace_back("Activity", activity);
-    auto runtime = std::make_unique<engine::Runtime>(std::move(config));
+    auto runtime = std::make_unique<test::GameRuntime>(VELMORA_CONTENT_DIR, std::move(config));
     engine::Screen::Set(1280, 720, 96.0f);
     game::Autopilot autopilot;
     SeparatelyCounted driver(autopilot);
-    if (!runtime->Init() || !runtime->GetSceneManager().LoadSceneNow(scene)) {
+    if (!runtime->Ok() || !(*runtime)->GetSceneManager().LoadSceneNow(scene)) {
         state.SkipWithError("the scene does not start");
         return;
     }
     if (autopilotOn)
-        runtime->AddInputDriver(&driver);
-    for (int i = 0; i < warmUpFrames; ++i)
-        runtime->Frame(k_FrameTime);
+        (*runtime)->AddInputDriver(&driver);
+    runtime->Step(warmUpFrames, k_FrameTime);
     const uint64_t before = g_allocations.load();
     const uint64_t driverBefore = g_driverAllocations.load();
     for (auto _ : state)
-        runtime->Frame(k_FrameTime);
+        (*runtime)->Frame(k_FrameTime);
     const uint64_t byDriver = g_driverAllocations.load() - driverBefore;
     const uint64_t made = g_allocations.load() - before - byDriver;
     const auto frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["allocs_per_frame"] = static_cast<double>(made) / frames;
     state.counters["driver_allocs_per_frame"] = static_cast<double>(byDriver) / frames;
     runtime.reset();
-    engine::io::SetLogToStderr(true);
 }
 
 // Gameplay after its 18-second opening: the start view with both dragons and the HUD.

@@ -3,62 +3,45 @@
 // shots) once per frame, and of a whole headless frame while it plays. The director loops, so
 // every iteration is a frame of the cutscene.
 // Run: build/bench/velmora_bench --benchmark_filter=Cutscene
+#include "GameRuntime.h"
 #include "engine/core/Screen.h"
-#include "engine/io/Log.h"
-#include "engine/runtime/Runtime.h"
 #include "engine/timeline/PlayableDirector.h"
-#include "game/GameTypes.h"
 
 #include <benchmark/benchmark.h>
-#include <filesystem>
-#include <memory>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
 constexpr float k_FrameTime = 1.0f / 60.0f;
 
+engine::RuntimeConfig FirstLevel() {
+    engine::RuntimeConfig config;
+    config.prefs = {{"Activity", 0}};
+    return config;
+}
+
+/// The real Gameplay scene at level 1, its opening looping.
 class CutsceneRuntime {
 public:
     CutsceneRuntime() {
-        m_data =
-            std::filesystem::temp_directory_path() / ("velmora-bench-cutscene-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_data);
-        engine::io::SetLogToStderr(false);
-        game::RegisterGameTypes();
-        engine::RuntimeConfig config;
-        config.contentDir = VELMORA_CONTENT_DIR;
-        config.dataDir = m_data;
-        config.bakedDir = VELMORA_BAKED_DIR;
-        config.prefs = {{"Activity", 0}};
-        m_runtime = std::make_unique<engine::Runtime>(std::move(config));
         engine::Screen::Set(1280, 720, 96.0f);
-        if (!m_runtime->Init() || !m_runtime->GetSceneManager().LoadSceneNow("Gameplay"))
+        if (!m_runtime.Ok() || !m_runtime->GetSceneManager().LoadSceneNow("Gameplay"))
             return;
         // The level starts its opening after its start delay.
         for (int i = 0; i < 240 && !Director(); ++i)
-            m_runtime->Frame(k_FrameTime);
+            m_runtime.Step(1, k_FrameTime);
         if (engine::timeline::PlayableDirector* director = Director())
             director->extrapolationMode = engine::timeline::DirectorWrapMode::Loop;
     }
-    ~CutsceneRuntime() {
-        m_runtime.reset();
-        engine::io::SetLogToStderr(true);
-        std::error_code ec;
-        std::filesystem::remove_all(m_data, ec);
-    }
 
     engine::timeline::PlayableDirector* Director() {
-        engine::GameObject* go = m_runtime->GetWorld().Find("Activities/Level0/Opening");
+        engine::GameObject* go = m_runtime.World().Find("Activities/Level0/Opening");
         auto* director = go ? go->GetComponent<engine::timeline::PlayableDirector>() : nullptr;
         return director && director->IsPlaying() ? director : nullptr;
     }
     engine::Runtime& operator*() { return *m_runtime; }
 
 private:
-    std::filesystem::path m_data;
-    std::unique_ptr<engine::Runtime> m_runtime;
+    test::GameRuntime m_runtime{VELMORA_CONTENT_DIR, FirstLevel()};
 };
 
 void BM_CutsceneTimeline(benchmark::State& state) {

@@ -1,10 +1,9 @@
 // The hub's per-frame list against a plain loop of virtual calls over the same objects, and the
 // cost of joining and leaving the list. Run: build/bench/velmora_bench --benchmark_filter=Hub
-#include "engine/runtime/Runtime.h"
+#include "TestRuntime.h"
 #include "game/core/UpdateOptimizer.h"
 
 #include <benchmark/benchmark.h>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -31,17 +30,15 @@ public:
     void Tick() override { benchmark::DoNotOptimize(++ticks); }
 };
 
+/// The hub and `count` subscribers, made by code on a runtime with no content.
 struct Fixture {
     explicit Fixture(int count) {
-        engine::RuntimeConfig config;
-        config.contentDir = std::filesystem::temp_directory_path() / "velmora-bench-none";
-        config.dataDir = std::filesystem::temp_directory_path() / "velmora-bench-data";
-        runtime = std::make_unique<engine::Runtime>(config);
-        hub = runtime->GetWorld().CreateGameObject("GameManager").AddComponent<game::GameManager>();
+        hub = runtime.World().CreateGameObject("GameManager").AddComponent<game::GameManager>();
         for (int i = 0; i < count; ++i)
-            subscribers.push_back(runtime->GetWorld().CreateGameObject("S").AddComponent<Subscriber>());
+            subscribers.push_back(runtime.World().CreateGameObject("S").AddComponent<Subscriber>());
     }
-    std::unique_ptr<engine::Runtime> runtime;
+    test::TempFolder content;
+    test::TestRuntime runtime{content.Path()};
     game::GameManager* hub = nullptr;
     std::vector<Subscriber*> subscribers;
 };
@@ -69,7 +66,7 @@ void BM_HubSubscribeUnsubscribe(benchmark::State& state) {
     for (Subscriber* s : f.subscribers)
         s->AddUpdate();
     // Join and leave at the end of a full list: the pattern of a component enabled and disabled.
-    Subscriber* extra = f.runtime->GetWorld().CreateGameObject("X").AddComponent<Subscriber>();
+    Subscriber* extra = f.runtime.World().CreateGameObject("X").AddComponent<Subscriber>();
     for (auto _ : state) {
         extra->AddUpdate();
         extra->RemoveUpdate();

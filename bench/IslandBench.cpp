@@ -5,83 +5,36 @@
 // Run: build/bench/velmora_bench --benchmark_filter='Island|EnvironmentLoad|MiniGame'
 // The peak memory counter is the whole process's high-water mark, so it only describes the
 // island when the frame benchmark runs alone: --benchmark_filter=BM_IslandFrame
+#include "GameRuntime.h"
 #include "engine/core/Screen.h"
-#include "engine/io/Log.h"
 #include "engine/nav/NavMesh.h"
-#include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneManager.h"
-#include "game/GameTypes.h"
 #include "game/autopilot/Autopilot.h"
 
-#include <atomic>
 #include <benchmark/benchmark.h>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
 constexpr float k_FrameTime = 1.0f / 60.0f;
 constexpr int k_WarmUpFrames = 180; // 3 s of game time: airborne and the companion on its way
 
-/// A data folder of its own under the system temp folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        static std::atomic<int> counter{0};
-        m_path = std::filesystem::temp_directory_path() /
-                 ("velmora-bench-island-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(m_path);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+engine::RuntimeConfig AtActivity(int activity) {
+    engine::RuntimeConfig config;
+    if (activity >= 0)
+        config.prefs.emplace_back("Activity", activity);
+    return config;
+}
 
 /// A headless runtime over the source content and the build's baked island, set up the way the
 /// game binary sets up a headless run.
-class IslandRuntime {
+class IslandRuntime : public test::GameRuntime {
 public:
-    explicit IslandRuntime(int activity = -1) {
-        engine::io::SetLogToStderr(false);
-        game::RegisterGameTypes();
-        engine::RuntimeConfig config;
-        config.contentDir = VELMORA_CONTENT_DIR;
-        config.dataDir = m_data.Path();
-        config.bakedDir = VELMORA_BAKED_DIR;
-        config.deterministic = true;
-        config.offline = true;
-        if (activity >= 0)
-            config.prefs.emplace_back("Activity", activity);
-        m_runtime = std::make_unique<engine::Runtime>(std::move(config));
-        m_ok = m_runtime->Init();
+    explicit IslandRuntime(int activity = -1) : test::GameRuntime(VELMORA_CONTENT_DIR, AtActivity(activity)) {
         engine::Screen::Set(1280, 720, 96.0f);
     }
-    ~IslandRuntime() {
-        m_runtime.reset();
-        engine::io::SetLogToStderr(true);
-    }
-    IslandRuntime(const IslandRuntime&) = delete;
-    IslandRuntime& operator=(const IslandRuntime&) = delete;
-
-    bool Ok() const { return m_ok; }
-    engine::Runtime& operator*() { return *m_runtime; }
-    engine::Runtime* operator->() { return m_runtime.get(); }
-
-private:
-    ScratchFolder m_data; // outlives the runtime, which writes preferences into it
-    std::unique_ptr<engine::Runtime> m_runtime;
-    bool m_ok = false;
 };
 
 /// The process's peak resident set (VmHWM) in MB, or -1 when /proc cannot tell.

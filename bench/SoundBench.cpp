@@ -3,20 +3,16 @@
 // cache, with no cache (the worker synthesises while the splash runs) and with no device at all;
 // then the parts on their own, synthesising every built-in sound and reading the cache.
 // Run: build/bench/velmora_bench --benchmark_filter=Sound
+#include "GameRuntime.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/SoundCache.h"
 #include "engine/audio/Sounds.h"
 #include "engine/core/Screen.h"
-#include "engine/io/Log.h"
-#include "engine/runtime/Runtime.h"
-#include "game/GameTypes.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -32,43 +28,33 @@ Sound SoundOf(const benchmark::State& state) {
 /// One start-up into the splash; `toMenu` goes on with 60 frames a second until the menu is up.
 void StartUp(benchmark::State& state, bool toMenu) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const fs::path data = fs::temp_directory_path() / ("velmora-bench-sound-" + std::to_string(::getpid()));
-    const fs::path empty = data / "baked";
-    fs::create_directories(empty);
-    engine::io::SetLogToStderr(false);
-    game::RegisterGameTypes();
+    const test::TempFolder empty; // a baked folder without a sound cache
     const Sound sound = SoundOf(state);
     for (auto _ : state) {
         state.PauseTiming();
         engine::audio::ClipLibrary::ForgetBuiltIns();
-        fs::remove_all(data / "save");
         state.ResumeTiming();
-        engine::RuntimeConfig config;
-        config.contentDir = VELMORA_CONTENT_DIR;
-        config.dataDir = data / "save";
-        config.bakedDir = sound == Sound::NoCache ? empty : fs::path(VELMORA_BAKED_DIR);
+        engine::RuntimeConfig config; // a fresh data folder each time: a new player's start-up
+        config.bakedDir = sound == Sound::NoCache ? empty.Path() : fs::path(VELMORA_BAKED_DIR);
         config.sound = sound != Sound::NoDevice;
-        auto runtime = std::make_unique<engine::Runtime>(std::move(config));
+        auto runtime = std::make_unique<test::GameRuntime>(VELMORA_CONTENT_DIR, std::move(config));
         engine::Screen::Set(1280, 720, 96.0f);
-        if (!runtime->Init() || !runtime->Start("Splash")) {
+        if (!runtime->Ok() || !(*runtime)->Start("Splash")) {
             state.SkipWithError("the splash does not start");
             break;
         }
-        runtime->Frame(1.0f / 60.0f);
+        runtime->Step(1, 1.0f / 60.0f);
         for (int i = 0; toMenu && i < 1200; ++i) {
-            const engine::Scene* active = runtime->GetSceneManager().ActiveScene();
+            const engine::Scene* active = (*runtime)->GetSceneManager().ActiveScene();
             if (active != nullptr && active->Name() == "MainMenu")
                 break;
-            runtime->Frame(1.0f / 60.0f);
+            runtime->Step(1, 1.0f / 60.0f);
         }
         state.PauseTiming();
         runtime.reset(); // waits for sounds still being made
         state.ResumeTiming();
     }
-    engine::io::SetLogToStderr(true);
     unsetenv("SDL_AUDIODRIVER");
-    std::error_code ec;
-    fs::remove_all(data, ec);
 }
 
 void BM_SoundStartUpFirstFrame(benchmark::State& state) {

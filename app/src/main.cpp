@@ -65,12 +65,13 @@ std::vector<std::string> CheckStartingContent(engine::Runtime& runtime,
 }
 
 int CheckScenes(const std::filesystem::path& content) {
-    game::RegisterGameTypes();
     engine::RuntimeConfig config;
     config.contentDir = content;
     config.dataDir = std::filesystem::temp_directory_path();
     config.bakedDir = VELMORA_BAKED_DIR;
+    game::InstallGameServices(config);
     engine::Runtime runtime(config);
+    game::RegisterGameTypes();
     // Clips built by code are there before any controller that names them is checked.
     game::RegisterCodeClips(runtime.GetAnimation());
     auto errors = CheckStartingContent(runtime, content);
@@ -119,7 +120,6 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             return 2;
         }
     }
-    game::RegisterGameTypes();
     engine::RuntimeConfig config;
     config.contentDir = content;
     config.dataDir = engine::io::ResolveDataFolder(
@@ -130,6 +130,7 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     config.deterministic = cl.headless;
     config.offline = cl.headless || cl.offscreen;
     config.sound = !cl.headless && !cl.offscreen;
+    game::InstallGameServices(config);
 
     // One game per data folder: two would write the same save and preferences in turn. Taken
     // before anything is read or written there; the runtime reports a folder that cannot be made.
@@ -147,6 +148,7 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     int status = 0;
     {
         engine::Runtime runtime(config);
+        game::RegisterGameTypes();
         std::unique_ptr<app::Display> display;
         bool ready = runtime.Init();
         game::GameOptions::Load(config.dataDir / "options.json");

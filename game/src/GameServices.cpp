@@ -1,6 +1,7 @@
 #include "engine/runtime/Runtime.h"
 #include "game/GameTypes.h"
 #include "game/actors/VillagerModel.h"
+#include "game/ads/AdNetworks.h"
 #include "game/ads/AddsCalling.h"
 #include "game/analytics/GoogleAnalytics.h"
 #include "game/autopilot/GameAutopilot.h"
@@ -28,10 +29,11 @@ public:
 
 } // namespace
 
-void InstallGameServices() {
+void InstallGameServices(engine::RuntimeConfig& config) {
     static GameHubServices services;
     HubServices::Install(&services);
     engine::Runtime::SetSummaryHook(&MissionSummary);
+    config.adNetworks = AdNetworks();
 }
 
 void RegisterCodeClips(engine::anim::AnimationSystem& animation) {

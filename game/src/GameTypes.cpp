@@ -1,10 +1,8 @@
 #include "game/GameTypes.h"
 
-#include "engine/audio/AudioSource.h"
+#include "engine/core/Assert.h"
+#include "engine/core/Component.h"
 #include "engine/reflect/TypeInfo.h"
-#include "engine/render/Renderer.h"
-#include "engine/tween/Tween.h"
-#include "engine/ui/Widgets.h"
 #include "game/actors/ActorTypes.h"
 #include "game/ads/AdsTypes.h"
 #include "game/analytics/AnalyticsTypes.h"
@@ -22,11 +20,8 @@
 namespace game {
 
 void RegisterGameTypes() {
-    engine::RegisterEngineTypes();
-    engine::ui::RegisterUiTypes();
-    engine::tween::RegisterTweenTypes();
-    engine::render::RegisterRenderTypes();
-    engine::audio::RegisterAudioTypes();
+    VEL_ASSERT(engine::TypeRegistry::Of<engine::Behaviour>() != nullptr,
+               "the game's types build on the engine's, which a runtime registers: make one first");
     RegisterCoreTypes();
     RegisterPlayerTypes();
     RegisterAutopilotTypes();
@@ -40,7 +35,6 @@ void RegisterGameTypes() {
     RegisterMiniGameTypes();
     RegisterCutsceneTypes();
     RegisterPromoTypes();
-    InstallGameServices();
 }
 
 } // namespace game

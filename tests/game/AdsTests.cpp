@@ -1,7 +1,8 @@
 #include "GameTestSupport.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Key.h"
-#include "engine/services/TestDoubles.h"
+#include "engine/services/testing/TestDoubles.h"
+#include "game/ads/AdNetworks.h"
 #include "game/ads/AddsCalling.h"
 #include "game/ads/AdmobScript.h"
 #include "game/ads/AudienceNetwork.h"
@@ -24,7 +25,7 @@ using services::AdKind;
 /// scenes and the main menu's in-house objects, all built by code.
 class AdsTest : public test::GameTest {
 protected:
-    AdsTest() : fakes(rt->GetServices()) {}
+    AdsTest() : fakes(rt->GetServices(), game::AdNetworks()) {}
 
     struct Build {
         bool amazon = false;
@@ -34,7 +35,7 @@ protected:
 
     /// Every source empty unless a test fills it.
     void FillNothing() {
-        for (auto* n : {fakes.adMob, fakes.audience, fakes.ironSource, fakes.appLovin})
+        for (auto* n : fakes.networks)
             for (AdKind k : {AdKind::Interstitial, AdKind::Rewarded, AdKind::Banner})
                 n->SetFill(k, false);
     }
@@ -85,6 +86,30 @@ protected:
     services::FakeServices fakes;
     engine::GameObject* menu = nullptr;
 };
+
+// --- The game's networks on the desktop -----------------------------------------------------
+
+TEST(GameAdNetworks, TheGameStartsWithItsNetworksSimulatedUnderTheirSettingsNames) {
+    engine::RuntimeConfig config;
+    config.settings = {{"ads.fill", "nofill"}, {"ads.AppLovin.interstitial", "fill"}, {"ads.delay", "0"}};
+    test::GameRuntime rt(VELMORA_CONTENT, config);
+    EXPECT_NE(rt->GetServices().NativeAds(), nullptr);
+    for (const char* name : {"AdMob", "AudienceNetwork", "ironSource", "AppLovin"}) {
+        SCOPED_TRACE(name);
+        services::AdNetwork* network = rt->GetServices().Ads(name);
+        ASSERT_NE(network, nullptr);
+        auto ad = network->CreateInterstitial("unit");
+        bool loaded = false;
+        std::string failed;
+        ad->callbacks.loaded = [&loaded] { loaded = true; };
+        ad->callbacks.failed = [&failed](const std::string& error) { failed = error; };
+        ad->Load({});
+        rt.Step(3);
+        // Only the last network fills, as `--set ads.fill=nofill --set ads.AppLovin.interstitial=fill` says.
+        EXPECT_EQ(loaded, std::string(name) == "AppLovin");
+        EXPECT_EQ(failed, std::string(name) == "AppLovin" ? "" : "No fill");
+    }
+}
 
 // --- The interstitial waterfall --------------------------------------------------------------
 
@@ -330,7 +355,7 @@ TEST_F(AdsTest, WithoutItsFirstHolderTheRequestFailsToTheGuard) {
 
 TEST_F(AdsTest, RewardedPathFallsBackThroughAdMobWithPop) {
     FillNothing();
-    fakes.ironSource->SetFill(AdKind::Interstitial, true);
+    fakes.Network(game::networks::IronSource).SetFill(AdKind::Interstitial, true);
     Start({});
     SetPref(game::PrefKeys::Pop, 1);
     Clear();
@@ -353,7 +378,7 @@ protected:
     /// Every network banner on screen now.
     std::vector<BannerSeen> Visible() const {
         std::vector<BannerSeen> seen;
-        for (auto* n : {fakes.adMob, fakes.audience, fakes.ironSource, fakes.appLovin})
+        for (auto* n : fakes.networks)
             for (const services::BannerView* b : n->VisibleBanners())
                 seen.push_back({n->Name(), services::FakeAdNetwork::Describe(*b)});
         return seen;
@@ -405,7 +430,7 @@ TEST_P(AdMobFallback, AFailedAudienceBannerIsReplacedByAnAdMobBannerAtTheTop) {
         engine::Screen::Set(2400, 1080, 400.0f);
     else
         engine::Screen::Set(1280, 800, 96.0f);
-    fakes.audience->SetFill(AdKind::Banner, false);
+    fakes.Network(game::networks::AudienceNetwork).SetFill(AdKind::Banner, false);
     Start({false, false, c.banner});
     LeaveMenu();
     const auto seen = Visible();
@@ -461,8 +486,8 @@ TEST_F(Banners, ABannerFreeScreenClearsBannersAndRestoresThemWhenItCloses) {
 TEST_F(Banners, TheInHouseBannerRenewsEverySixtySecondsOnceThePlayerHasLeftTheMenu) {
     for (int pop : {0, 1}) {
         SCOPED_TRACE(pop);
-        test::TestRuntime run(VELMORA_CONTENT);
-        services::FakeServices doubles(run->GetServices());
+        test::GameRuntime run(VELMORA_CONTENT);
+        services::FakeServices doubles(run->GetServices(), game::AdNetworks());
         run->GetPreferences().SetInt(game::PrefKeys::Pop, pop);
         engine::GameObject& ads = run.World().CreateGameObject("Ads");
         ads.AddComponent<game::AdmobScript>();

@@ -51,12 +51,11 @@ std::string Param(const httplib::Params& params, const std::string& name) {
 }
 
 TEST(Analytics, HitsReachTheEndpointEscapedAndDifferOnlyInTheirOwnParameters) {
-    game::RegisterGameTypes();
     Collector collector;
     engine::RuntimeConfig config;
     config.offline = false;
     config.settings = {{"analytics.endpoint", collector.Endpoint()}, {"device.id", "device 7&x"}};
-    test::TestRuntime rt(VELMORA_CONTENT, config);
+    test::GameRuntime rt(VELMORA_CONTENT, config);
     auto* analytics = rt.World().CreateGameObject("Analytics").AddComponent<game::GoogleAnalytics>();
     rt.Step();
 
@@ -91,12 +90,11 @@ TEST(Analytics, HitsReachTheEndpointEscapedAndDifferOnlyInTheirOwnParameters) {
 }
 
 TEST(Analytics, TheHubsScreenWrapperSendsAScreenHit) {
-    game::RegisterGameTypes();
     Collector collector;
     engine::RuntimeConfig config;
     config.offline = false;
     config.settings = {{"analytics.endpoint", collector.Endpoint()}};
-    test::TestRuntime rt(VELMORA_CONTENT, config);
+    test::GameRuntime rt(VELMORA_CONTENT, config);
     rt.World().CreateGameObject("Analytics").AddComponent<game::GoogleAnalytics>();
     auto* hub = rt.World().CreateGameObject("GameManager").AddComponent<game::GameManager>();
     rt.Step();
@@ -114,12 +112,11 @@ TEST(Analytics, TheHubsScreenWrapperSendsAScreenHit) {
 }
 
 TEST(Analytics, OfflineRunsSendNothingAndReportNothing) {
-    game::RegisterGameTypes();
     Collector collector;
     engine::RuntimeConfig config; // offline, as every headless run is
     config.settings = {{"analytics.endpoint", collector.Endpoint()}};
     engine::io::LogCapture log;
-    test::TestRuntime rt(VELMORA_CONTENT, config);
+    test::GameRuntime rt(VELMORA_CONTENT, config);
     auto* analytics = rt.World().CreateGameObject("Analytics").AddComponent<game::GoogleAnalytics>();
     rt.Step();
     analytics->LogEvent("Level 1", "Play");
@@ -129,8 +126,7 @@ TEST(Analytics, OfflineRunsSendNothingAndReportNothing) {
 }
 
 TEST(Analytics, HitAddressesEscapeSpacesAsPlusAndAmpersands) {
-    game::RegisterGameTypes();
-    test::TestRuntime rt(VELMORA_CONTENT);
+    test::GameRuntime rt(VELMORA_CONTENT);
     auto* analytics = rt.World().CreateGameObject("Analytics").AddComponent<game::GoogleAnalytics>();
     rt.Step();
     const std::string url = analytics->EventHitUrl("Level 1", "A&B");
@@ -143,14 +139,14 @@ TEST(Analytics, HitAddressesEscapeSpacesAsPlusAndAmpersands) {
 // --- exact hits, both builds, every variant ----------------------------------------------------
 
 #include "TestHttpServer.h"
-#include "engine/services/PlatformDoubles.h"
+#include "engine/services/testing/PlatformDoubles.h"
 #include "game/analytics/firebaseAnalytics.h"
 #include "game/flow/Menus.h"
 
 namespace {
 
 /// Runs frames until `count` requests reached the server (or five seconds passed).
-void StepUntilHits(test::TestRuntime& rt, test::TestHttpServer& server, std::size_t count) {
+void StepUntilHits(test::GameRuntime& rt, test::TestHttpServer& server, std::size_t count) {
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (server.Targets().size() < count && std::chrono::steady_clock::now() < end) {
         rt.Step();
@@ -167,7 +163,6 @@ engine::RuntimeConfig Online(const test::TestHttpServer& server, int amazon) {
 }
 
 TEST(AnalyticsHits, ScreenAndEventQueriesAreExactInBothBuilds) {
-    game::RegisterGameTypes();
     struct Case {
         int amazon;
         const char* tid;
@@ -175,7 +170,7 @@ TEST(AnalyticsHits, ScreenAndEventQueriesAreExactInBothBuilds) {
     };
     for (const Case c : {Case{0, "UA-000000000-01", "2"}, Case{1, "UA-000000000-02", "7"}}) {
         test::TestHttpServer server;
-        test::TestRuntime rt(VELMORA_CONTENT, Online(server, c.amazon));
+        test::GameRuntime rt(VELMORA_CONTENT, Online(server, c.amazon));
         auto* analytics = rt.World().CreateGameObject("GA").AddComponent<game::GoogleAnalytics>();
         rt.Step();
         analytics->LogScreen("Level Selection");
@@ -199,9 +194,8 @@ TEST(AnalyticsHits, ScreenAndEventQueriesAreExactInBothBuilds) {
 }
 
 TEST(AnalyticsHits, PlatformVariantsUseTheirOwnSettingsAndTheDummyIdOnlyInTheFirstScene) {
-    game::RegisterGameTypes();
     test::TestHttpServer server;
-    test::TestRuntime rt(VELMORA_CONTENT, Online(server, 1));
+    test::GameRuntime rt(VELMORA_CONTENT, Online(server, 1));
     // The first scene of the build is up: the Play variant does not count in the Amazon build.
     ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow(rt->GetSceneManager().BuildScenes().front()));
     // The ads bootstrap of the first scene writes the store build; this is the Amazon one.
@@ -237,8 +231,7 @@ TEST(AnalyticsHits, PlatformVariantsUseTheirOwnSettingsAndTheDummyIdOnlyInTheFir
 }
 
 TEST(AnalyticsHits, ASecondComponentOfATypeRemovesItsObjectAtOnce) {
-    game::RegisterGameTypes();
-    test::TestRuntime rt(VELMORA_CONTENT);
+    test::GameRuntime rt(VELMORA_CONTENT);
     auto* first = rt.World().CreateGameObject("A").AddComponent<game::GoogleAnalytics_Android>();
     engine::GameObject& second = rt.World().CreateGameObject("B");
     engine::Ref<engine::GameObject> secondRef = &second;
@@ -247,12 +240,50 @@ TEST(AnalyticsHits, ASecondComponentOfATypeRemovesItsObjectAtOnce) {
     EXPECT_EQ(game::GoogleAnalytics_Android::Instance(), first);
 }
 
+TEST(AnalyticsHits, GoThroughTheHitServiceWhateverSendsThem) {
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "analytics on" : "analytics off");
+        engine::RuntimeConfig config; // offline: the service is the only way out
+        config.settings = {{"analytics.enabled", enabled ? "true" : "false"}};
+        test::GameRuntime rt(VELMORA_CONTENT, config);
+        auto hits = std::make_unique<engine::services::FakeHitAnalytics>();
+        engine::services::FakeHitAnalytics& sent = *hits;
+        rt->GetServices().Provide(std::unique_ptr<engine::services::HitAnalytics>(std::move(hits)));
+        auto* analytics = rt.World().CreateGameObject("GA").AddComponent<game::GoogleAnalytics>();
+        auto* hub = rt.World().CreateGameObject("GameManager").AddComponent<game::GameManager>();
+        rt.Step();
+
+        hub->GoogleAnalytic("A0 Activity Start");
+        analytics->LogEvent("Level 1", "Play");
+        rt.Step();
+        if (!enabled) {
+            EXPECT_TRUE(sent.hits.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.hits.size(), 2u);
+        EXPECT_EQ(sent.hits[0], analytics->ScreenHitUrl("A0 Activity Start"));
+        EXPECT_EQ(sent.hits[1], analytics->EventHitUrl("Level 1", "Play"));
+    }
+}
+
+TEST(AnalyticsHits, WithoutAHitServiceNothingIsSent) {
+    test::TestHttpServer server;
+    test::GameRuntime rt(VELMORA_CONTENT, Online(server, 0));
+    rt->GetServices().Provide(std::unique_ptr<engine::services::HitAnalytics>());
+    auto* analytics = rt.World().CreateGameObject("GA").AddComponent<game::GoogleAnalytics>();
+    rt.Step();
+    analytics->LogScreen("MainMenu");
+    rt.Step(30);
+    std::this_thread::sleep_for(50ms);
+    rt.Step(5);
+    EXPECT_TRUE(server.Targets().empty());
+}
+
 TEST(AnalyticsHits, SwitchedOffNothingIsSentOrLogged) {
-    game::RegisterGameTypes();
     test::TestHttpServer server;
     engine::RuntimeConfig config = Online(server, 0);
     config.settings.emplace_back("analytics.enabled", "false");
-    test::TestRuntime rt(VELMORA_CONTENT, config);
+    test::GameRuntime rt(VELMORA_CONTENT, config);
     engine::services::FakePlatform platform(rt->GetServices());
     engine::GameObject& go = rt.World().CreateGameObject("GA");
     auto* analytics = go.AddComponent<game::GoogleAnalytics>();
@@ -268,7 +299,6 @@ TEST(AnalyticsHits, SwitchedOffNothingIsSentOrLogged) {
 }
 
 TEST(AnalyticsHits, ADeadSlowOrHugeEndpointCostsNoFrameAndNoLine) {
-    game::RegisterGameTypes();
     for (const char* path : {"/down", "/fail", "/hang", "/huge"}) {
         test::TestHttpServer server;
         std::string endpoint = server.Url();
@@ -281,7 +311,7 @@ TEST(AnalyticsHits, ADeadSlowOrHugeEndpointCostsNoFrameAndNoLine) {
         config.settings.emplace_back("analytics.endpoint", endpoint + path);
         config.settings.emplace_back("web.totalTimeoutMs", "300");
         engine::io::LogCapture log;
-        test::TestRuntime rt(VELMORA_CONTENT, config);
+        test::GameRuntime rt(VELMORA_CONTENT, config);
         auto* analytics = rt.World().CreateGameObject("GA").AddComponent<game::GoogleAnalytics>();
         rt.Step();
         analytics->LogScreen("MainMenu");
@@ -300,8 +330,7 @@ TEST(AnalyticsHits, ADeadSlowOrHugeEndpointCostsNoFrameAndNoLine) {
 }
 
 TEST(EventLogger, GameStartAndScreensReachTheClientOncePerComponent) {
-    game::RegisterGameTypes();
-    test::TestRuntime rt(VELMORA_CONTENT);
+    test::GameRuntime rt(VELMORA_CONTENT);
     engine::services::FakePlatform platform(rt->GetServices());
     auto* first = rt.World().CreateGameObject("F1").AddComponent<game::firebaseAnalytics>();
     auto* second = rt.World().CreateGameObject("F2").AddComponent<game::firebaseAnalytics>();
@@ -328,9 +357,8 @@ TEST(EventLogger, GameStartAndScreensReachTheClientOncePerComponent) {
 namespace {
 
 TEST(AnalyticsHits, TheMenusSendTheirScreensFromTheStartUpAnalytics) {
-    game::RegisterGameTypes();
     test::TestHttpServer server;
-    test::TestRuntime rt(VELMORA_CONTENT, Online(server, 0));
+    test::GameRuntime rt(VELMORA_CONTENT, Online(server, 0));
     ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Splash"));
     rt.StepSeconds(8.2f);
     StepUntilHits(rt, server, 1);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestRuntime.h"
+#include "GameRuntime.h"
 #include "engine/io/Log.h"
 #include "game/GameTypes.h"
 #include "game/core/GameManager.h"
@@ -14,8 +14,6 @@ namespace test {
 /// helpers to build small worlds by code.
 class GameTest : public ::testing::Test {
 protected:
-    GameTest() { game::RegisterGameTypes(); }
-
     /// A hub with a player that carries an input reader, as every gameplay scene has.
     game::GameManager& MakeHub() {
         engine::GameObject& player = rt.World().CreateGameObject("Player");
@@ -35,7 +33,7 @@ protected:
     }
 
     engine::io::LogCapture log;
-    TestRuntime rt{VELMORA_CONTENT};
+    GameRuntime rt{VELMORA_CONTENT};
 };
 
 } // namespace test

@@ -1,7 +1,7 @@
 // The desktop platform services as a player and a collector see them: the event log file and
 // its uploads, the popups as modal dialogs, and installed apps from desktop entries.
+#include "GameRuntime.h"
 #include "TestHttpServer.h"
-#include "TestRuntime.h"
 #include "engine/io/OpenUrl.h"
 #include "engine/services/DesktopPlatform.h"
 #include "engine/ui/UiSystem.h"
@@ -33,7 +33,7 @@ TEST(DesktopEvents, EachEventIsOneJsonLineAndBatchesSurviveAFailedUpload) {
     engine::RuntimeConfig config;
     config.offline = false;
     engine::io::LogCapture log;
-    test::TestRuntime rt(VELMORA_CONTENT, config);
+    test::GameRuntime rt(VELMORA_CONTENT, config);
     server.Serve("/events", "", 500);
     engine::services::EventLogOptions options;
     options.file = folder.Path() / "events.jsonl";
@@ -106,7 +106,7 @@ protected:
     DesktopPopupsTest() {
         engine::RuntimeConfig config;
         config.settings = {{"url.open", "log"}};
-        rt = std::make_unique<test::TestRuntime>(VELMORA_CONTENT, config);
+        rt = std::make_unique<test::GameRuntime>(VELMORA_CONTENT, config);
         popups = (*rt)->GetServices().Popups();
         popups->Subscribe(Kind::RateUs, [this](MessageState s) { answers.push_back(s); });
         popups->Subscribe(Kind::Message, [this](MessageState s) { answers.push_back(s); });
@@ -126,7 +126,7 @@ protected:
     }
     engine::input::Key m_key = engine::input::Key::Space;
     std::optional<bool> m_pending;
-    std::unique_ptr<test::TestRuntime> rt;
+    std::unique_ptr<test::GameRuntime> rt;
     engine::services::NativePopups* popups = nullptr;
     std::vector<MessageState> answers;
 };

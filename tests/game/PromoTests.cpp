@@ -1,11 +1,11 @@
 // The more-apps page against a local server: what it shows, what it keeps in the data folder,
 // what it refuses; and the popups it and other scenes raise.
+#include "GameRuntime.h"
 #include "TestHttpServer.h"
-#include "TestRuntime.h"
 #include "engine/io/Files.h"
 #include "engine/io/OpenUrl.h"
 #include "engine/io/UrlEscape.h"
-#include "engine/services/PlatformDoubles.h"
+#include "engine/services/testing/PlatformDoubles.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameTypes.h"
@@ -80,7 +80,6 @@ std::string Descriptor(const test::TestHttpServer& server, int version, std::vec
 class MoreAppsPage : public ::testing::Test {
 protected:
     MoreAppsPage() {
-        game::RegisterGameTypes();
         game::PopupView::internet = true;
         for (int i = 0; i < 3; ++i)
             server.Serve("/icon/" + std::to_string(i), Icon(i), 200, "image/png");
@@ -98,7 +97,7 @@ protected:
         for (auto& s : settings)
             config.settings.push_back(std::move(s));
         rt.reset();
-        rt = std::make_unique<test::TestRuntime>(VELMORA_CONTENT, config);
+        rt = std::make_unique<test::GameRuntime>(VELMORA_CONTENT, config);
         platform = std::make_unique<engine::services::FakePlatform>((*rt)->GetServices());
         game::MoreAppsHandler::SeedRandom(7);
         ASSERT_TRUE((*rt)->GetSceneManager().LoadSceneNow("MoreApps"));
@@ -140,7 +139,7 @@ protected:
     test::TestHttpServer server;
     test::TempFolder data;
     engine::io::LogCapture log;
-    std::unique_ptr<test::TestRuntime> rt;
+    std::unique_ptr<test::GameRuntime> rt;
     std::unique_ptr<engine::services::FakePlatform> platform;
 };
 
@@ -198,7 +197,6 @@ TEST_F(MoreAppsPage, OfflineOnAFirstRunTheShippedDescriptorIsShown) {
 }
 
 TEST(MoreAppsDescriptor, IsReadStrictlyWithOneLinePerRefusal) {
-    game::RegisterGameTypes();
     const std::string app = R"({"AppTitle": "A", "IconUrl": "https://x.example/a.png", "Id": "com.a"})";
     struct Case {
         const char* what;

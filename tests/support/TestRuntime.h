@@ -22,7 +22,7 @@ public:
             config.bakedDir = VELMORA_BAKED_DIR;
 #endif
         m_runtime = std::make_unique<engine::Runtime>(std::move(config));
-        m_runtime->Init();
+        m_ok = m_runtime->Init();
     }
     ~TestRuntime() {
         engine::io::SetLogToStderr(true);
@@ -40,6 +40,10 @@ public:
     const std::filesystem::path& DataDir() const {
         return m_data.Path();
     }
+    /// False when the runtime's Init reported a problem (it has logged it).
+    bool Ok() const {
+        return m_ok;
+    }
 
     /// Runs `frames` frames of `dt` seconds each.
     void Step(int frames = 1, float dt = 1.0f / 60.0f) {
@@ -55,6 +59,7 @@ public:
 private:
     TempFolder m_data;
     std::unique_ptr<engine::Runtime> m_runtime;
+    bool m_ok = false;
 };
 
 } // namespace test

@@ -60,12 +60,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
-    game::RegisterGameTypes();
     engine::RuntimeConfig config;
     config.contentDir = argv[1];
     config.dataDir = std::filesystem::temp_directory_path() / "velmora-islandbake";
     config.settings = {{"nav.load", "false"}};
+    game::InstallGameServices(config);
     engine::Runtime runtime(config);
+    game::RegisterGameTypes();
     if (!runtime.Init() || !runtime.GetSceneManager().LoadSceneNow("Environment"))
         return 1;
     auto* island = engine::FindObjectOfType<game::IslandTerrain>();

@@ -1,13 +1,17 @@
 #include "engine/runtime/Runtime.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Assert.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/reflect/TypeInfo.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/services/DesktopPlatform.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/NavigationIndicator.h"
+#include "engine/ui/Widgets.h"
 
 #include <cstdio>
 
@@ -34,7 +38,13 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
     g_runtime = this;
     m_previousStats = g_stats;
     g_stats = &m_stats;
+    // Every engine component type, so that scene files, prefabs and the game's own types (which
+    // build on these) find them before anything loads.
     RegisterEngineTypes();
+    ui::RegisterUiTypes();
+    tween::RegisterTweenTypes();
+    render::RegisterRenderTypes();
+    audio::RegisterAudioTypes();
     anim::RegisterAnimTypes();
     physics::RegisterPhysicsTypes();
     nav::RegisterNavTypes();
@@ -141,7 +151,7 @@ bool Runtime::Init() {
     for (const auto& [key, value] : m_config.prefs)
         m_prefs->SetInt(key, value);
     io::Preferences::SetCurrent(m_prefs.get());
-    services::InstallDesktopServices(*m_services);
+    services::InstallDesktopServices(*m_services, m_config.adNetworks);
     services::InstallDesktopPlatformServices(*m_services, m_config.dataDir);
     return ok;
 }

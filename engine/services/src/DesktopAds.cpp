@@ -21,18 +21,6 @@ namespace {
 using math::Color;
 using math::Vector2;
 
-const char* KindName(AdKind kind) {
-    switch (kind) {
-    case AdKind::Interstitial:
-        return "interstitial";
-    case AdKind::Rewarded:
-        return "rewarded";
-    case AdKind::Banner:
-        return "banner";
-    }
-    return "ad";
-}
-
 // Full-screen creatives stand above every game canvas, banners above the game's but below them.
 constexpr int k_FullScreenOrder = 30000;
 constexpr int k_BannerOrder = 20000;
@@ -559,7 +547,7 @@ private:
 
 class SimNativePlugin final : public NativeAdPlugin, public Polled {
 public:
-    SimNativePlugin() : m_network("AdmobNative") {}
+    explicit SimNativePlugin(std::string name) : m_network(std::move(name)) {}
 
     void Subscribe(Channel channel, Handler handler) override {
         m_handlers[channel].push_back(std::move(handler));
@@ -652,8 +640,8 @@ std::unique_ptr<AdNetwork> MakeSimulatedNetwork(std::string name) {
     return std::make_unique<SimNetwork>(std::move(name));
 }
 
-std::unique_ptr<NativeAdPlugin> MakeSimulatedNativePlugin() {
-    return std::make_unique<SimNativePlugin>();
+std::unique_ptr<NativeAdPlugin> MakeSimulatedNativePlugin(std::string name) {
+    return std::make_unique<SimNativePlugin>(std::move(name));
 }
 
 } // namespace engine::services

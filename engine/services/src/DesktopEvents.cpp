@@ -127,6 +127,17 @@ private:
 
 } // namespace
 
+std::unique_ptr<HitAnalytics> MakeDesktopHitAnalytics() {
+    class DesktopHitAnalytics final : public HitAnalytics {
+    public:
+        std::shared_ptr<io::WebRequest> SendHit(const std::string& url) override {
+            io::WebClient* web = io::WebClient::Current();
+            return web ? web->Get(url) : nullptr;
+        }
+    };
+    return std::make_unique<DesktopHitAnalytics>();
+}
+
 std::unique_ptr<EventAnalytics> MakeDesktopEventAnalytics(EventLogOptions options) {
     return std::make_unique<DesktopEventAnalytics>(std::move(options));
 }

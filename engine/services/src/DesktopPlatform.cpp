@@ -338,6 +338,7 @@ void InstallDesktopPlatformServices(Services& services, const std::filesystem::p
             static_cast<std::size_t>(std::max(1, settings->GetInt("events.maxPending", 1000)));
     }
     services.Provide(MakeDesktopEventAnalytics(std::move(events)));
+    services.Provide(MakeDesktopHitAnalytics());
     services.Provide(MakeDesktopPopups());
     services.Provide(MakeDesktopInstalledApps());
     services.Provide(MakeDesktopReachability());

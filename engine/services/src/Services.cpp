@@ -14,6 +14,18 @@ namespace {
 Services* g_current = nullptr;
 }
 
+const char* KindName(AdKind kind) {
+    switch (kind) {
+    case AdKind::Interstitial:
+        return "interstitial";
+    case AdKind::Rewarded:
+        return "rewarded";
+    case AdKind::Banner:
+        return "banner";
+    }
+    return "ad";
+}
+
 AdRequestBuilder& AdRequestBuilder::SetBirthday(int year, int month, int day) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
@@ -101,6 +113,12 @@ void Services::Provide(std::unique_ptr<EventAnalytics> events) {
         [this](void* s, Polled* p) { Track(s, p); });
 }
 
+void Services::Provide(std::unique_ptr<HitAnalytics> hits) {
+    Replace(
+        m_hits, std::move(hits), [this](void* s) { Untrack(s); },
+        [this](void* s, Polled* p) { Track(s, p); });
+}
+
 void Services::Provide(std::unique_ptr<NativePopups> popups) {
     Replace(
         m_popups, std::move(popups), [this](void* s) { Untrack(s); },
@@ -123,6 +141,7 @@ void Services::Clear() {
     ++s_generation;
     m_polled.clear();
     m_events.reset();
+    m_hits.reset();
     m_popups.reset();
     m_apps.reset();
     m_reachability.reset();
@@ -141,11 +160,11 @@ void Services::Poll(double unscaledNow) {
             p->Poll(unscaledNow);
 }
 
-void InstallDesktopServices(Services& services) {
-    for (std::string_view name :
-         {networks::AdMob, networks::AudienceNetwork, networks::IronSource, networks::AppLovin})
-        services.Provide(MakeSimulatedNetwork(std::string(name)));
-    services.Provide(MakeSimulatedNativePlugin());
+void InstallDesktopServices(Services& services, const AdNetworkNames& ads) {
+    for (const std::string& name : ads.networks)
+        services.Provide(MakeSimulatedNetwork(name));
+    if (!ads.nativePlugin.empty())
+        services.Provide(MakeSimulatedNativePlugin(ads.nativePlugin));
     const io::Settings* settings = io::Settings::Current();
     services.Provide(
         MakeDesktopNotifications(settings ? settings->GetString("notifications.openedData") : std::string()));

@@ -6,6 +6,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/services/Services.h"
 #include "engine/time/Sequence.h"
+#include "game/ads/AdNetworks.h"
 #include "game/ads/AddIds.h"
 #include "game/ads/OtherNetworks.h"
 #include "game/core/DeviceType.h"
@@ -67,7 +68,7 @@ void AdmobScript::RequestInterstitial() {
     const std::string& unit =
         Prefs::GetInt(PrefKeys::AmazonAds) != 0 ? ids.AdmobInterstitialId_Amazon : ids.AdmobInterstitialId;
     Guarded([&] {
-        engine::services::AdNetwork* network = engine::services::Ads(engine::services::networks::AdMob);
+        engine::services::AdNetwork* network = engine::services::Ads(networks::AdMob);
         if (!network)
             return false;
         // A shown interstitial stays on screen after it is dropped here; the network keeps it.
@@ -123,7 +124,7 @@ void AdmobScript::Hidee() {
 
 void AdmobScript::MakeBanner(AdSize size, AdPosition position, int x, int y) {
     Guarded([&] {
-        engine::services::AdNetwork* network = engine::services::Ads(engine::services::networks::AdMob);
+        engine::services::AdNetwork* network = engine::services::Ads(networks::AdMob);
         if (!network)
             return false;
         bannerView = network->CreateBanner(AddIds::Get().AdmobBannerId, size, position, x, y);
@@ -200,7 +201,7 @@ engine::services::AdRequest AdmobScript::createAdRequest() const {
 
 void AdmobScript::RequestRewardBasedVideo() {
     Guarded([this] {
-        engine::services::AdNetwork* network = engine::services::Ads(engine::services::networks::AdMob);
+        engine::services::AdNetwork* network = engine::services::Ads(networks::AdMob);
         if (!network)
             return false;
         if (!reward || !reward->IsShowing())

@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/Services.h"
+#include "game/ads/AdNetworks.h"
 #include "game/ads/AddIds.h"
 #include "game/ads/AdmobScript.h"
 #include "game/ads/InHouse.h"
@@ -19,7 +20,7 @@ namespace services = engine::services;
 
 namespace {
 services::AdNetwork* Audience() {
-    return services::Ads(services::networks::AudienceNetwork);
+    return services::Ads(networks::AudienceNetwork);
 }
 
 /// The Audience Network stage shared by the interstitial and rewarded holders: show what is

@@ -1,6 +1,7 @@
 #include "game/ads/OtherNetworks.h"
 
 #include "engine/services/Services.h"
+#include "game/ads/AdNetworks.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,10 +42,10 @@ ClientState g_ironSource;
 ClientState g_appLovin;
 
 ClientState& Iron() {
-    return State(g_ironSource, engine::services::networks::IronSource);
+    return State(g_ironSource, networks::IronSource);
 }
 ClientState& Lovin() {
-    return State(g_appLovin, engine::services::networks::AppLovin);
+    return State(g_appLovin, networks::AppLovin);
 }
 
 bool Ready(const std::unique_ptr<FullScreenAd>& ad) {

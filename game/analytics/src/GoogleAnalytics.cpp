@@ -4,6 +4,7 @@
 #include "engine/io/UrlEscape.h"
 #include "engine/io/WebRequest.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/services/Services.h"
 #include "game/core/GameSettings.h"
 #include "game/core/PrefKeys.h"
 
@@ -55,10 +56,10 @@ void MeasurementProtocol::LogEvent(const std::string& titleCat, const std::strin
 void MeasurementProtocol::Send(const std::string& url) {
     if (!Enabled())
         return;
-    engine::io::WebClient* client = engine::io::WebClient::Current();
-    if (!client)
+    engine::services::HitAnalytics* hits = engine::services::Hits();
+    if (!hits)
         return;
-    engine::StartSequence(this, Process(client->Get(url)));
+    engine::StartSequence(this, Process(hits->SendHit(url)));
 }
 
 engine::Sequence MeasurementProtocol::Process(std::shared_ptr<engine::io::WebRequest> request) {

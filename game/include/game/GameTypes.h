@@ -2,6 +2,9 @@
 
 #include <memory>
 
+namespace engine {
+struct RuntimeConfig;
+}
 namespace engine::anim {
 class AnimationSystem;
 }
@@ -11,12 +14,17 @@ class InputDriver;
 
 namespace game {
 
-/// Registers the engine's and every game subsystem's component types for scene files. Safe to
-/// call more than once.
+/// The game's start-up, in this order: InstallGameServices on the configuration, then a runtime
+/// made from it (which registers the engine's types), then RegisterGameTypes.
+///
+/// Connects the core's hub to the ad layer, the analytics layer and the movement helpers, gives
+/// the run summary the game's counts, and names the game's ad networks in `config` for the
+/// runtime's services. Safe to call more than once.
+void InstallGameServices(engine::RuntimeConfig& config);
+/// Registers every game subsystem's component types for scene files. The engine's types, which
+/// they build on, must be there already: a runtime registers them when it is made. Safe to call
+/// more than once.
 void RegisterGameTypes();
-/// Connects the core's hub to the ad layer, the analytics layer and the movement helpers, and
-/// gives the run summary the game's counts. Called by RegisterGameTypes.
-void InstallGameServices();
 
 /// Registers the animation clips the game builds in code, so that content naming them checks.
 void RegisterCodeClips(engine::anim::AnimationSystem& animation);

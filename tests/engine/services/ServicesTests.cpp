@@ -15,7 +15,8 @@ namespace {
 namespace services = engine::services;
 using services::AdKind;
 
-/// A headless runtime with no content but the settings given, and the desktop services.
+/// A headless runtime with no content but the settings given, and the desktop services over the
+/// networks a game names.
 class DesktopServices : public ::testing::Test {
 protected:
     explicit DesktopServices(std::vector<std::pair<std::string, std::string>> settings = {})
@@ -25,6 +26,7 @@ protected:
     static engine::RuntimeConfig Config(std::vector<std::pair<std::string, std::string>> settings) {
         engine::RuntimeConfig config;
         config.settings = std::move(settings);
+        config.adNetworks = {{"AdMob", "AudienceNetwork", "ironSource", "AppLovin"}, "AdmobNative"};
         return config;
     }
     void Set(const std::string& name, const std::string& value) { rt->GetSettings().Set(name, value); }
@@ -167,6 +169,43 @@ TEST_F(DesktopServices, AShownAdTheGameDropsStaysUpUntilClosed) {
     EXPECT_EQ(Find("TestAd"), nullptr);
     EXPECT_EQ(rt->GetClock().TimeScale(), 1.0f);
     EXPECT_EQ(o.closed, 1);
+}
+
+TEST(DesktopAdNetworks, TheRuntimeSimulatesExactlyTheNetworksItsConfigurationNames) {
+    struct Case {
+        const char* what;
+        services::AdNetworkNames names;
+        std::vector<std::string> present, absent;
+        bool native;
+    };
+    for (const Case& c :
+         {Case{"named", {{"Alpha", "Beta"}, "Gamma"}, {"Alpha", "Beta"}, {"Gamma", "AdMob"}, true},
+          Case{"none", {}, {}, {"Alpha", "AdMob", "AudienceNetwork"}, false}}) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder content;
+        engine::RuntimeConfig config;
+        config.adNetworks = c.names;
+        config.settings = {{"ads.fill", "nofill"}, {"ads.Beta.interstitial", "fill"}, {"ads.delay", "0"}};
+        test::TestRuntime rt(content.Path(), config);
+        for (const std::string& name : c.present)
+            EXPECT_NE(rt->GetServices().Ads(name), nullptr) << name;
+        for (const std::string& name : c.absent)
+            EXPECT_EQ(rt->GetServices().Ads(name), nullptr) << name;
+        EXPECT_EQ(rt->GetServices().NativeAds() != nullptr, c.native);
+        if (c.present.empty())
+            continue;
+        // A network's settings go by the name it was given.
+        Outcome alpha, beta;
+        auto a = rt->GetServices().Ads("Alpha")->CreateInterstitial("u");
+        auto b = rt->GetServices().Ads("Beta")->CreateInterstitial("u");
+        Watch(*a, alpha);
+        Watch(*b, beta);
+        a->Load({});
+        b->Load({});
+        rt.Step(3);
+        EXPECT_EQ(alpha.failed, "No fill");
+        EXPECT_TRUE(beta.loaded);
+    }
 }
 
 class DesktopNotificationsTest : public DesktopServices {

@@ -1,4 +1,4 @@
-#include "TestRuntime.h"
+#include "GameRuntime.h"
 #include "engine/io/Log.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "game/GameTypes.h"
@@ -12,10 +12,9 @@ namespace {
 // A level of the real Gameplay scene on a headless runtime.
 struct Level {
     explicit Level(int activity, float dt) : dt(dt) {
-        game::RegisterGameTypes();
         engine::RuntimeConfig config;
         config.prefs = {{"Activity", activity}};
-        rt = std::make_unique<test::TestRuntime>(VELMORA_CONTENT, config);
+        rt = std::make_unique<test::GameRuntime>(VELMORA_CONTENT, config);
         ok = (*rt)->GetSceneManager().LoadSceneNow("Gameplay");
     }
     engine::GameObject* Find(const char* path) { return rt->World().Find(path); }
@@ -23,7 +22,7 @@ struct Level {
 
     float dt;
     engine::io::LogCapture log;
-    std::unique_ptr<test::TestRuntime> rt;
+    std::unique_ptr<test::GameRuntime> rt;
     bool ok = false;
 };
 

@@ -1,5 +1,5 @@
 // The generated island: its terrain, what stands on it and the environment scene that holds it.
-#include "TestRuntime.h"
+#include "GameRuntime.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
@@ -279,8 +279,7 @@ TEST_F(IslandWorld, TheSeaAndItsFloorNearTheIslandAreCutIntoSmallCells) {
 
 TEST(EnvironmentScene, LoadsWithoutErrorsAndPutsThePlayerStartOnTheVillageStreet) {
     engine::io::LogCapture log;
-    test::TestRuntime rt{VELMORA_CONTENT};
-    game::RegisterGameTypes();
+    test::GameRuntime rt{VELMORA_CONTENT};
     game::RegisterIslandTypes();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Environment"));

@@ -1,5 +1,5 @@
 // World props: the torch, the turntable, the bone attachment and the one-shot set-up tools.
-#include "TestRuntime.h"
+#include "GameRuntime.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/World.h"
@@ -22,7 +22,6 @@ namespace {
 
 class Props : public ::testing::Test {
 protected:
-    Props() { game::RegisterGameTypes(); }
     engine::GameObject& Make(const std::string& name, engine::GameObject* parent = nullptr) {
         engine::GameObject& go = rt.World().CreateGameObject(name);
         if (parent)
@@ -36,7 +35,7 @@ protected:
         return *r;
     }
     engine::io::LogCapture log;
-    test::TestRuntime rt{VELMORA_CONTENT};
+    test::GameRuntime rt{VELMORA_CONTENT};
 };
 
 } // namespace

@@ -51,6 +51,8 @@ struct RuntimeConfig {
     bool sound = false;
     /// Setting overrides (`--set NAME=VALUE`).
     std::vector<std::pair<std::string, std::string>> settings;
+    /// The game's ad networks, which the desktop services simulate; none unless the game names them.
+    services::AdNetworkNames adNetworks;
 };
 
 /// Named counters a run keeps for its summary line; the game names and reports them.

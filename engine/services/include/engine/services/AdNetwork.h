@@ -5,13 +5,15 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace engine::services {
 
 /// The ad kinds a network serves; each has its own fill policy on the desktop.
 enum class AdKind { Interstitial, Rewarded, Banner };
+
+/// The word for `kind` in settings and log lines: "interstitial", "rewarded" or "banner".
+const char* KindName(AdKind kind);
 
 /// Where a banner stands on the screen. Custom places it by its top-left corner (x, y) in
 /// pixels from the top-left of the screen.
@@ -127,7 +129,7 @@ public:
 class AdNetwork {
 public:
     virtual ~AdNetwork() = default;
-    /// The network's name in settings and log lines ("AdMob", "AudienceNetwork", ...).
+    /// The network's name in settings and log lines (one of the game's AdNetworkNames).
     virtual const std::string& Name() const = 0;
     /// Starts the client with the account's key (once; later calls change nothing).
     virtual void Initialize(const std::string& appKey) = 0;
@@ -137,12 +139,11 @@ public:
                                                      AdPosition position, int x = 0, int y = 0) = 0;
 };
 
-/// The names of the networks the game uses, as the registry knows them.
-namespace networks {
-inline constexpr std::string_view AdMob = "AdMob";
-inline constexpr std::string_view AudienceNetwork = "AudienceNetwork";
-inline constexpr std::string_view IronSource = "ironSource";
-inline constexpr std::string_view AppLovin = "AppLovin";
-} // namespace networks
+/// The ad networks a game uses, by their names in settings and log lines (`ads.NAME.KIND`). The
+/// game supplies them; the engine knows no network by name.
+struct AdNetworkNames {
+    std::vector<std::string> networks; ///< the clients, reached through Services::Ads(name)
+    std::string nativePlugin;          ///< the native plug-in's name; empty: there is none
+};
 
 } // namespace engine::services

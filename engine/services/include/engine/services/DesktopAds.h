@@ -41,7 +41,8 @@ double CloseButtonDelay();
 /// them out and take taps on them without drawing anything.
 std::unique_ptr<AdNetwork> MakeSimulatedNetwork(std::string name);
 
-/// The native plug-in over the same simulation (settings under `ads.AdmobNative`).
-std::unique_ptr<NativeAdPlugin> MakeSimulatedNativePlugin();
+/// The native plug-in over the same simulation, as the network `name` (settings under
+/// `ads.NAME`, its banners under "TestBanner NAME").
+std::unique_ptr<NativeAdPlugin> MakeSimulatedNativePlugin(std::string name);
 
 } // namespace engine::services

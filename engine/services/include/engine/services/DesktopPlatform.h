@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/services/EventAnalytics.h"
+#include "engine/services/HitAnalytics.h"
 #include "engine/services/InstalledApps.h"
 #include "engine/services/NativePopups.h"
 
@@ -32,6 +33,9 @@ struct EventLogOptions {
 /// failed upload logs one line and keeps its events for the next batch.
 std::unique_ptr<EventAnalytics> MakeDesktopEventAnalytics(EventLogOptions options);
 
+/// Hits sent as GETs through the engine's web client (which an offline run keeps off the network).
+std::unique_ptr<HitAnalytics> MakeDesktopHitAnalytics();
+
 /// The popups as modal dialogs of the game's own UI: a full-screen backdrop takes every pointer,
 /// the buttons answer to the mouse or a touch, and the keyboard works them too (Left, Right and
 /// Tab move the focus, Return or Space presses the focused button, Escape closes the popup with
@@ -52,8 +56,8 @@ std::unique_ptr<Reachability> MakeDesktopReachability();
 
 /// Installs the desktop event client (file `events.jsonl` in `dataFolder`, endpoint and batching
 /// from the settings `events.endpoint`, `events.batchSize`, `events.flushSeconds`,
-/// `events.maxPending`; off when `analytics.enabled` is false), the popups, the installed-app
-/// query and the reachability.
+/// `events.maxPending`; off when `analytics.enabled` is false), the hit client, the popups, the
+/// installed-app query and the reachability.
 void InstallDesktopPlatformServices(Services& services, const std::filesystem::path& dataFolder);
 
 } // namespace engine::services

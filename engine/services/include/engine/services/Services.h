@@ -2,6 +2,7 @@
 
 #include "engine/services/AdNetwork.h"
 #include "engine/services/EventAnalytics.h"
+#include "engine/services/HitAnalytics.h"
 #include "engine/services/InstalledApps.h"
 #include "engine/services/LocalNotifications.h"
 #include "engine/services/NativeAdPlugin.h"
@@ -41,11 +42,12 @@ public:
     /// The newest live registry, or null.
     static Services* Current();
 
-    /// The client of the named network (see `networks`), or null.
+    /// The client of the named network, or null.
     AdNetwork* Ads(std::string_view network) const;
     NativeAdPlugin* NativeAds() const { return m_native.get(); }
     LocalNotifications* Notifications() const { return m_notifications.get(); }
     EventAnalytics* Events() const { return m_events.get(); }
+    HitAnalytics* Hits() const { return m_hits.get(); }
     NativePopups* Popups() const { return m_popups.get(); }
     InstalledApps* Apps() const { return m_apps.get(); }
     Reachability* Network() const { return m_reachability.get(); }
@@ -55,6 +57,7 @@ public:
     void Provide(std::unique_ptr<NativeAdPlugin> plugin);
     void Provide(std::unique_ptr<LocalNotifications> notifications);
     void Provide(std::unique_ptr<EventAnalytics> events);
+    void Provide(std::unique_ptr<HitAnalytics> hits);
     void Provide(std::unique_ptr<NativePopups> popups);
     void Provide(std::unique_ptr<InstalledApps> apps);
     void Provide(std::unique_ptr<Reachability> reachability);
@@ -77,6 +80,7 @@ private:
     std::unique_ptr<NativeAdPlugin> m_native;
     std::unique_ptr<LocalNotifications> m_notifications;
     std::unique_ptr<EventAnalytics> m_events;
+    std::unique_ptr<HitAnalytics> m_hits;
     std::unique_ptr<NativePopups> m_popups;
     std::unique_ptr<InstalledApps> m_apps;
     std::unique_ptr<Reachability> m_reachability;
@@ -85,10 +89,10 @@ private:
     static inline uint64_t s_generation = 0;
 };
 
-/// Installs the desktop implementations: every network of `networks` simulated as its test mode
-/// behaves, the simulated native plug-in and desktop notifications. Fill policies and delays
-/// come from `settings` (see DesktopAds.h).
-void InstallDesktopServices(Services& services);
+/// Installs the desktop implementations: every network of `ads` simulated as its test mode
+/// behaves (in the order given), the simulated native plug-in when `ads` names one, and desktop
+/// notifications. Fill policies and delays come from the settings (see DesktopAds.h).
+void InstallDesktopServices(Services& services, const AdNetworkNames& ads);
 
 /// Shorthands for game code over Services::Current(); null when no registry or no such service.
 inline AdNetwork* Ads(std::string_view network) {
@@ -106,6 +110,10 @@ inline LocalNotifications* Notifications() {
 inline EventAnalytics* Events() {
     Services* s = Services::Current();
     return s ? s->Events() : nullptr;
+}
+inline HitAnalytics* Hits() {
+    Services* s = Services::Current();
+    return s ? s->Hits() : nullptr;
 }
 inline NativePopups* Popups() {
     Services* s = Services::Current();

@@ -14,8 +14,9 @@ class WebRequest;
 namespace game {
 
 /// Screen and event hits in the measurement-protocol form: one HTTP GET per hit to the
-/// collection endpoint (setting `analytics.endpoint`) at its "/collect" path. A hit that fails is
-/// lost; nothing is reported. With the setting `analytics.enabled` false nothing is sent at all.
+/// collection endpoint (setting `analytics.endpoint`) at its "/collect" path, sent through the
+/// hit-analytics service (none installed: nothing is sent). A hit that fails is lost; nothing is
+/// reported. With the setting `analytics.enabled` false nothing is sent at all.
 /// The four component types below share this and differ in where their settings come from and
 /// when they switch to the dummy property id.
 class MeasurementProtocol : public engine::Behaviour {

@@ -61,7 +61,7 @@ private:
 /// for on the next poll.
 class FakeNativeAdPlugin : public NativeAdPlugin, public Polled {
 public:
-    explicit FakeNativeAdPlugin(std::shared_ptr<CallJournal> journal);
+    FakeNativeAdPlugin(std::string name, std::shared_ptr<CallJournal> journal);
     void Emit(Channel channel, std::string eventName, std::string message);
 
     void Subscribe(Channel channel, Handler handler) override;
@@ -77,6 +77,7 @@ public:
     std::map<std::string, std::string> banners; ///< instance name -> "unit WxH position"
 
 private:
+    std::string m_name;
     std::shared_ptr<CallJournal> m_journal;
     std::multimap<Channel, Handler> m_handlers;
     std::vector<std::tuple<Channel, std::string, std::string>> m_queued;
@@ -95,17 +96,16 @@ public:
     int initialisations = 0;
 };
 
-/// Installs a FakeAdNetwork for every network of `networks`, the fake plug-in and fake
-/// notifications into `services`, all writing into one journal.
+/// Installs a FakeAdNetwork for every network of `names` (in that order), the fake plug-in under
+/// the native plug-in's name (when there is one) and fake notifications into `services`, all
+/// writing into one journal.
 struct FakeServices {
-    explicit FakeServices(Services& services);
+    FakeServices(Services& services, const AdNetworkNames& names);
+    /// The double of the named network; the first one for a name it does not have.
     FakeAdNetwork& Network(std::string_view name) const;
 
     std::shared_ptr<CallJournal> journal;
-    FakeAdNetwork* adMob = nullptr;
-    FakeAdNetwork* audience = nullptr;
-    FakeAdNetwork* ironSource = nullptr;
-    FakeAdNetwork* appLovin = nullptr;
+    std::vector<FakeAdNetwork*> networks;
     FakeNativeAdPlugin* native = nullptr;
     FakeLocalNotifications* notifications = nullptr;
 };

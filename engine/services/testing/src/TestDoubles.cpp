@@ -1,4 +1,4 @@
-#include "engine/services/TestDoubles.h"
+#include "engine/services/testing/TestDoubles.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -6,17 +6,6 @@
 namespace engine::services {
 
 namespace {
-const char* KindWord(AdKind kind) {
-    switch (kind) {
-    case AdKind::Interstitial:
-        return "interstitial";
-    case AdKind::Rewarded:
-        return "rewarded";
-    case AdKind::Banner:
-        return "banner";
-    }
-    return "ad";
-}
 const char* PositionWord(AdPosition p) {
     switch (p) {
     case AdPosition::Top:
@@ -70,7 +59,7 @@ class FakeFullScreen final : public FullScreenAd, public FakeObject {
 public:
     FakeFullScreen(std::shared_ptr<FakeAdNetwork::Shared> shared, AdKind kind, std::string unit)
         : m_shared(std::move(shared)), m_kind(kind),
-          m_prefix(m_shared->name + " " + KindWord(kind) + " " + unit) {
+          m_prefix(m_shared->name + " " + KindName(kind) + " " + unit) {
         m_shared->live.push_back(this);
     }
     ~FakeFullScreen() override { std::erase(m_shared->live, this); }
@@ -258,8 +247,8 @@ void FakeAdNetwork::Poll(double) {
 
 // ---------------------------------------------------------------------------------------------
 
-FakeNativeAdPlugin::FakeNativeAdPlugin(std::shared_ptr<CallJournal> journal)
-    : m_journal(std::move(journal)) {}
+FakeNativeAdPlugin::FakeNativeAdPlugin(std::string name, std::shared_ptr<CallJournal> journal)
+    : m_name(std::move(name)), m_journal(std::move(journal)) {}
 
 void FakeNativeAdPlugin::Emit(Channel channel, std::string eventName, std::string message) {
     m_queued.emplace_back(channel, std::move(eventName), std::move(message));
@@ -268,27 +257,27 @@ void FakeNativeAdPlugin::Subscribe(Channel channel, Handler handler) {
     m_handlers.emplace(channel, std::move(handler));
 }
 void FakeNativeAdPlugin::Initialize() {
-    m_journal->push_back("AdmobNative: initialise");
+    m_journal->push_back(m_name + ": initialise");
 }
 void FakeNativeAdPlugin::ShowBannerRelative(const std::string& unit, AdSize size, AdPosition position,
                                             int marginY, const std::string& instanceName) {
     const std::string what =
         unit + " " + SizeWord(size) + " " + PositionWord(position) + " " + std::to_string(marginY);
-    m_journal->push_back("AdmobNative banner " + instanceName + ": show " + what);
+    m_journal->push_back(m_name + " banner " + instanceName + ": show " + what);
     banners[instanceName] = what;
 }
 void FakeNativeAdPlugin::RemoveBanner(const std::string& instanceName) {
-    m_journal->push_back("AdmobNative banner " + instanceName + ": remove");
+    m_journal->push_back(m_name + " banner " + instanceName + ": remove");
     banners.erase(instanceName);
 }
 bool FakeNativeAdPlugin::HasBanner(const std::string& instanceName) const {
     return banners.count(instanceName) != 0;
 }
 void FakeNativeAdPlugin::LoadInterstitial(const std::string& unit) {
-    m_journal->push_back("AdmobNative interstitial " + unit + ": load");
+    m_journal->push_back(m_name + " interstitial " + unit + ": load");
 }
 void FakeNativeAdPlugin::ShowInterstitial() {
-    m_journal->push_back("AdmobNative interstitial: show");
+    m_journal->push_back(m_name + " interstitial: show");
 }
 void FakeNativeAdPlugin::Poll(double) {
     const auto queued = std::move(m_queued);
@@ -317,30 +306,28 @@ int FakeLocalNotifications::Schedule(const Notification& notification) {
 
 // ---------------------------------------------------------------------------------------------
 
-FakeServices::FakeServices(Services& services) : journal(std::make_shared<CallJournal>()) {
-    auto make = [&](std::string_view name) {
-        auto n = std::make_unique<FakeAdNetwork>(std::string(name), journal);
-        FakeAdNetwork* raw = n.get();
+FakeServices::FakeServices(Services& services, const AdNetworkNames& names)
+    : journal(std::make_shared<CallJournal>()) {
+    for (const std::string& name : names.networks) {
+        auto n = std::make_unique<FakeAdNetwork>(name, journal);
+        networks.push_back(n.get());
         services.Provide(std::move(n));
-        return raw;
-    };
-    adMob = make(networks::AdMob);
-    audience = make(networks::AudienceNetwork);
-    ironSource = make(networks::IronSource);
-    appLovin = make(networks::AppLovin);
-    auto plugin = std::make_unique<FakeNativeAdPlugin>(journal);
-    native = plugin.get();
-    services.Provide(std::move(plugin));
+    }
+    if (!names.nativePlugin.empty()) {
+        auto plugin = std::make_unique<FakeNativeAdPlugin>(names.nativePlugin, journal);
+        native = plugin.get();
+        services.Provide(std::move(plugin));
+    }
     auto n = std::make_unique<FakeLocalNotifications>();
     notifications = n.get();
     services.Provide(std::move(n));
 }
 
 FakeAdNetwork& FakeServices::Network(std::string_view name) const {
-    for (FakeAdNetwork* n : {adMob, audience, ironSource, appLovin})
+    for (FakeAdNetwork* n : networks)
         if (n->Name() == name)
             return *n;
-    return *adMob;
+    return *networks.front();
 }
 
 } // namespace engine::services

@@ -1,4 +1,4 @@
-#include "engine/services/PlatformDoubles.h"
+#include "engine/services/testing/PlatformDoubles.h"
 
 namespace engine::services {
 

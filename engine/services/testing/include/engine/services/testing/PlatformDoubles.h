@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/services/EventAnalytics.h"
+#include "engine/services/HitAnalytics.h"
 #include "engine/services/InstalledApps.h"
 #include "engine/services/NativePopups.h"
 #include "engine/services/Services.h"
@@ -26,6 +27,16 @@ public:
         events.push_back({name, parameter, value});
     }
     std::vector<Event> events;
+};
+
+/// Keeps the address of every hit it is given and sends nothing.
+class FakeHitAnalytics : public HitAnalytics {
+public:
+    std::shared_ptr<io::WebRequest> SendHit(const std::string& url) override {
+        hits.push_back(url);
+        return nullptr;
+    }
+    std::vector<std::string> hits;
 };
 
 /// Records the popups shown; Answer closes the one up with a button at the next poll.
