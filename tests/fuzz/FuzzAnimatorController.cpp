@@ -9,11 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;
-    const auto document = engine::io::ParseJson(std::string_view(reinterpret_cast<const char*>(data), size), &error);
+    const auto document =
+        engine::io::ParseJson(std::string_view(reinterpret_cast<const char*>(data), size), &error);
     if (!document)
         return 0;
     std::vector<std::string> errors;
-    const auto noClip = [](const std::string& name, std::string& why) -> std::shared_ptr<const engine::anim::AnimationClip> {
+    const auto noClip = [](const std::string& name,
+                           std::string& why) -> std::shared_ptr<const engine::anim::AnimationClip> {
         why = "no clip '" + name + "'";
         return nullptr;
     };

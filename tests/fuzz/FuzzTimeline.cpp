@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> errors;
-    const auto asset = engine::timeline::TimelineAsset::Parse(std::string(reinterpret_cast<const char*>(data), size),
-                                                              "Fuzz", "fuzz.timeline.json", errors);
+    const auto asset = engine::timeline::TimelineAsset::Parse(
+        std::string(reinterpret_cast<const char*>(data), size), "Fuzz", "fuzz.timeline.json", errors);
     if (asset && !(std::isfinite(asset->duration) && asset->duration > 0.0))
         __builtin_trap();
     return 0;

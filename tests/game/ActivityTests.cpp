@@ -200,15 +200,12 @@ TEST_F(Activities, FocusFadesTheHudAndReversesFromWhereItIs) {
 
 TEST_F(Activities, StoredProgressOutsideItsRangeIsClampedWithOneLineEach) {
     const struct {
-        int32_t activity, unlock;       // stored
+        int32_t activity, unlock;         // stored
         int32_t wantActivity, wantUnlock; // after clamping
     } cases[] = {
-        {0, 0, 0, 0},
-        {9, 10, 9, 10}, // the last valid values stay
-        {-1, -1, 0, 0},
-        {10, 11, 9, 10}, // one past each
-        {INT32_MAX, -5, 9, 0},
-        {INT32_MIN, INT32_MAX, 0, 10},
+        {0, 0, 0, 0},          {9, 10, 9, 10},  // the last valid values stay
+        {-1, -1, 0, 0},        {10, 11, 9, 10}, // one past each
+        {INT32_MAX, -5, 9, 0}, {INT32_MIN, INT32_MAX, 0, 10},
     };
     for (const auto& c : cases) {
         Prefs::SetInt(game::PrefKeys::Activity, c.activity);

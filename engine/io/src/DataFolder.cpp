@@ -123,8 +123,8 @@ DataFolderLock::Outcome DataFolderLock::Take(const fs::path& folder, std::string
         return Outcome::Held;
     }
     // O_NONBLOCK: a FIFO under the name must not hang the start; it is refused below.
-    const int fd =
-        ::open((folder / "velmora.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = ::open((folder / "velmora.lock").c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int openError = errno;
         // A folder (EISDIR) or a symbolic link (ELOOP) in the lock's place would let a second game in.
@@ -132,7 +132,8 @@ DataFolderLock::Outcome DataFolderLock::Take(const fs::path& folder, std::string
             return fail(Outcome::NotAFile, "velmora.lock in it is not a plain file (" +
                                                std::string(std::strerror(openError)) + "); remove it");
         }
-        return fail(Outcome::Unavailable, std::string("cannot open the lock file: ") + std::strerror(openError));
+        return fail(Outcome::Unavailable,
+                    std::string("cannot open the lock file: ") + std::strerror(openError));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -243,13 +243,15 @@ bool AppendToFile(const fs::path& file, std::string_view bytes, std::string* err
 
 namespace {
 bool AllDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // "PID-N", both decimal.
 bool IsPidAndCounter(std::string_view text) {
     const std::size_t dash = text.find('-');
-    return dash != std::string_view::npos && AllDigits(text.substr(0, dash)) && AllDigits(text.substr(dash + 1));
+    return dash != std::string_view::npos && AllDigits(text.substr(0, dash)) &&
+           AllDigits(text.substr(dash + 1));
 }
 
 // The names TemporaryName and CanWriteIn make: ".NAME.tmp-PID-N" and ".write-check-PID-N".

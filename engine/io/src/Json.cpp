@@ -96,14 +96,15 @@ private:
     }
     // The field being read: its path from the top ("/tracks/0/duration") and, when known, its line.
     std::string Field(std::size_t position = std::string_view::npos) const {
-        std::string pointer = m_open.empty()                 ? std::string()
-                              : m_open.back().value->is_array() ? m_open.back().pointer + "/" +
-                                                                   std::to_string(m_open.back().value->size())
-                                                             : m_open.back().pointer + "/" + m_key;
+        std::string pointer = m_open.empty() ? std::string()
+                              : m_open.back().value->is_array()
+                                  ? m_open.back().pointer + "/" + std::to_string(m_open.back().value->size())
+                                  : m_open.back().pointer + "/" + m_key;
         std::string where = pointer.empty() ? "the top-level value" : "field \"" + pointer + "\"";
         if (position != std::string_view::npos) {
             const std::size_t end = std::min(position, m_text.size());
-            const auto line = std::count(m_text.begin(), m_text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
+            const auto line =
+                std::count(m_text.begin(), m_text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
             where += " (line " + std::to_string(line + 1) + ")";
         }
         return where;

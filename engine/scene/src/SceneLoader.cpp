@@ -228,7 +228,9 @@ GameObject* SceneLoader::BuildObject(World& world, Scene& scene, const nlohmann:
 
 static_assert(SceneLoader::k_MaxNesting == io::k_MaxJsonNesting, "scenes are read by the common JSON reader");
 
-std::size_t SceneLoader::NestingDepth(std::string_view text) { return io::JsonNestingDepth(text); }
+std::size_t SceneLoader::NestingDepth(std::string_view text) {
+    return io::JsonNestingDepth(text);
+}
 
 std::shared_ptr<nlohmann::json> SceneLoader::ReadJson(const std::filesystem::path& file, std::string& error,
                                                       std::string* text) {

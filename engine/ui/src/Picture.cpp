@@ -60,7 +60,8 @@ std::optional<Picture> DecodePicture(std::span<const std::byte> bytes, int maxDi
         return fail(std::to_string(bytes.size()) + " bytes is over the limit of " + std::to_string(maxBytes));
     if (bytes.empty())
         return fail("not a readable image (no data)");
-    const std::span<const unsigned char> data(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const std::span<const unsigned char> data(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                              bytes.size());
     if (!detail::HasPngSignature(data))
         return fail("not a PNG image");
     int width = 0, height = 0;

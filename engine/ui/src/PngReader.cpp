@@ -45,6 +45,8 @@ unsigned char* DecodePng(std::span<const unsigned char> bytes, int& width, int& 
     return pixels;
 }
 
-void FreePng(unsigned char* pixels) { stbi_image_free(pixels); }
+void FreePng(unsigned char* pixels) {
+    stbi_image_free(pixels);
+}
 
 } // namespace engine::ui::detail

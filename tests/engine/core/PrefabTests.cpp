@@ -118,7 +118,8 @@ void WriteChain(const std::filesystem::path& content, std::size_t count, std::si
         nlohmann::json prefab = {{"name", "P" + std::to_string(i)}, {"children", nlohmann::json::array()}};
         if (i + 1 < count)
             for (std::size_t k = 0; k < fanOut; ++k)
-                prefab["children"].push_back({{"prefab", "P" + std::to_string(i + 1)}, {"name", "C" + std::to_string(k)}});
+                prefab["children"].push_back(
+                    {{"prefab", "P" + std::to_string(i + 1)}, {"name", "C" + std::to_string(k)}});
         test::WriteText(content / "prefabs" / ("P" + std::to_string(i) + ".prefab.json"), prefab.dump());
     }
 }
@@ -133,7 +134,8 @@ std::size_t Depth(const nlohmann::json& object) {
 } // namespace
 
 TEST(PrefabLimits, AChainOfInstancesExpandsUpToTheDepthLimitAndStopsOnePast) {
-    for (const std::size_t count : {engine::Prefabs::k_MaxInstanceDepth, engine::Prefabs::k_MaxInstanceDepth + 1}) {
+    for (const std::size_t count :
+         {engine::Prefabs::k_MaxInstanceDepth, engine::Prefabs::k_MaxInstanceDepth + 1}) {
         test::TempFolder content;
         WriteChain(content.Path(), count, 1);
         nlohmann::json object = {{"prefab", "P0"}};
@@ -145,7 +147,8 @@ TEST(PrefabLimits, AChainOfInstancesExpandsUpToTheDepthLimitAndStopsOnePast) {
             continue;
         }
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("nested more than 32 deep (P0 ... P31 > P32)"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("nested more than 32 deep (P0 ... P31 > P32)"), std::string::npos)
+            << errors[0];
         EXPECT_EQ(Depth(object), count) << "the instance past the limit stays an empty object";
     }
 }

@@ -141,11 +141,13 @@ TEST(DataFolderLock, ALockFileThatIsNotAPlainFileIsRefusedNotSkipped) {
         void (*plant)(const fs::path& lock);
     } cases[] = {
         {"a folder", [](const fs::path& lock) { fs::create_directory(lock); }},
-        {"a link to a file", [](const fs::path& lock) {
+        {"a link to a file",
+         [](const fs::path& lock) {
              WriteText(lock.parent_path() / "elsewhere", "");
              fs::create_symlink(lock.parent_path() / "elsewhere", lock);
          }},
-        {"a dangling link", [](const fs::path& lock) { fs::create_symlink(lock.parent_path() / "nothing", lock); }},
+        {"a dangling link",
+         [](const fs::path& lock) { fs::create_symlink(lock.parent_path() / "nothing", lock); }},
         {"a FIFO", [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
     };
     for (const auto& c : cases) {
@@ -154,7 +156,8 @@ TEST(DataFolderLock, ALockFileThatIsNotAPlainFileIsRefusedNotSkipped) {
         DataFolderLock lock;
         std::string error;
         EXPECT_EQ(lock.Take(folder.Path(), &error), DataFolderLock::Outcome::NotAFile) << c.what;
-        EXPECT_NE(error.find("velmora.lock in it is not a plain file"), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find("velmora.lock in it is not a plain file"), std::string::npos)
+            << c.what << ": " << error;
         EXPECT_FALSE(fs::exists(folder / "nothing")) << c.what << ": a link is never followed";
     }
 }

@@ -179,11 +179,12 @@ TEST(AppendToFile, AddsToTheEndAndRefusesLinksAndFifosAtOnce) {
 
 TEST(RemoveStaleTemporaries, RemovesOnlyRegularFilesOfTheWritersOwnNames) {
     test::TempFolder folder;
-    const char* stale[] = {".save.dat.tmp-123-0", ".options.json.tmp-9-41", ".write-check-77-3", ".x.tmp-1-2"};
+    const char* stale[] = {".save.dat.tmp-123-0", ".options.json.tmp-9-41", ".write-check-77-3",
+                           ".x.tmp-1-2"};
     const char* kept[] = {
-        "save.dat",          ".save.dat.tmp-123-", ".save.dat.tmp--0",  ".save.dat.tmp-12a-0",
-        "save.dat.tmp-1-0",  ".tmp-1-0",           "..tmp-1-0",         ".write-check-77",
-        ".write-check-7-x",  ".save.dat.tmp-1-0~", ".save.dat.tmp-1-0.1",
+        "save.dat",         ".save.dat.tmp-123-", ".save.dat.tmp--0",    ".save.dat.tmp-12a-0",
+        "save.dat.tmp-1-0", ".tmp-1-0",           "..tmp-1-0",           ".write-check-77",
+        ".write-check-7-x", ".save.dat.tmp-1-0~", ".save.dat.tmp-1-0.1",
     };
     for (const char* name : stale)
         test::WriteText(folder / name, "partial");

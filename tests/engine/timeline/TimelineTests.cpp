@@ -290,11 +290,14 @@ TEST_F(Timelines, FilesTooDeepOrWithNumbersOutOfRangeAreOneLineNamingTheField) {
         std::string problem;
     } cases[] = {
         {"50,000 levels deep", std::string(50000, '[') + std::string(50000, ']'), "nested 50000 levels deep"},
-        {"one level past the limit", "{\"duration\": 1, \"tracks\": " + std::string(100, '[') + std::string(100, ']') + "}",
+        {"one level past the limit",
+         "{\"duration\": 1, \"tracks\": " + std::string(100, '[') + std::string(100, ']') + "}",
          "nested 101 levels deep"},
-        {"a duration overflowing", R"({"duration": 9e999, "tracks": []})", "field \"/duration\" (line 1): the number is out of range"},
+        {"a duration overflowing", R"({"duration": 9e999, "tracks": []})",
+         "field \"/duration\" (line 1): the number is out of range"},
         {"a clip's start past a float", R"({"duration": 1, "tracks": [{"kind": "activation", "name": "A",
-          "clips": [{"start": 1e39, "duration": 1}]}]})", "field \"/tracks/0/clips/0/start\": the number 1e39 is out of range"},
+          "clips": [{"start": 1e39, "duration": 1}]}]})",
+         "field \"/tracks/0/clips/0/start\": the number 1e39 is out of range"},
     };
     for (const auto& c : cases) {
         Write("timelines/Bad.timeline.json", c.text);

@@ -239,8 +239,8 @@ TEST(Pictures, DecodingReadsPngsOnlyAndHoldsTheCapsAtTheirLastValidValue) {
     ASSERT_TRUE(stbi_write_png_to_func(
         [](void* out, void* data, int size) {
             const auto* bytes = static_cast<const std::byte*>(data);
-            static_cast<std::vector<std::byte>*>(out)->insert(static_cast<std::vector<std::byte>*>(out)->end(),
-                                                              bytes, bytes + size);
+            static_cast<std::vector<std::byte>*>(out)->insert(
+                static_cast<std::vector<std::byte>*>(out)->end(), bytes, bytes + size);
         },
         &png, 3, 2, 4, pixels, 3 * 4));
     const auto bytesOf = [](std::string_view text) {
