@@ -64,6 +64,8 @@ std::optional<Picture> DecodePicture(std::span<const std::byte> bytes, int maxDi
                                               bytes.size());
     if (!detail::HasPngSignature(data))
         return fail("not a PNG image");
+    if (const char* fault = detail::ChunkFault(data))
+        return fail("not a readable PNG image (" + std::string(fault) + ")");
     int width = 0, height = 0;
     const char* reason = "";
     if (!detail::PngSize(data, width, height, reason))

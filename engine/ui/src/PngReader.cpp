@@ -29,6 +29,23 @@ bool HasPngSignature(std::span<const unsigned char> bytes) {
            std::equal(k_PngSignature.begin(), k_PngSignature.end(), bytes.begin());
 }
 
+const char* ChunkFault(std::span<const unsigned char> bytes) {
+    // Chunks after the signature: a 4-byte big-endian length, a 4-byte type, the data, a 4-byte CRC.
+    std::size_t at = k_PngSignature.size();
+    while (at + 8 <= bytes.size()) {
+        const std::size_t length = (std::size_t{bytes[at]} << 24) | (std::size_t{bytes[at + 1]} << 16) |
+                                   (std::size_t{bytes[at + 2]} << 8) | std::size_t{bytes[at + 3]};
+        const bool imageData = std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                          bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), "IDAT");
+        if (imageData && length == 0)
+            return "an empty image data chunk";
+        if (length > bytes.size() - at - 8)
+            return "a chunk runs past the end of the file";
+        at += 12 + length;
+    }
+    return nullptr;
+}
+
 bool PngSize(std::span<const unsigned char> bytes, int& width, int& height, const char*& reason) {
     int channels = 0;
     if (stbi_info_from_memory(bytes.data(), Length(bytes), &width, &height, &channels))

@@ -255,6 +255,11 @@ TEST(Pictures, DecodingReadsPngsOnlyAndHoldsTheCapsAtTheirLastValidValue) {
         const char* error; // null: decodes
     };
     const std::size_t size = png.size();
+    // An image-data chunk of no bytes right after the header (signature 8 + header chunk 25 bytes).
+    std::vector<std::byte> emptyChunk = png;
+    const std::string_view empty("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);
+    const std::vector<std::byte> chunk = bytesOf(empty);
+    emptyChunk.insert(emptyChunk.begin() + 33, chunk.begin(), chunk.end());
     const Case cases[] = {
         {"a PNG at both caps", png, 3, size, nullptr},
         {"one byte over the byte cap", png, 3, size - 1, "bytes is over the limit"},
@@ -264,8 +269,9 @@ TEST(Pictures, DecodingReadsPngsOnlyAndHoldsTheCapsAtTheirLastValidValue) {
         {"the signature alone", std::vector<std::byte>(png.begin(), png.begin() + 8), 4096, size,
          "not a readable PNG image"},
         {"a PNG cut in half", std::vector<std::byte>(png.begin(), png.begin() + png.size() / 2), 4096, size,
-         "not a readable PNG image"},
+         "a chunk runs past the end of the file"},
         {"no bytes", {}, 4096, size, "no data"},
+        {"an empty image data chunk", emptyChunk, 4096, size + 12, "an empty image data chunk"},
     };
     for (const Case& c : cases) {
         std::string error;
