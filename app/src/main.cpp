@@ -2,12 +2,14 @@
 #include "Display.h"
 #include "engine/core/Screen.h"
 #include "engine/io/DataFolder.h"
+#include "engine/io/Files.h"
 #include "engine/io/Log.h"
 #include "engine/io/Settings.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/ContentFormat.h"
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
+#include "game/core/PrefKeys.h"
 #include "game/core/SaveCommand.h"
 #include "game/flow/GameOptions.h"
 
@@ -111,6 +113,21 @@ void ApplyScreenOverrides(const engine::io::Settings& settings) {
                         static_cast<float>(settings.GetFloat("screen.dpi", engine::Screen::Dpi())));
 }
 
+// The first name in `settings` that the content's settings file does not declare, or "": a typo in
+// a name would otherwise add a setting nothing reads. The ad policies ("ads.NETWORK.KIND") are
+// optional by design and read most specific first, so any "ads." name is known. A settings file
+// that cannot be read declares nothing to check against; the runtime reports it.
+std::string UnknownSetting(const std::vector<std::pair<std::string, std::string>>& settings,
+                           const std::filesystem::path& content) {
+    engine::io::Settings declared;
+    if (settings.empty() || !declared.LoadFile(content / "settings.json"))
+        return {};
+    for (const auto& [name, value] : settings)
+        if (!declared.Has(name) && !name.starts_with("ads."))
+            return name;
+    return {};
+}
+
 int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     if (cl.logFile) {
         std::string error;
@@ -136,14 +153,23 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
     // before anything is read or written there; the runtime reports a folder that cannot be made.
     engine::io::DataFolderLock folderLock;
     engine::io::EnsureFolder(config.dataDir);
-    if (std::string error;
-        folderLock.Take(config.dataDir, &error) == engine::io::DataFolderLock::Outcome::InUse) {
+    std::string lockError;
+    const auto held = folderLock.Take(config.dataDir, &lockError);
+    if (held == engine::io::DataFolderLock::Outcome::InUse) {
         engine::io::LogError("The data folder " + config.dataDir.string() +
                              " is in use by another running Velmora; close that one first or choose "
                              "another folder with --data-dir");
         engine::io::CloseLogFile();
         return 1;
     }
+    if (held == engine::io::DataFolderLock::Outcome::NotAFile) {
+        engine::io::LogError("The data folder " + config.dataDir.string() + " cannot be held: " + lockError);
+        engine::io::CloseLogFile();
+        return 1;
+    }
+    // Held, no other game writes here: a temporary file of ours is what an interrupted write left.
+    if (held == engine::io::DataFolderLock::Outcome::Held)
+        engine::io::RemoveStaleTemporaries(config.dataDir);
 
     int status = 0;
     {
@@ -151,6 +177,7 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
         game::RegisterGameTypes();
         std::unique_ptr<app::Display> display;
         bool ready = runtime.Init();
+        game::Prefs::ClampStoredProgress();
         game::GameOptions::Load(config.dataDir / "options.json");
         const game::GameOptions& stored = game::GameOptions::Current();
         // The stored window applies unless the command line chose one; offscreen pictures keep
@@ -273,6 +300,11 @@ int main(int argc, char** argv) {
     if (cl->mode == app::CommandLine::Mode::FormatScenes)
         return FormatScenes(content, cl->checkOnly);
 
+    if (const std::string unknown = UnknownSetting(cl->settings, content); !unknown.empty()) {
+        std::fprintf(stderr, "velmora: --set %s: no such setting in %s\n", unknown.c_str(),
+                     (content / "settings.json").c_str());
+        return 2;
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     return Play(*cl, content);

@@ -197,3 +197,24 @@ TEST_F(Activities, FocusFadesTheHudAndReversesFromWhereItIs) {
     rt.Step(60);
     EXPECT_FLOAT_EQ(controls->alpha, 0.0f);
 }
+
+TEST_F(Activities, StoredProgressOutsideItsRangeIsClampedWithOneLineEach) {
+    const struct {
+        int32_t activity, unlock;         // stored
+        int32_t wantActivity, wantUnlock; // after clamping
+    } cases[] = {
+        {0, 0, 0, 0},          {9, 10, 9, 10},  // the last valid values stay
+        {-1, -1, 0, 0},        {10, 11, 9, 10}, // one past each
+        {INT32_MAX, -5, 9, 0}, {INT32_MIN, INT32_MAX, 0, 10},
+    };
+    for (const auto& c : cases) {
+        Prefs::SetInt(game::PrefKeys::Activity, c.activity);
+        Prefs::SetInt(game::PrefKeys::UnlockLevel, c.unlock);
+        engine::io::LogCapture log;
+        game::Prefs::ClampStoredProgress();
+        EXPECT_EQ(Prefs::GetInt(game::PrefKeys::Activity), c.wantActivity) << c.activity;
+        EXPECT_EQ(Prefs::GetInt(game::PrefKeys::UnlockLevel), c.wantUnlock) << c.unlock;
+        const std::size_t changed = (c.activity != c.wantActivity) + (c.unlock != c.wantUnlock);
+        EXPECT_EQ(log.Count(engine::io::LogLevel::Error), changed) << c.activity << " " << c.unlock;
+    }
+}

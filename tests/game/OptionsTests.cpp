@@ -66,7 +66,10 @@ TEST_F(Options, WhatIsSavedIsWhatTheNextStartReads) {
 
 TEST_F(Options, AFileThatCannotBeUsedIsMovedAsideWithOneLineAndTheDefaultsApply) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"garbage{", "not a JSON object"},
+        {"garbage{", "not valid JSON"},
+        {"[1, 2]", "not a JSON object"},
+        {R"({"musicVolume": 0.5, "musicVolume": 0.9})", "the key \"musicVolume\" appears twice"},
+        {R"({"musicVolume": 9e999})", "field \"/musicVolume\" (line 1): the number is out of range"},
         {R"({"musicVolume": "loud"})", "'musicVolume' must be a number"},
         {R"({"displayMode": "tiny"})", "'displayMode' is not one of the choices"},
         {R"({"keys": {"Jump": "W"}})", "'keys' binds two actions to W"},

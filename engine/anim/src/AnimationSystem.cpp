@@ -9,6 +9,7 @@
 #include "engine/core/Assert.h"
 #include "engine/core/World.h"
 #include "engine/io/Files.h"
+#include "engine/io/Json.h"
 #include "engine/io/Log.h"
 
 #include <algorithm>
@@ -46,12 +47,12 @@ std::shared_ptr<const nlohmann::json> ReadJson(const std::filesystem::path& file
         errors.push_back(display + ": " + error);
         return nullptr;
     }
-    try {
-        return std::make_shared<nlohmann::json>(nlohmann::json::parse(*text));
-    } catch (const nlohmann::json::exception& e) {
-        errors.push_back(display + ": not valid JSON (" + e.what() + ")");
+    auto document = io::ParseJson(*text, &error);
+    if (!document) {
+        errors.push_back(display + ": " + error);
         return nullptr;
     }
+    return std::make_shared<nlohmann::json>(std::move(*document));
 }
 
 void LogAll(const std::vector<std::string>& errors) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -66,11 +67,16 @@ bool EnsureFolder(const fs::path& folder, std::string* error) {
     if (folder.empty()) {
         return fail("empty path");
     }
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        return fail("cannot create: " + ec.message());
+    // Each missing folder is made 0700, as the XDG base-directory rules ask of the folders they name:
+    // saves and preferences are the player's alone. Folders that exist keep their permissions.
+    fs::path partial;
+    for (const fs::path& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return fail(std::string("cannot create: ") + std::strerror(errno));
+        }
     }
+    std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         return fail("exists and is not a folder");
     }
@@ -116,9 +122,23 @@ DataFolderLock::Outcome DataFolderLock::Take(const fs::path& folder, std::string
     if (m_fd >= 0) {
         return Outcome::Held;
     }
-    const int fd = ::open((folder / "velmora.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // O_NONBLOCK: a FIFO under the name must not hang the start; it is refused below.
+    const int fd = ::open((folder / "velmora.lock").c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return fail(Outcome::Unavailable, std::string("cannot open the lock file: ") + std::strerror(errno));
+        const int openError = errno;
+        // A folder (EISDIR) or a symbolic link (ELOOP) in the lock's place would let a second game in.
+        if (openError == EISDIR || openError == ELOOP) {
+            return fail(Outcome::NotAFile, "velmora.lock in it is not a plain file (" +
+                                               std::string(std::strerror(openError)) + "); remove it");
+        }
+        return fail(Outcome::Unavailable,
+                    std::string("cannot open the lock file: ") + std::strerror(openError));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(Outcome::NotAFile, "velmora.lock in it is not a plain file; remove it");
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;

@@ -213,6 +213,75 @@ std::optional<std::string> ReadFile(const fs::path& file, std::size_t maxBytes, 
     return bytes;
 }
 
+bool AppendToFile(const fs::path& file, std::string_view bytes, std::string* error) {
+    // O_NOFOLLOW: a link planted under the name is refused, not followed; O_NONBLOCK: opening a FIFO
+    // with no reader fails at once instead of waiting for one.
+    Fd out(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (out.Get() < 0) {
+        SetError(error, Errno("cannot open"));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(out.Get(), &st) != 0) {
+        SetError(error, Errno("cannot inspect"));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetError(error, "not a regular file");
+        return false;
+    }
+    if (!WriteAll(out.Get(), bytes.data(), bytes.size())) {
+        SetError(error, Errno("cannot write"));
+        return false;
+    }
+    if (!out.Close()) {
+        SetError(error, Errno("cannot close"));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "PID-N", both decimal.
+bool IsPidAndCounter(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    return dash != std::string_view::npos && AllDigits(text.substr(0, dash)) &&
+           AllDigits(text.substr(dash + 1));
+}
+
+// The names TemporaryName and CanWriteIn make: ".NAME.tmp-PID-N" and ".write-check-PID-N".
+bool IsTemporaryName(std::string_view name) {
+    constexpr std::string_view k_Probe = ".write-check-";
+    if (name.starts_with(k_Probe)) {
+        return IsPidAndCounter(name.substr(k_Probe.size()));
+    }
+    constexpr std::string_view k_Tmp = ".tmp-";
+    const std::size_t tmp = name.rfind(k_Tmp);
+    // A dot, a name of at least one character, then ".tmp-".
+    return name.size() > 1 && name[0] == '.' && tmp != std::string_view::npos && tmp >= 2 &&
+           IsPidAndCounter(name.substr(tmp + k_Tmp.size()));
+}
+} // namespace
+
+std::size_t RemoveStaleTemporaries(const fs::path& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (IsTemporaryName(name) && it->symlink_status(typeError).type() == fs::file_type::regular &&
+            ::unlink(it->path().c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 fs::path MoveAside(const fs::path& file, std::string* error) {
     const std::string base = file.string() + ".corrupt-" + UtcStamp();
     for (int n = 1; n <= 1000; ++n) {

@@ -164,6 +164,13 @@ struct Prefabs::Source {
     }
 };
 
+// One file's expansion: the prefabs being instanced, outermost first, and the objects so far.
+struct Prefabs::Expansion {
+    std::vector<std::string> stack;
+    std::size_t objects = 0;
+    bool overReported = false;
+};
+
 int LineOf(const std::string& text, const std::vector<std::string>& pointer) {
     LineScanner scanner(text);
     return scanner.Find(pointer, 0);
@@ -181,11 +188,11 @@ void Prefabs::ExpandScene(nlohmann::json& document, const std::string& file, con
         return; // the loader reports the shape
     const Source source{file, text};
     std::vector<std::string> pointer{"objects", ""};
-    std::vector<std::string> stack;
+    Expansion expansion;
     nlohmann::json& objects = document["objects"];
     for (size_t i = 0; i < objects.size(); ++i) {
         pointer[1] = std::to_string(i);
-        Expand(objects[i], source, pointer, "", stack, errors);
+        Expand(objects[i], source, pointer, "", expansion, errors);
     }
 }
 
@@ -193,22 +200,23 @@ void Prefabs::ExpandObject(nlohmann::json& spec, const std::string& file, const 
                            std::vector<std::string>& errors) const {
     const Source source{file, text};
     std::vector<std::string> pointer;
-    std::vector<std::string> stack;
-    Expand(spec, source, pointer, "", stack, errors);
+    Expansion expansion;
+    Expand(spec, source, pointer, "", expansion, errors);
 }
 
 void Prefabs::Expand(nlohmann::json& spec, const Source& source, std::vector<std::string>& pointer,
-                     const std::string& parentPath, std::vector<std::string>& stack,
+                     const std::string& parentPath, Expansion& expansion,
                      std::vector<std::string>& errors) const {
     if (!spec.is_object())
         return;
+    ++expansion.objects;
     const std::string name =
         spec.contains("name") && spec["name"].is_string()       ? spec["name"].get<std::string>()
         : spec.contains("prefab") && spec["prefab"].is_string() ? spec["prefab"].get<std::string>()
                                                                 : "";
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     if (spec.contains("prefab")) {
-        Instance(spec, source, pointer, path, stack, errors);
+        Instance(spec, source, pointer, path, expansion, errors);
         return;
     }
     auto children = spec.find("children");
@@ -218,14 +226,15 @@ void Prefabs::Expand(nlohmann::json& spec, const Source& source, std::vector<std
     pointer.push_back("");
     for (size_t i = 0; i < children->size(); ++i) {
         pointer.back() = std::to_string(i);
-        Expand((*children)[i], source, pointer, path, stack, errors);
+        Expand((*children)[i], source, pointer, path, expansion, errors);
     }
     pointer.resize(pointer.size() - 2);
 }
 
 void Prefabs::Instance(nlohmann::json& spec, const Source& source, std::vector<std::string>& pointer,
-                       const std::string& path, std::vector<std::string>& stack,
+                       const std::string& path, Expansion& expansion,
                        std::vector<std::string>& errors) const {
+    std::vector<std::string>& stack = expansion.stack;
     auto fail = [&](const std::vector<std::string>& at, const std::string& what) {
         errors.push_back(source.Where(at) + ": " + path + ": " + what);
     };
@@ -256,6 +265,22 @@ void Prefabs::Instance(nlohmann::json& spec, const Source& source, std::vector<s
         placeholder();
         return;
     }
+    // Expansion is recursive and every instance reads its prefab again: both limits keep a chain
+    // or a fan-out of prefabs from running out of stack or time.
+    if (stack.size() >= k_MaxInstanceDepth) {
+        fail(at({"prefab"}), "prefab instances nested more than " + std::to_string(k_MaxInstanceDepth) +
+                                 " deep (" + stack.front() + " ... " + stack.back() + " > " + prefab + ")");
+        placeholder();
+        return;
+    }
+    if (expansion.objects > k_MaxExpandedObjects) {
+        if (!expansion.overReported)
+            fail(at({"prefab"}), "the prefab instances expand to more than " +
+                                     std::to_string(k_MaxExpandedObjects) + " objects; the rest stay empty");
+        expansion.overReported = true;
+        placeholder();
+        return;
+    }
     const std::filesystem::path file = PrefabPath(prefab);
     const std::string display =
         (m_contentDir.filename() / "prefabs" / (prefab + ".prefab.json")).generic_string();
@@ -278,7 +303,7 @@ void Prefabs::Instance(nlohmann::json& spec, const Source& source, std::vector<s
     stack.push_back(prefab);
     const Source inner{display, text};
     std::vector<std::string> rootPointer;
-    Expand(root, inner, rootPointer, "", stack, errors);
+    Expand(root, inner, rootPointer, "", expansion, errors);
     stack.pop_back();
 
     for (const char* key : {"name", "tag", "layer", "active"})

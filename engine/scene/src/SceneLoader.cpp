@@ -2,6 +2,7 @@
 
 #include "engine/core/Layers.h"
 #include "engine/io/Files.h"
+#include "engine/io/Json.h"
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/reflect/TypeInfo.h"
 
@@ -225,29 +226,10 @@ GameObject* SceneLoader::BuildObject(World& world, Scene& scene, const nlohmann:
     return root;
 }
 
-// Deepest nesting of lists and objects in `text`, strings skipped; one pass, no recursion. Objects
-// are built, expanded and formatted by recursive code, so a file nested thousands of levels deep
-// must be refused before any of it runs out of stack.
+static_assert(SceneLoader::k_MaxNesting == io::k_MaxJsonNesting, "scenes are read by the common JSON reader");
+
 std::size_t SceneLoader::NestingDepth(std::string_view text) {
-    std::size_t depth = 0;
-    std::size_t deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
+    return io::JsonNestingDepth(text);
 }
 
 std::shared_ptr<nlohmann::json> SceneLoader::ReadJson(const std::filesystem::path& file, std::string& error,
@@ -258,20 +240,15 @@ std::shared_ptr<nlohmann::json> SceneLoader::ReadJson(const std::filesystem::pat
         error = file.string() + ": " + readError;
         return nullptr;
     }
-    if (const std::size_t depth = NestingDepth(*contents); depth > k_MaxNesting) {
-        error = file.string() + ": nested " + std::to_string(depth) + " levels deep, more than the " +
-                std::to_string(k_MaxNesting) + " a content file may have";
+    std::string parseError;
+    auto document = io::ParseJson(*contents, &parseError);
+    if (!document) {
+        error = file.string() + ": " + parseError;
         return nullptr;
     }
-    try {
-        auto document = std::make_shared<nlohmann::json>(nlohmann::json::parse(*contents));
-        if (text)
-            *text = std::move(*contents);
-        return document;
-    } catch (const nlohmann::json::exception& e) {
-        error = file.string() + ": not valid JSON (" + e.what() + ")";
-        return nullptr;
-    }
+    if (text)
+        *text = std::move(*contents);
+    return std::make_shared<nlohmann::json>(std::move(*document));
 }
 
 } // namespace engine

@@ -1,3 +1,4 @@
+#include "engine/io/Files.h"
 #include "engine/io/Log.h"
 #include "engine/io/WebRequest.h"
 #include "engine/services/DesktopPlatform.h"
@@ -107,10 +108,9 @@ private:
             older += ".1";
             std::filesystem::rename(m_options.file, older, ec);
         }
-        std::ofstream out(m_options.file, std::ios::app | std::ios::binary);
-        out << event.dump() << '\n';
-        if (!out && !m_reportedWrite) {
-            io::LogError("Event log " + m_options.file.string() + " cannot be written");
+        std::string error;
+        if (!io::AppendToFile(m_options.file, event.dump() + "\n", &error) && !m_reportedWrite) {
+            io::LogError("Event log " + m_options.file.string() + " cannot be written: " + error);
             m_reportedWrite = true;
         }
     }

@@ -155,9 +155,11 @@ void Services::Poll(double unscaledNow) {
     thread_local ScratchStack<std::pair<void*, Polled*>> t_lists;
     const auto polled = t_lists.Borrow();
     polled->assign(m_polled.begin(), m_polled.end());
-    for (const auto& [service, p] : *polled)
-        if (std::any_of(m_polled.begin(), m_polled.end(), [&](const auto& e) { return e.second == p; }))
+    for (const auto& entry : *polled) {
+        Polled* const p = entry.second; // a plain name: clang 14 lambdas cannot capture structured bindings
+        if (std::any_of(m_polled.begin(), m_polled.end(), [p](const auto& e) { return e.second == p; }))
             p->Poll(unscaledNow);
+    }
 }
 
 void InstallDesktopServices(Services& services, const AdNetworkNames& ads) {

@@ -1,6 +1,7 @@
 #include "engine/timeline/TimelineAsset.h"
 
 #include "JsonLines.h"
+#include "engine/io/Json.h"
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/timeline/TrackKind.h"
 
@@ -167,13 +168,13 @@ std::shared_ptr<TimelineAsset> TimelineAsset::Parse(const std::string& text, std
     auto asset = std::make_shared<TimelineAsset>();
     asset->name = std::move(name);
     asset->file = std::move(file);
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        errors.push_back(asset->file + ": not JSON: " + e.what());
+    std::string error;
+    std::optional<Json> parsed = io::ParseJson(text, &error);
+    if (!parsed) {
+        errors.push_back(asset->file + ": " + error);
         return nullptr;
     }
+    const Json document = std::move(*parsed);
     const auto lines = detail::LocateLines(text);
     Reader reader(*asset, lines, errors);
     if (!document.is_object()) {

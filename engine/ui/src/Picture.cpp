@@ -1,10 +1,10 @@
 #include "engine/ui/Picture.h"
 
+#include "PngReader.h"
 #include "engine/io/Log.h"
 
 #include <fstream>
 #include <map>
-#include <stb_image.h>
 #include <string>
 
 namespace engine::ui {
@@ -60,22 +60,27 @@ std::optional<Picture> DecodePicture(std::span<const std::byte> bytes, int maxDi
         return fail(std::to_string(bytes.size()) + " bytes is over the limit of " + std::to_string(maxBytes));
     if (bytes.empty())
         return fail("not a readable image (no data)");
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const int length = static_cast<int>(bytes.size());
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels))
-        return fail("not a readable image (" + std::string(stbi_failure_reason()) + ")");
+    const std::span<const unsigned char> data(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                              bytes.size());
+    if (!detail::HasPngSignature(data))
+        return fail("not a PNG image");
+    if (const char* fault = detail::ChunkFault(data))
+        return fail("not a readable PNG image (" + std::string(fault) + ")");
+    int width = 0, height = 0;
+    const char* reason = "";
+    if (!detail::PngSize(data, width, height, reason))
+        return fail("not a readable PNG image (" + std::string(reason) + ")");
     if (width <= 0 || height <= 0 || width > maxDimension || height > maxDimension)
         return fail(std::to_string(width) + "x" + std::to_string(height) + " is larger than the limit of " +
                     std::to_string(maxDimension) + " pixels a side");
-    unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
+    unsigned char* pixels = detail::DecodePng(data, width, height, reason);
     if (!pixels)
-        return fail("not a readable image (" + std::string(stbi_failure_reason()) + ")");
+        return fail("not a readable PNG image (" + std::string(reason) + ")");
     Picture picture;
     picture.width = width;
     picture.height = height;
     picture.rgba.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
-    stbi_image_free(pixels);
+    detail::FreePng(pixels);
     return picture;
 }
 

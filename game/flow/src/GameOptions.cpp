@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/io/Files.h"
+#include "engine/io/Json.h"
 #include "engine/io/Log.h"
 #include "game/flow/Menus.h"
 
@@ -132,12 +133,14 @@ std::string GameOptions::ToJson() const {
 }
 
 std::optional<GameOptions> GameOptions::FromJson(std::string_view text, std::string* error) {
-    const Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    std::string why;
+    const std::optional<Json> parsed = engine::io::ParseJson(text, &why);
+    if (!parsed || !parsed->is_object()) {
         if (error)
-            *error = "not a JSON object";
+            *error = parsed ? "not a JSON object" : why;
         return std::nullopt;
     }
+    const Json& j = *parsed;
     GameOptions o;
     Reader r{j, {}};
     r.Choice("displayMode", o.display.mode,

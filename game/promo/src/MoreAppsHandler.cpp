@@ -1,6 +1,7 @@
 #include "game/promo/MoreAppsHandler.h"
 
 #include "engine/io/Files.h"
+#include "engine/io/Json.h"
 #include "engine/io/Log.h"
 #include "engine/io/OpenUrl.h"
 #include "engine/io/UrlEscape.h"
@@ -197,11 +198,13 @@ std::optional<MoreAppsHandler::MoreAppsDescriptor> MoreAppsHandler::parseRespons
               std::to_string(MaxDescriptorBytes());
         return fail();
     }
-    const nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        why = root.is_discarded() ? "not JSON" : "not a JSON object";
+    const std::optional<nlohmann::json> parsed = engine::io::ParseJson(json, &why);
+    if (!parsed || !parsed->is_object()) {
+        if (parsed)
+            why = "not a JSON object";
         return fail();
     }
+    const nlohmann::json& root = *parsed;
     MoreAppsDescriptor descriptor;
     const auto version = root.find(KEY_VERSION);
     if (version == root.end() || !version->is_number_integer()) {

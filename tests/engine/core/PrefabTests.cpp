@@ -1,9 +1,11 @@
 #include "Probes.h"
+#include "TempFolder.h"
 #include "TestRuntime.h"
 #include "engine/scene/Prefabs.h"
 #include "engine/scene/SceneManager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using test::Probe;
 
@@ -105,4 +107,58 @@ TEST_F(Prefabs, ResourceMadeOfAPrefabClonesWithItsOverrides) {
     engine::Transform* lid = clone->GetTransform().Find("Lid");
     ASSERT_NE(lid, nullptr);
     EXPECT_EQ(lid->GetGameObject().GetComponent<Probe>()->Label, "box lid");
+}
+
+namespace {
+
+// Writes prefabs P0 .. P(count-1) into `content`, each instancing the next `fanOut` times.
+void WriteChain(const std::filesystem::path& content, std::size_t count, std::size_t fanOut) {
+    std::filesystem::create_directories(content / "prefabs");
+    for (std::size_t i = 0; i < count; ++i) {
+        nlohmann::json prefab = {{"name", "P" + std::to_string(i)}, {"children", nlohmann::json::array()}};
+        if (i + 1 < count)
+            for (std::size_t k = 0; k < fanOut; ++k)
+                prefab["children"].push_back(
+                    {{"prefab", "P" + std::to_string(i + 1)}, {"name", "C" + std::to_string(k)}});
+        test::WriteText(content / "prefabs" / ("P" + std::to_string(i) + ".prefab.json"), prefab.dump());
+    }
+}
+
+std::size_t Depth(const nlohmann::json& object) {
+    std::size_t deepest = 0;
+    for (const nlohmann::json& child : object.value("children", nlohmann::json::array()))
+        deepest = std::max(deepest, Depth(child));
+    return deepest + 1;
+}
+
+} // namespace
+
+TEST(PrefabLimits, AChainOfInstancesExpandsUpToTheDepthLimitAndStopsOnePast) {
+    for (const std::size_t count :
+         {engine::Prefabs::k_MaxInstanceDepth, engine::Prefabs::k_MaxInstanceDepth + 1}) {
+        test::TempFolder content;
+        WriteChain(content.Path(), count, 1);
+        nlohmann::json object = {{"prefab", "P0"}};
+        std::vector<std::string> errors;
+        engine::Prefabs(content.Path()).ExpandObject(object, "chain.json", object.dump(), errors);
+        if (count == engine::Prefabs::k_MaxInstanceDepth) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            EXPECT_EQ(Depth(object), count);
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("nested more than 32 deep (P0 ... P31 > P32)"), std::string::npos)
+            << errors[0];
+        EXPECT_EQ(Depth(object), count) << "the instance past the limit stays an empty object";
+    }
+}
+
+TEST(PrefabLimits, AFanOutOfInstancesStopsAtTheObjectLimitWithOneLine) {
+    test::TempFolder content;
+    WriteChain(content.Path(), 24, 2); // 2^24 objects in full
+    nlohmann::json document = {{"objects", {{{"prefab", "P0"}}}}};
+    std::vector<std::string> errors;
+    engine::Prefabs(content.Path()).ExpandScene(document, "fan.scene.json", document.dump(), errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("expand to more than 100000 objects"), std::string::npos) << errors[0];
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace engine::io {
 namespace {
@@ -101,6 +102,21 @@ TEST(DataFolder, EnsureFolderCreatesParentsAndRefusesWhatIsNotAFolder) {
     EXPECT_FALSE(EnsureFolder(fs::path(), &error));
 }
 
+TEST(DataFolder, FoldersItMakesAreThePlayersAloneAndExistingOnesKeepTheirMode) {
+    TempFolder temp;
+    const auto mode = [](const fs::path& folder) {
+        struct stat st {};
+        return ::stat(folder.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    fs::create_directory(temp / "shared");
+    fs::permissions(temp / "shared", fs::perms(0755));
+    std::string error;
+    ASSERT_TRUE(EnsureFolder(temp / "shared" / "data" / "velmora", &error)) << error;
+    EXPECT_EQ(mode(temp / "shared"), 0755u);
+    EXPECT_EQ(mode(temp / "shared" / "data"), 0700u);
+    EXPECT_EQ(mode(temp / "shared" / "data" / "velmora"), 0700u);
+}
+
 TEST(DataFolderLock, OneHolderAtATimeAndFreeAgainWhenItEnds) {
     TempFolder folder;
     std::string error;
@@ -117,6 +133,33 @@ TEST(DataFolderLock, OneHolderAtATimeAndFreeAgainWhenItEnds) {
     EXPECT_EQ(later.Take(folder / "missing", &error), DataFolderLock::Outcome::Held) << "already held";
     DataFolderLock nowhere;
     EXPECT_EQ(nowhere.Take(folder / "missing", &error), DataFolderLock::Outcome::Unavailable);
+}
+
+TEST(DataFolderLock, ALockFileThatIsNotAPlainFileIsRefusedNotSkipped) {
+    const struct {
+        const char* what;
+        void (*plant)(const fs::path& lock);
+    } cases[] = {
+        {"a folder", [](const fs::path& lock) { fs::create_directory(lock); }},
+        {"a link to a file",
+         [](const fs::path& lock) {
+             WriteText(lock.parent_path() / "elsewhere", "");
+             fs::create_symlink(lock.parent_path() / "elsewhere", lock);
+         }},
+        {"a dangling link",
+         [](const fs::path& lock) { fs::create_symlink(lock.parent_path() / "nothing", lock); }},
+        {"a FIFO", [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        c.plant(folder / "velmora.lock");
+        DataFolderLock lock;
+        std::string error;
+        EXPECT_EQ(lock.Take(folder.Path(), &error), DataFolderLock::Outcome::NotAFile) << c.what;
+        EXPECT_NE(error.find("velmora.lock in it is not a plain file"), std::string::npos)
+            << c.what << ": " << error;
+        EXPECT_FALSE(fs::exists(folder / "nothing")) << c.what << ": a link is never followed";
+    }
 }
 
 } // namespace

@@ -155,3 +155,56 @@ TEST(MoveAside, MissingFileGivesAnEmptyPathAndAReason) {
 
 } // namespace
 } // namespace engine::io
+
+namespace engine::io {
+namespace {
+
+TEST(AppendToFile, AddsToTheEndAndRefusesLinksAndFifosAtOnce) {
+    test::TempFolder folder;
+    const std::filesystem::path file = folder / "events.jsonl";
+    std::string error;
+    ASSERT_TRUE(AppendToFile(file, "one\n", &error)) << error;
+    ASSERT_TRUE(AppendToFile(file, "two\n", &error)) << error;
+    EXPECT_EQ(ReadFile(file, 100), "one\ntwo\n");
+
+    test::WriteText(folder / "outside", "kept");
+    std::filesystem::create_symlink(folder / "outside", folder / "link.jsonl");
+    EXPECT_FALSE(AppendToFile(folder / "link.jsonl", "x", &error));
+    EXPECT_EQ(ReadFile(folder / "outside", 100), "kept") << "a link is never written through";
+    ASSERT_EQ(::mkfifo((folder / "fifo.jsonl").c_str(), 0600), 0);
+    EXPECT_FALSE(AppendToFile(folder / "fifo.jsonl", "x", &error)) << "no reader: refused, not waited on";
+    std::filesystem::create_directory(folder / "dir.jsonl");
+    EXPECT_FALSE(AppendToFile(folder / "dir.jsonl", "x", &error));
+}
+
+TEST(RemoveStaleTemporaries, RemovesOnlyRegularFilesOfTheWritersOwnNames) {
+    test::TempFolder folder;
+    const char* stale[] = {".save.dat.tmp-123-0", ".options.json.tmp-9-41", ".write-check-77-3",
+                           ".x.tmp-1-2"};
+    const char* kept[] = {
+        "save.dat",         ".save.dat.tmp-123-", ".save.dat.tmp--0",    ".save.dat.tmp-12a-0",
+        "save.dat.tmp-1-0", ".tmp-1-0",           "..tmp-1-0",           ".write-check-77",
+        ".write-check-7-x", ".save.dat.tmp-1-0~", ".save.dat.tmp-1-0.1",
+    };
+    for (const char* name : stale)
+        test::WriteText(folder / name, "partial");
+    for (const char* name : kept)
+        test::WriteText(folder / name, "data");
+    std::filesystem::create_directory(folder / ".dir.tmp-1-0");
+    std::filesystem::create_symlink(folder / "save.dat", folder / ".link.tmp-1-0");
+    std::filesystem::create_directory(folder / "sub");
+    test::WriteText(folder / "sub" / ".save.dat.tmp-1-0", "elsewhere");
+
+    EXPECT_EQ(RemoveStaleTemporaries(folder.Path()), std::size(stale));
+    for (const char* name : stale)
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".dir.tmp-1-0"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".link.tmp-1-0"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "sub" / ".save.dat.tmp-1-0")) << "only the folder itself";
+    EXPECT_EQ(RemoveStaleTemporaries(folder / "missing"), 0u);
+}
+
+} // namespace
+} // namespace engine::io

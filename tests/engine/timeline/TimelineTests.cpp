@@ -283,4 +283,33 @@ TEST_F(Timelines, BadFilesAreRejectedNamingFileAndLine) {
     EXPECT_EQ(errors.size(), 4u) << ::testing::PrintToString(errors);
 }
 
+TEST_F(Timelines, FilesTooDeepOrWithNumbersOutOfRangeAreOneLineNamingTheField) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        {"50,000 levels deep", std::string(50000, '[') + std::string(50000, ']'), "nested 50000 levels deep"},
+        {"one level past the limit",
+         "{\"duration\": 1, \"tracks\": " + std::string(100, '[') + std::string(100, ']') + "}",
+         "nested 101 levels deep"},
+        {"a duration overflowing", R"({"duration": 9e999, "tracks": []})",
+         "field \"/duration\" (line 1): the number is out of range"},
+        {"a clip's start past a float", R"({"duration": 1, "tracks": [{"kind": "activation", "name": "A",
+          "clips": [{"start": 1e39, "duration": 1}]}]})",
+         "field \"/tracks/0/clips/0/start\": the number 1e39 is out of range"},
+    };
+    for (const auto& c : cases) {
+        Write("timelines/Bad.timeline.json", c.text);
+        Write("scenes/Stage.scene.json", R"({"objects": [
+          {"name": "Cutscene", "components": [{"type": "PlayableDirector", "fields": {"playableAsset": "Bad"}}]}]})");
+        auto rt = MakeRuntime();
+        const auto errors = (*rt)->GetTimelines().CheckContent(rt->World());
+        const std::string file = content.Path().filename().string() + "/timelines/Bad.timeline.json: ";
+        ASSERT_EQ(errors.size(), 1u) << c.what << ": " << ::testing::PrintToString(errors);
+        EXPECT_TRUE(errors[0].starts_with(file)) << errors[0];
+        EXPECT_NE(errors[0].find(c.problem), std::string::npos) << c.what << ": " << errors[0];
+    }
+}
+
 } // namespace

@@ -231,3 +231,57 @@ TEST(Pictures, PngsLoadWithinTheFolderAndTheCaps) {
     EXPECT_FALSE(engine::ui::IsBuiltInPicture("ui/p.png"));
     engine::io::SetLogToStderr(true);
 }
+
+TEST(Pictures, DecodingReadsPngsOnlyAndHoldsTheCapsAtTheirLastValidValue) {
+    const unsigned char pixels[2 * 3 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                             9,   9, 9, 9,   1, 2,   3, 4,   5, 6, 7,   8};
+    std::vector<std::byte> png;
+    ASSERT_TRUE(stbi_write_png_to_func(
+        [](void* out, void* data, int size) {
+            const auto* bytes = static_cast<const std::byte*>(data);
+            static_cast<std::vector<std::byte>*>(out)->insert(
+                static_cast<std::vector<std::byte>*>(out)->end(), bytes, bytes + size);
+        },
+        &png, 3, 2, 4, pixels, 3 * 4));
+    const auto bytesOf = [](std::string_view text) {
+        const auto* data = reinterpret_cast<const std::byte*>(text.data());
+        return std::vector<std::byte>(data, data + text.size());
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::byte> bytes;
+        int maxDimension;
+        std::size_t maxBytes;
+        const char* error; // null: decodes
+    };
+    const std::size_t size = png.size();
+    // An image-data chunk of no bytes right after the header (signature 8 + header chunk 25 bytes).
+    std::vector<std::byte> emptyChunk = png;
+    const std::string_view empty("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);
+    const std::vector<std::byte> chunk = bytesOf(empty);
+    emptyChunk.insert(emptyChunk.begin() + 33, chunk.begin(), chunk.end());
+    const Case cases[] = {
+        {"a PNG at both caps", png, 3, size, nullptr},
+        {"one byte over the byte cap", png, 3, size - 1, "bytes is over the limit"},
+        {"one pixel over the side cap", png, 2, size, "3x2 is larger than the limit of 2"},
+        {"a 15-byte PGM", bytesOf("P5\n1 1\n255\n\x01\x02\x03"), 4096, size, "not a PNG image"},
+        {"a bitmap header", bytesOf("BM\x36\x01\x01\x01\x01\x01\x01\x01"), 4096, size, "not a PNG image"},
+        {"the signature alone", std::vector<std::byte>(png.begin(), png.begin() + 8), 4096, size,
+         "not a readable PNG image"},
+        {"a PNG cut in half", std::vector<std::byte>(png.begin(), png.begin() + png.size() / 2), 4096, size,
+         "a chunk runs past the end of the file"},
+        {"no bytes", {}, 4096, size, "no data"},
+        {"an empty image data chunk", emptyChunk, 4096, size + 12, "an empty image data chunk"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto picture = engine::ui::DecodePicture(c.bytes, c.maxDimension, c.maxBytes, &error);
+        if (!c.error) {
+            ASSERT_TRUE(picture.has_value()) << c.what << ": " << error;
+            EXPECT_EQ(picture->rgba, std::vector<uint8_t>(std::begin(pixels), std::end(pixels))) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(picture.has_value()) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    }
+}

@@ -12,7 +12,7 @@ namespace engine::io {
 /// relative). Only computes the path; nothing is created.
 std::filesystem::path ResolveDataFolder(const std::optional<std::filesystem::path>& override);
 
-/// Makes sure `folder` exists as a directory, creating it and any missing parents. Returns false with
+/// Makes sure `folder` exists as a directory, creating it and any missing parents (0700). Returns false with
 /// `error` (if given) saying why, without the path, when it cannot, including when something else already has
 /// that name.
 bool EnsureFolder(const std::filesystem::path& folder, std::string* error = nullptr);
@@ -30,6 +30,8 @@ public:
     enum class Outcome {
         Held,       ///< this object holds the folder until it is destroyed
         InUse,      ///< another running process holds it
+        NotAFile,   ///< something other than a plain file (a folder, a link) has the lock file's name, so
+                    ///< the folder cannot be held
         Unavailable ///< the lock file cannot be opened (a read-only folder, where nothing can be written
                     ///< anyway)
     };

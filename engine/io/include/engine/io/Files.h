@@ -21,6 +21,16 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes, 
 bool WriteFileAtomic(const std::filesystem::path& file, std::span<const std::byte> bytes,
                      std::string* error = nullptr);
 
+/// Adds `bytes` to the end of `file`, creating it (0600) when missing. Refused, with `error` (if given)
+/// set, when the name is a symbolic link or anything but a regular file (a FIFO is refused at once,
+/// never waited on), so an append never writes outside the folder or hangs.
+bool AppendToFile(const std::filesystem::path& file, std::string_view bytes, std::string* error = nullptr);
+
+/// Removes the temporary files WriteFileAtomic leaves when a write is interrupted (".NAME.tmp-PID-N"),
+/// and write probes (".write-check-PID-N"), directly in `folder`: only regular files of exactly those
+/// names. Call it while holding the folder, so no other writer's file is live. Returns how many went.
+std::size_t RemoveStaleTemporaries(const std::filesystem::path& folder);
+
 /// Reads the whole of a regular file of at most `maxBytes` bytes. Returns nothing, with `error` (if
 /// given) set, when the file is missing, is not a regular file, cannot be read or is larger than the cap.
 std::optional<std::string> ReadFile(const std::filesystem::path& file, std::size_t maxBytes,

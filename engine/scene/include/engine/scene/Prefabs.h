@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -17,9 +18,16 @@ namespace engine {
 /// Prefabs may instance other prefabs. A prefab that instances itself (directly or through
 /// others), an unknown prefab and an override that names no object, component or field are
 /// error lines "FILE:LINE: OBJECT/PATH: what is wrong"; the instance then stays an empty
-/// object of its name so the rest still loads.
+/// object of its name so the rest still loads. So do instances nested deeper than
+/// k_MaxInstanceDepth and, with one error line for the file, every instance once its expansion
+/// holds more than k_MaxExpandedObjects objects.
 class Prefabs {
 public:
+    /// Prefab instances inside one another that are expanded; the game's own use a few.
+    static constexpr std::size_t k_MaxInstanceDepth = 32;
+    /// Objects one file may expand to, counting every object of every instance.
+    static constexpr std::size_t k_MaxExpandedObjects = 100000;
+
     explicit Prefabs(std::filesystem::path contentDir);
 
     /// Replaces the instances among a scene file's "objects" and their children. `text` is the
@@ -35,12 +43,11 @@ public:
 
 private:
     struct Source;
+    struct Expansion;
     void Expand(nlohmann::json& spec, const Source& source, std::vector<std::string>& pointer,
-                const std::string& parentPath, std::vector<std::string>& stack,
-                std::vector<std::string>& errors) const;
+                const std::string& parentPath, Expansion& expansion, std::vector<std::string>& errors) const;
     void Instance(nlohmann::json& spec, const Source& source, std::vector<std::string>& pointer,
-                  const std::string& path, std::vector<std::string>& stack,
-                  std::vector<std::string>& errors) const;
+                  const std::string& path, Expansion& expansion, std::vector<std::string>& errors) const;
 
     std::filesystem::path m_contentDir;
 };

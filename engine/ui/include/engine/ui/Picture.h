@@ -31,9 +31,9 @@ bool IsBuiltInPicture(std::string_view name);
 std::optional<Picture> LoadPicture(const std::filesystem::path& contentDir, std::string_view name,
                                    int maxDimension = k_MaxPictureDimension);
 
-/// Decodes PNG (or another format the decoder knows) bytes into pixels. Empty, with `error` (if
-/// given) saying why, when there are more than `maxBytes` bytes, the bytes are not an image, or a
-/// side is larger than `maxDimension`; the size is checked before any pixel is decoded.
+/// Decodes PNG bytes into pixels; no other format is read. Empty, with `error` (if given) saying
+/// why, when there are more than `maxBytes` bytes, the bytes are not a PNG (its signature is checked
+/// first), or a side is larger than `maxDimension`; the size is checked before any pixel is decoded.
 std::optional<Picture> DecodePicture(std::span<const std::byte> bytes, int maxDimension, std::size_t maxBytes,
                                      std::string* error = nullptr);
 

@@ -39,6 +39,12 @@ inline void SetInt(std::string_view key, int32_t value) {
     if (auto* store = engine::io::Preferences::Current())
         store->SetInt(key, value);
 }
+/// Levels of the campaign: Activity is 0..k_LevelCount - 1 and UnlockLevel 0..k_LevelCount.
+inline constexpr int32_t k_LevelCount = 10;
+/// Brings stored progress that lies outside its range (a hand-edited or damaged file) to the nearest
+/// valid value and stores that, with one error line for each value changed. Call once after the
+/// preferences are loaded, before anything reads them.
+void ClampStoredProgress();
 } // namespace Prefs
 
 } // namespace game
