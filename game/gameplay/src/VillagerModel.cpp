@@ -21,12 +21,12 @@ namespace game {
 
 namespace villager::rig {
 
-const std::array<BoneDef, k_BoneCount>& Bones() {
+const Kit::BoneTable& Bones() {
     constexpr int H = static_cast<int>(Bone::Hips);
     constexpr int S = static_cast<int>(Bone::Spine);
     constexpr int C = static_cast<int>(Bone::Chest);
     constexpr int N = static_cast<int>(Bone::Neck);
-    static const std::array<BoneDef, k_BoneCount> bones = {{
+    static const Kit::BoneTable bones = {{
         {Bone::Hips, k_Hips, -1, {0.0f, 0.94f, 0.0f}},
         {Bone::Spine, k_Spine, H, {0.0f, 0.12f, 0.0f}},
         {Bone::Chest, k_Chest, S, {0.0f, 0.2f, 0.0f}},
@@ -247,18 +247,6 @@ void BuildBone(Bone bone, Parts& p, const Look& c) {
     }
 }
 
-std::string LeafName(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-GameObject& MakeChild(GameObject& parent, const std::string& name) {
-    GameObject& child = parent.GetWorld().CreateGameObject(name, parent.GetScene());
-    child.SetLayer(parent.Layer());
-    child.GetTransform().SetParent(&parent.GetTransform(), false);
-    return child;
-}
-
 /// Bones that no villager clip turns or moves away from their rest pose.
 const std::array<bool, villager::rig::k_BoneCount>& StillBones() {
     static const std::array<bool, villager::rig::k_BoneCount> still = [] {
@@ -346,12 +334,11 @@ void VillagerModel::BuildSkeleton() {
     }
     Transform* model = self.GetTransform().Find(villager::k_Model);
     if (!model)
-        model = &MakeChild(self, villager::k_Model).GetTransform();
+        model = &self.CreateChild(villager::k_Model).GetTransform();
     model->SetLocalScale(Vector3(scale > 0.0f ? scale : 1.0f));
 
     const Look look{body, skinColor, shirtColor, trousersColor, hairColor, bootColor};
     const auto material = engine::render::SharedMaterialFor(Color::k_White, Color::k_Black, false);
-    std::array<Transform*, villager::rig::k_BoneCount> made{};
     // Each bone's primitives at the three details; a bone that never moves on its parent draws
     // as part of the parent (parents come first, so the children are taken in from the last).
     struct BoneParts {
@@ -382,20 +369,17 @@ void VillagerModel::BuildSkeleton() {
     std::vector<engine::render::FigurePart> figure;
     std::array<int, villager::rig::k_BoneCount> partOf{};
     partOf.fill(-1);
-    for (const villager::rig::BoneDef& def : bones) {
-        Transform* parent = def.parent < 0 ? model : made[static_cast<size_t>(def.parent)];
-        GameObject& bone = MakeChild(parent->GetGameObject(), LeafName(def.path));
-        bone.GetTransform().SetLocalPosition(def.position);
-        made[villager::rig::Index(def.bone)] = &bone.GetTransform();
+    auto dress = [&](const villager::rig::BoneDef& def, GameObject& bone) {
         const BoneParts& p = parts[villager::rig::Index(def.bone)];
         if (p.full.Empty())
-            continue;
+            return;
         auto* renderer = bone.AddComponent<engine::render::MeshRenderer>();
         renderer->SetMesh(p.full.Build());
         renderer->SetSharedMaterial(material);
         partOf[villager::rig::Index(def.bone)] = static_cast<int>(figure.size());
         figure.push_back({renderer, {p.coarse.Build(), p.far.Empty() ? nullptr : p.far.Build()}, {}});
-    }
+    };
+    const auto made = villager::rig::Kit::BuildSkeleton(*model, bones, dress);
     if (body == VillagerBody::Elder) // a little stooped
         made[villager::rig::Index(Bone::Spine)]->SetLocalRotation(engine::math::Euler({8.0f, 0.0f, 0.0f}));
     AddFarLevels(figure, partOf);

@@ -3,15 +3,11 @@
 // The dragon skeleton shared by the model builder and the clip generator: which bones exist,
 // where each sits in its parent at rest, and the pose type the clips are written in.
 
-#include "engine/math/Math.h"
+#include "engine/anim/ProceduralRig.h"
 
-#include <array>
 #include <cstddef>
 
 namespace game::dragon::rig {
-
-using engine::math::Quaternion;
-using engine::math::Vector3;
 
 enum class Bone : int {
     Hips,
@@ -45,38 +41,20 @@ enum class Bone : int {
     Count
 };
 
-inline constexpr size_t k_BoneCount = static_cast<size_t>(Bone::Count);
+using Kit = engine::anim::ProceduralRig<Bone>;
+using BoneDef = Kit::BoneDef;
+using Pose = Kit::Pose;
+inline constexpr size_t k_BoneCount = Kit::k_BoneCount;
 
 inline constexpr size_t Index(Bone b) {
-    return static_cast<size_t>(b);
+    return Kit::Index(b);
 }
 
-struct BoneDef {
-    Bone bone;
-    const char* path;  ///< from the animator's object, see DragonModel.h
-    int parent;        ///< index of the parent bone; -1 for "Model"
-    Vector3 position;  ///< local rest position, at scale 1
-    Vector3 restEuler; ///< local rest rotation, Euler degrees
-};
-
 /// Parents come before their children.
-const std::array<BoneDef, k_BoneCount>& Bones();
+const Kit::BoneTable& Bones();
 
 inline const BoneDef& Def(Bone b) {
     return Bones()[Index(b)];
 }
-
-/// Local rest rotation of a bone.
-Quaternion RestRotation(Bone b);
-
-/// A pose as offsets from the rest pose: per bone an Euler rotation (degrees) applied after the
-/// rest rotation, and a displacement of the hips from their rest position.
-struct Pose {
-    std::array<Vector3, k_BoneCount> euler{};
-    Vector3 hips{0.0f};
-
-    Vector3& operator[](Bone b) { return euler[Index(b)]; }
-    const Vector3& operator[](Bone b) const { return euler[Index(b)]; }
-};
 
 } // namespace game::dragon::rig
