@@ -1,13 +1,14 @@
 #pragma once
 
-// The villager skeleton shared by the model builder and the clip generator.
+// The villager skeleton shared by the model builder and the clip generator. Poses, clip sampling
+// and skeleton building are the kit's.
 
 #include "engine/anim/ProceduralRig.h"
 
-#include <cstddef>
-
 namespace game::villager::rig {
 
+/// Arms and legs hang along -Y at rest (every rest rotation is the identity): a pose's x < 0
+/// swings a limb forward, z > 0 lifts the right arm out to the side and z < 0 the left.
 enum class Bone : int {
     Hips,
     Spine,
@@ -30,15 +31,6 @@ enum class Bone : int {
 };
 
 using Kit = engine::anim::ProceduralRig<Bone>;
-using BoneDef = Kit::BoneDef; ///< rest rotations are the identity
-/// Arms and legs hang along -Y at rest: x < 0 swings a limb forward, z > 0 lifts the right arm
-/// out to the side and z < 0 the left.
-using Pose = Kit::Pose;
-inline constexpr size_t k_BoneCount = Kit::k_BoneCount;
-
-inline constexpr size_t Index(Bone b) {
-    return Kit::Index(b);
-}
 
 /// Parents come before their children.
 const Kit::BoneTable& Bones();

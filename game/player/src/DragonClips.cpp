@@ -19,7 +19,7 @@ namespace {
 using engine::anim::AnimationClip;
 using engine::math::Vector3;
 using rig::Bone;
-using rig::Pose;
+using Pose = rig::Kit::Pose;
 
 using engine::anim::shape::k_Tau;
 using engine::anim::shape::Smooth;

@@ -352,8 +352,8 @@ void BuildBone(Bone bone, Parts& p, const Palette& c) {
 /// and legs in one piece held in the rest pose. The wings keep their four pieces at every
 /// distance: a flap folds the fore wing, which shows as long as the dragon does.
 void AddFarLevels(std::vector<engine::render::FigurePart>& figure,
-                  const std::array<int, dragon::rig::k_BoneCount>& partOf) {
-    auto part = [&](Bone b) { return partOf[dragon::rig::Index(b)]; };
+                  const std::array<int, dragon::rig::Kit::k_BoneCount>& partOf) {
+    auto part = [&](Bone b) { return partOf[dragon::rig::Kit::Index(b)]; };
     if (part(Bone::Spine) < 0)
         return;
     const std::pair<Bone, Bone> groups[] = {
@@ -407,9 +407,9 @@ void DragonModel::BuildSkeleton() {
     const Palette palette{bodyColor, bellyColor, wingColor, hornColor, eyeColor};
     const auto material = engine::render::SharedMaterialFor(Color::k_White, Color::k_Black, false);
     std::vector<engine::render::FigurePart> figure;
-    std::array<int, dragon::rig::k_BoneCount> partOf{};
+    std::array<int, dragon::rig::Kit::k_BoneCount> partOf{};
     partOf.fill(-1);
-    auto dress = [&](const dragon::rig::BoneDef& def, GameObject& bone) {
+    auto dress = [&](const dragon::rig::Kit::BoneDef& def, GameObject& bone) {
         Parts parts;
         BuildBone(def.bone, parts, palette);
         if (parts.Empty())
@@ -419,7 +419,7 @@ void DragonModel::BuildSkeleton() {
         renderer->SetSharedMaterial(material);
         Parts coarse(true);
         BuildBone(def.bone, coarse, palette);
-        partOf[dragon::rig::Index(def.bone)] = static_cast<int>(figure.size());
+        partOf[dragon::rig::Kit::Index(def.bone)] = static_cast<int>(figure.size());
         figure.push_back({renderer, {coarse.Build()}, {}});
     };
     dragon::rig::Kit::BuildSkeleton(*model, dragon::rig::Bones(), dress);

@@ -1,11 +1,9 @@
 #pragma once
 
-// The dragon skeleton shared by the model builder and the clip generator: which bones exist,
-// where each sits in its parent at rest, and the pose type the clips are written in.
+// The dragon skeleton shared by the model builder and the clip generator: which bones exist and
+// where each sits in its parent at rest. Poses, clip sampling and skeleton building are the kit's.
 
 #include "engine/anim/ProceduralRig.h"
-
-#include <cstddef>
 
 namespace game::dragon::rig {
 
@@ -42,19 +40,12 @@ enum class Bone : int {
 };
 
 using Kit = engine::anim::ProceduralRig<Bone>;
-using BoneDef = Kit::BoneDef;
-using Pose = Kit::Pose;
-inline constexpr size_t k_BoneCount = Kit::k_BoneCount;
-
-inline constexpr size_t Index(Bone b) {
-    return Kit::Index(b);
-}
 
 /// Parents come before their children.
 const Kit::BoneTable& Bones();
 
-inline const BoneDef& Def(Bone b) {
-    return Bones()[Index(b)];
+inline const Kit::BoneDef& Def(Bone b) {
+    return Bones()[Kit::Index(b)];
 }
 
 } // namespace game::dragon::rig
