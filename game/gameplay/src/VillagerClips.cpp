@@ -1,6 +1,7 @@
 #include "VillagerRig.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimationSystem.h"
+#include "engine/math/Scalar.h"
 #include "game/gameplay/VillagerModel.h"
 
 #include <algorithm>
