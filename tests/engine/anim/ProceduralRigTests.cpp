@@ -30,13 +30,13 @@ TEST(ProceduralRig, LeafNameIsThePartAfterTheLastSlash) {
 
 TEST(ProceduralRig, WindowIsZeroUpToItsStartAndOneFromItsEnd) {
     using engine::anim::shape::Window;
-    EXPECT_EQ(Window(0.1f, 0.2f, 0.6f), 0.0f);
-    EXPECT_EQ(Window(0.2f, 0.2f, 0.6f), 0.0f);
+    const std::pair<float, float> cases[] = {
+        {0.1f, 0.0f}, {0.2f, 0.0f}, {0.4f, 0.5f}, {0.6f, 1.0f}, {0.9f, 1.0f}};
+    for (const auto& [u, weight] : cases)
+        EXPECT_FLOAT_EQ(Window(u, 0.2f, 0.6f), weight) << u;
+    // Just inside either end it has started and not yet finished.
     EXPECT_GT(Window(0.21f, 0.2f, 0.6f), 0.0f);
-    EXPECT_FLOAT_EQ(Window(0.4f, 0.2f, 0.6f), 0.5f);
     EXPECT_LT(Window(0.59f, 0.2f, 0.6f), 1.0f);
-    EXPECT_EQ(Window(0.6f, 0.2f, 0.6f), 1.0f);
-    EXPECT_EQ(Window(0.9f, 0.2f, 0.6f), 1.0f);
 }
 
 TEST(ProceduralRig, SampledClipKeysEveryBoneFromStartToEndAtTheKeyRate) {
