@@ -93,6 +93,17 @@ void GameObject::SetLayer(int layer) {
     m_layer = layer;
 }
 
+GameObject& GameObject::CreateChild(std::string name) {
+    return CreateChild(std::move(name), m_layer);
+}
+
+GameObject& GameObject::CreateChild(std::string name, int layer) {
+    GameObject& child = m_world->CreateGameObject(std::move(name), GetScene());
+    child.SetLayer(layer);
+    child.GetTransform().SetParent(m_transform, false);
+    return child;
+}
+
 bool GameObject::ActiveInHierarchy() const {
     for (const Transform* t = m_transform; t; t = t->Parent())
         if (!t->GetGameObject().m_activeSelf)

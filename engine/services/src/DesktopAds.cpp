@@ -137,12 +137,6 @@ engine::ui::RectTransform& AddRect(GameObject& go, Vector2 anchorMin, Vector2 an
     return *rect;
 }
 
-GameObject& Child(GameObject& parent, std::string name) {
-    GameObject& go = parent.GetWorld().CreateGameObject(std::move(name));
-    go.GetTransform().SetParent(&parent.GetTransform(), false);
-    return go;
-}
-
 engine::ui::Text& AddText(GameObject& go, std::string text, int size, Color color, bool bold = false) {
     auto* t = go.AddComponent<engine::ui::Text>();
     t->text = std::move(text);
@@ -311,25 +305,25 @@ private:
         canvas->sortingOrder = k_FullScreenOrder;
         canvas->matchWidthOrHeight = 0.5f;
 
-        GameObject& backdrop = Child(root, "Backdrop");
+        GameObject& backdrop = root.CreateChild("Backdrop");
         AddRect(backdrop, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
         backdrop.AddComponent<engine::ui::Image>()->color = Color{0.05f, 0.06f, 0.09f, 0.96f};
 
-        GameObject& frame = Child(root, "Frame");
+        GameObject& frame = root.CreateChild("Frame");
         AddRect(frame, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 500});
         auto* frameImage = frame.AddComponent<engine::ui::Image>();
         frameImage->sprite = "rounded";
         frameImage->color =
             m_kind == AdKind::Rewarded ? Color{0.16f, 0.33f, 0.24f, 1.0f} : Color{0.17f, 0.24f, 0.42f, 1.0f};
 
-        GameObject& title = Child(frame, "Title");
+        GameObject& title = frame.CreateChild("Title");
         AddRect(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -60}, {-60, 90});
         AddText(title, "Test ad \u2014 " + network + " " + KindName(m_kind), 44, Color::k_White, true);
-        GameObject& unit = Child(frame, "Unit");
+        GameObject& unit = frame.CreateChild("Unit");
         AddRect(unit, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 10}, {-60, 60});
         AddText(unit, m_unit.empty() ? std::string("(no unit id)") : m_unit, 26,
                 Color{0.85f, 0.9f, 1.0f, 1.0f});
-        GameObject& note = Child(frame, "Note");
+        GameObject& note = frame.CreateChild("Note");
         AddRect(note, {0, 0}, {1, 0}, {0.5f, 0}, {0, 50}, {-60, 70});
         AddText(note,
                 m_kind == AdKind::Rewarded ? "Rewarded test creative: watch to the end to earn the reward"
@@ -337,12 +331,12 @@ private:
                 22, Color{0.8f, 0.84f, 0.9f, 1.0f});
 
         // The close button waits a few seconds, as the networks' own creatives do.
-        GameObject& close = Child(root, "Close");
+        GameObject& close = root.CreateChild("Close");
         AddRect(close, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {380, 200}, {120, 56});
         close.AddComponent<engine::ui::Image>()->color = Color{0.92f, 0.3f, 0.25f, 1.0f};
         auto* button = close.AddComponent<engine::ui::Button>();
         button->onClick.AddListener([clicked = m_closeClicked] { *clicked = true; });
-        GameObject& label = Child(close, "Label");
+        GameObject& label = close.CreateChild("Label");
         AddRect(label, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
         AddText(label, "Close", 26, Color::k_White, true);
         close.SetActive(false);
@@ -489,7 +483,7 @@ private:
             offset = {static_cast<float>(m_x), -static_cast<float>(m_y)};
             break;
         }
-        GameObject& strip = Child(root, "Strip");
+        GameObject& strip = root.CreateChild("Strip");
         Vector2 anchorMin = anchor, anchorMax = anchor;
         Vector2 size{static_cast<float>(m_size.width), static_cast<float>(height)};
         if (m_size.smart) {
@@ -499,7 +493,7 @@ private:
         }
         AddRect(strip, anchorMin, anchorMax, anchor, offset, size);
         strip.AddComponent<engine::ui::Image>()->color = Color{0.98f, 0.83f, 0.25f, 0.97f};
-        GameObject& label = Child(strip, "Label");
+        GameObject& label = strip.CreateChild("Label");
         AddRect(label, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-8, -4});
         const std::string sizeText =
             m_size.smart ? std::string("smart") : std::to_string(m_size.width) + "x" + std::to_string(height);

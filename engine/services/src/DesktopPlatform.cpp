@@ -40,12 +40,6 @@ ui::RectTransform& Place(GameObject& go, Vector2 anchorMin, Vector2 anchorMax, V
     return *rect;
 }
 
-GameObject& Child(GameObject& parent, std::string name) {
-    GameObject& go = parent.GetWorld().CreateGameObject(std::move(name));
-    go.GetTransform().SetParent(&parent.GetTransform(), false);
-    return go;
-}
-
 void Label(GameObject& go, std::string text, int size, Color color, bool bold) {
     auto* t = go.AddComponent<ui::Text>();
     t->text = std::move(text);
@@ -138,21 +132,21 @@ private:
         canvas->matchWidthOrHeight = 0.5f;
 
         // The backdrop takes every pointer: the game below cannot be touched while a popup is up.
-        GameObject& backdrop = Child(root, "Backdrop");
+        GameObject& backdrop = root.CreateChild("Backdrop");
         Place(backdrop, {0, 0}, {1, 1}, {0, 0}, {0, 0});
         backdrop.AddComponent<ui::Image>()->color = Color{0.0f, 0.0f, 0.0f, 0.55f};
 
         const float width = m_up->buttons.size() > 2 ? 760.0f : 640.0f;
-        GameObject& frame = Child(root, "Frame");
+        GameObject& frame = root.CreateChild("Frame");
         Place(frame, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {width, 330});
         auto* frameImage = frame.AddComponent<ui::Image>();
         frameImage->sprite = "rounded";
         frameImage->color = Color{0.96f, 0.96f, 0.94f, 1.0f};
 
-        GameObject& title = Child(frame, "Title");
+        GameObject& title = frame.CreateChild("Title");
         Place(title, {0, 1}, {1, 1}, {0, -55}, {-60, 60});
         Label(title, m_up->title, 34, Color{0.1f, 0.1f, 0.12f, 1.0f}, true);
-        GameObject& message = Child(frame, "Message");
+        GameObject& message = frame.CreateChild("Message");
         Place(message, {0, 0.5f}, {1, 0.5f}, {0, 20}, {-80, 110});
         Label(message, m_up->message, 24, Color{0.2f, 0.2f, 0.24f, 1.0f}, false);
 
@@ -162,14 +156,14 @@ private:
         m_buttons.clear();
         for (std::size_t i = 0; i < m_up->buttons.size(); ++i) {
             const auto& [text, state] = m_up->buttons[i];
-            GameObject& go = Child(frame, text);
+            GameObject& go = frame.CreateChild(text);
             Place(go, {0.5f, 0}, {0.5f, 0}, {start + static_cast<float>(i) * (buttonWidth + gap), 60},
                   {buttonWidth, 64});
             auto* image = go.AddComponent<ui::Image>();
             image->sprite = "rounded";
             auto* button = go.AddComponent<ui::Button>();
             button->onClick.AddListener([this, answer = state] { m_answer = answer; });
-            GameObject& label = Child(go, "Label");
+            GameObject& label = go.CreateChild("Label");
             Place(label, {0, 0}, {1, 1}, {0, 0}, {0, 0});
             Label(label, text, 24, Color::k_White, true);
             m_buttons.emplace_back(image);

@@ -18,27 +18,10 @@ namespace {
 using engine::anim::AnimationClip;
 using engine::math::Vector3;
 using rig::Bone;
-using rig::Pose;
+using Pose = rig::Kit::Pose;
 
-constexpr float k_Tau = 2.0f * engine::math::k_Pi;
-constexpr float k_KeysPerSecond = 30.0f;
-
-float Smooth(float t) {
-    return engine::math::SmoothStep(0.0f, 1.0f, t);
-}
-float Window(float u, float a, float b) {
-    return Smooth((u - a) / (b - a));
-}
-float Wave(float u, float cycles = 1.0f, float phase = 0.0f) {
-    return std::sin(k_Tau * (cycles * u + phase));
-}
-Pose Mix(const Pose& a, const Pose& b, float w) {
-    Pose out;
-    for (size_t i = 0; i < rig::k_BoneCount; ++i)
-        out.euler[i] = a.euler[i] + (b.euler[i] - a.euler[i]) * w;
-    out.hips = a.hips + (b.hips - a.hips) * w;
-    return out;
-}
+using engine::anim::shape::Wave;
+using engine::anim::shape::Window;
 
 /// Standing at ease, arms a little away from the body and elbows soft.
 Pose Stand() {
@@ -170,28 +153,7 @@ Pose Celebrate(float u) {
 
 std::shared_ptr<AnimationClip> MakeClip(const char* name, float length, bool loop,
                                         const std::function<Pose(float)>& pose) {
-    auto clip = std::make_shared<AnimationClip>();
-    clip->name = name;
-    clip->length = length;
-    clip->loop = loop;
-    const int intervals = std::max(2, static_cast<int>(std::ceil(length * k_KeysPerSecond)));
-    for (const rig::BoneDef& def : rig::Bones())
-        clip->Curve(def.path);
-    std::vector<engine::anim::BoneCurve*> curves;
-    for (const rig::BoneDef& def : rig::Bones())
-        curves.push_back(&clip->Curve(def.path));
-    for (int i = 0; i <= intervals; ++i) {
-        const float u = static_cast<float>(i) / static_cast<float>(intervals);
-        const float t = u * length;
-        const Pose p = pose(u);
-        for (const rig::BoneDef& def : rig::Bones()) {
-            engine::anim::BoneCurve& curve = *curves[rig::Index(def.bone)];
-            curve.rotation.push_back({t, engine::math::Euler(p[def.bone])});
-            if (def.bone == Bone::Hips)
-                curve.position.push_back({t, def.position + p.hips});
-        }
-    }
-    return clip;
+    return rig::Kit::SampleClip(rig::Bones(), name, length, loop, pose);
 }
 
 std::shared_ptr<AnimationClip> WithEvent(std::shared_ptr<AnimationClip> clip, float u, const char* name) {

@@ -21,12 +21,12 @@ namespace game {
 
 namespace villager::rig {
 
-const std::array<BoneDef, k_BoneCount>& Bones() {
+const Kit::BoneTable& Bones() {
     constexpr int H = static_cast<int>(Bone::Hips);
     constexpr int S = static_cast<int>(Bone::Spine);
     constexpr int C = static_cast<int>(Bone::Chest);
     constexpr int N = static_cast<int>(Bone::Neck);
-    static const std::array<BoneDef, k_BoneCount> bones = {{
+    static const Kit::BoneTable bones = {{
         {Bone::Hips, k_Hips, -1, {0.0f, 0.94f, 0.0f}},
         {Bone::Spine, k_Spine, H, {0.0f, 0.12f, 0.0f}},
         {Bone::Chest, k_Chest, S, {0.0f, 0.2f, 0.0f}},
@@ -247,26 +247,14 @@ void BuildBone(Bone bone, Parts& p, const Look& c) {
     }
 }
 
-std::string LeafName(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-GameObject& MakeChild(GameObject& parent, const std::string& name) {
-    GameObject& child = parent.GetWorld().CreateGameObject(name, parent.GetScene());
-    child.SetLayer(parent.Layer());
-    child.GetTransform().SetParent(&parent.GetTransform(), false);
-    return child;
-}
-
 /// Bones that no villager clip turns or moves away from their rest pose.
-const std::array<bool, villager::rig::k_BoneCount>& StillBones() {
-    static const std::array<bool, villager::rig::k_BoneCount> still = [] {
-        std::array<bool, villager::rig::k_BoneCount> out{};
+const std::array<bool, villager::rig::Kit::k_BoneCount>& StillBones() {
+    static const std::array<bool, villager::rig::Kit::k_BoneCount> still = [] {
+        std::array<bool, villager::rig::Kit::k_BoneCount> out{};
         out.fill(true);
         for (const auto& clip : villager::Clips())
             for (const engine::anim::BoneCurve& curve : clip->curves)
-                for (const villager::rig::BoneDef& def : villager::rig::Bones()) {
+                for (const villager::rig::Kit::BoneDef& def : villager::rig::Bones()) {
                     if (curve.path != def.path)
                         continue;
                     bool moves = !curve.scale.empty();
@@ -277,7 +265,7 @@ const std::array<bool, villager::rig::k_BoneCount>& StillBones() {
                     for (const auto& key : curve.position)
                         moves = moves || engine::math::Distance(key.value, def.position) > 1e-6f;
                     if (moves)
-                        out[villager::rig::Index(def.bone)] = false;
+                        out[villager::rig::Kit::Index(def.bone)] = false;
                 }
         return out;
     }();
@@ -287,8 +275,8 @@ const std::array<bool, villager::rig::k_BoneCount>& StillBones() {
 /// Far away a villager draws in fewer triangles, then in ten pieces instead of seventeen, then in
 /// five, then in one (held in its rest pose: a few pixels tall by then).
 void AddFarLevels(std::vector<engine::render::FigurePart>& figure,
-                  const std::array<int, villager::rig::k_BoneCount>& partOf) {
-    auto part = [&](Bone b) { return partOf[villager::rig::Index(b)]; };
+                  const std::array<int, villager::rig::Kit::k_BoneCount>& partOf) {
+    auto part = [&](Bone b) { return partOf[villager::rig::Kit::Index(b)]; };
     if (part(Bone::Spine) < 0)
         return;
     // Joints that barely bend (hips to chest, wrists, ankles) hold still first; then the head
@@ -346,28 +334,27 @@ void VillagerModel::BuildSkeleton() {
     }
     Transform* model = self.GetTransform().Find(villager::k_Model);
     if (!model)
-        model = &MakeChild(self, villager::k_Model).GetTransform();
+        model = &self.CreateChild(villager::k_Model).GetTransform();
     model->SetLocalScale(Vector3(scale > 0.0f ? scale : 1.0f));
 
     const Look look{body, skinColor, shirtColor, trousersColor, hairColor, bootColor};
     const auto material = engine::render::SharedMaterialFor(Color::k_White, Color::k_Black, false);
-    std::array<Transform*, villager::rig::k_BoneCount> made{};
     // Each bone's primitives at the three details; a bone that never moves on its parent draws
     // as part of the parent (parents come first, so the children are taken in from the last).
     struct BoneParts {
         Parts full, coarse{Detail::Coarse}, far{Detail::Far};
     };
-    std::array<BoneParts, villager::rig::k_BoneCount> parts;
+    std::array<BoneParts, villager::rig::Kit::k_BoneCount> parts;
     const auto& still = StillBones();
-    for (const villager::rig::BoneDef& def : villager::rig::Bones()) {
-        BoneParts& p = parts[villager::rig::Index(def.bone)];
+    for (const villager::rig::Kit::BoneDef& def : villager::rig::Bones()) {
+        BoneParts& p = parts[villager::rig::Kit::Index(def.bone)];
         BuildBone(def.bone, p.full, look);
         BuildBone(def.bone, p.coarse, look);
         BuildBone(def.bone, p.far, look);
     }
     const auto& bones = villager::rig::Bones();
     for (size_t i = bones.size(); i-- > 0;) {
-        const villager::rig::BoneDef& def = bones[i];
+        const villager::rig::Kit::BoneDef& def = bones[i];
         if (def.parent < 0 || !still[i])
             continue;
         BoneParts& into = parts[static_cast<size_t>(def.parent)];
@@ -380,24 +367,22 @@ void VillagerModel::BuildSkeleton() {
         from = BoneParts{};
     }
     std::vector<engine::render::FigurePart> figure;
-    std::array<int, villager::rig::k_BoneCount> partOf{};
+    std::array<int, villager::rig::Kit::k_BoneCount> partOf{};
     partOf.fill(-1);
-    for (const villager::rig::BoneDef& def : bones) {
-        Transform* parent = def.parent < 0 ? model : made[static_cast<size_t>(def.parent)];
-        GameObject& bone = MakeChild(parent->GetGameObject(), LeafName(def.path));
-        bone.GetTransform().SetLocalPosition(def.position);
-        made[villager::rig::Index(def.bone)] = &bone.GetTransform();
-        const BoneParts& p = parts[villager::rig::Index(def.bone)];
+    auto dress = [&](const villager::rig::Kit::BoneDef& def, GameObject& bone) {
+        const BoneParts& p = parts[villager::rig::Kit::Index(def.bone)];
         if (p.full.Empty())
-            continue;
+            return;
         auto* renderer = bone.AddComponent<engine::render::MeshRenderer>();
         renderer->SetMesh(p.full.Build());
         renderer->SetSharedMaterial(material);
-        partOf[villager::rig::Index(def.bone)] = static_cast<int>(figure.size());
+        partOf[villager::rig::Kit::Index(def.bone)] = static_cast<int>(figure.size());
         figure.push_back({renderer, {p.coarse.Build(), p.far.Empty() ? nullptr : p.far.Build()}, {}});
-    }
+    };
+    const auto made = villager::rig::Kit::BuildSkeleton(*model, bones, dress);
     if (body == VillagerBody::Elder) // a little stooped
-        made[villager::rig::Index(Bone::Spine)]->SetLocalRotation(engine::math::Euler({8.0f, 0.0f, 0.0f}));
+        made[villager::rig::Kit::Index(Bone::Spine)]->SetLocalRotation(
+            engine::math::Euler({8.0f, 0.0f, 0.0f}));
     AddFarLevels(figure, partOf);
     m_built = true;
 }

@@ -49,8 +49,8 @@ void AccessibleVolumes::OnCreated() {
         zMax += margin;
         const Vector3 lower = terrain->ToWorld(Vector3(lo - k_Overlap, sea - depth, zMin));
         const Vector3 upper = terrain->ToWorld(Vector3(hi + k_Overlap, sea + ceiling, zMax));
-        engine::GameObject& go = CreateChild(GetTransform(), "Volume" + std::to_string(m_volumes.size()),
-                                             layers::k_AccessibleVolume);
+        engine::GameObject& go = GetGameObject().CreateChild("Volume" + std::to_string(m_volumes.size()),
+                                                             layers::k_AccessibleVolume);
         go.GetTransform().SetPosition((lower + upper) * 0.5f);
         go.GetTransform().SetRotation(Yaw(0.0f));
         auto* box = go.AddComponent<engine::BoxCollider>();

@@ -260,7 +260,8 @@ void IslandRocks::OnCreated() {
                      {farShapes[shape].get(), big ? farShapes[shape].get() : nullptr});
         m_rocks.push_back(IslandFootprint{ground, scale, yaw});
         if (scale.y >= colliderSize) {
-            engine::GameObject& go = CreateChild(self, "Rock" + std::to_string(blockers++), layers::k_Props);
+            engine::GameObject& go =
+                self.GetGameObject().CreateChild("Rock" + std::to_string(blockers++), layers::k_Props);
             go.GetTransform().SetPosition(center);
             go.GetTransform().SetRotation(Yaw(yaw));
             auto* box = go.AddComponent<engine::BoxCollider>();

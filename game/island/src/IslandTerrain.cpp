@@ -266,7 +266,7 @@ void IslandTerrain::OnCreated() {
             for (int level = 0; level < k_LodLevels; ++level)
                 levels[level] = ChunkMesh(f, x0, x1, z0, z1, k_LodSteps[level], skirt);
             engine::GameObject& go =
-                CreateChild(GetTransform(), "Surface" + std::to_string(chunk++), layers::k_Ground);
+                GetGameObject().CreateChild("Surface" + std::to_string(chunk++), layers::k_Ground);
             AddRenderer(go, levels[0]);
             std::vector<std::pair<float, MeshPtr>> lods;
             for (int level = 1; level < k_LodLevels; ++level)

@@ -49,7 +49,7 @@ float YawOf(float x, float z) {
 /// Adds a static BoxCollider child that covers `size` (base centred on `base`), turned by `yaw`.
 void AddBlocker(engine::Transform& parent, const std::string& name, int layer, const Vector3& base,
                 const Vector3& size, float yaw) {
-    engine::GameObject& go = CreateChild(parent, name, layer);
+    engine::GameObject& go = parent.GetGameObject().CreateChild(name, layer);
     go.GetTransform().SetPosition(base);
     go.GetTransform().SetRotation(Yaw(yaw));
     auto* box = go.AddComponent<engine::BoxCollider>();
@@ -266,7 +266,7 @@ void IslandVillage::OnCreated() {
         }
     }
 
-    engine::GameObject& drawn = CreateChild(self, "Mesh", layers::k_Props);
+    engine::GameObject& drawn = self.GetGameObject().CreateChild("Mesh", layers::k_Props);
     AddRenderer(drawn, mesh.Build());
     AddLods(drawn, {{k_FarDistance, far.Build()}});
     m_triangles = mesh.TriangleCount();

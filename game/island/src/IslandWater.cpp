@@ -87,7 +87,7 @@ void IslandWater::OnCreated() {
     m_level = center.y;
     self.SetPosition(center);
 
-    engine::GameObject& surface = CreateChild(self, "Surface", layers::k_Water);
+    engine::GameObject& surface = self.GetGameObject().CreateChild("Surface", layers::k_Water);
     AddRenderer(surface,
                 body == WaterBody::Lake ? Disc(radius, 20) : CellDisc(0.0f, radius, k_SeaCell, k_SeaFine),
                 true, color);
@@ -103,7 +103,7 @@ void IslandWater::OnCreated() {
         float lowest = f.Heights().front();
         for (float h : f.Heights())
             lowest = std::min(lowest, h);
-        engine::GameObject& seabed = CreateChild(self, "Seabed", layers::k_Water);
+        engine::GameObject& seabed = self.GetGameObject().CreateChild("Seabed", layers::k_Water);
         seabed.GetTransform().SetLocalPosition(Vector3(0.0f, lowest - f.Settings().seaLevel - 0.5f, 0.0f));
         // Coloured as the terrain's deepest ground, so the seam at the terrain's edge does not show.
         // Within the terrain's square the ground lies above it everywhere, so it starts just inside

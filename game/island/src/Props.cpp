@@ -13,14 +13,6 @@ namespace game::island {
 
 using engine::math::k_Pi;
 
-engine::GameObject& CreateChild(engine::Transform& parent, std::string name, int layer) {
-    engine::GameObject& owner = parent.GetGameObject();
-    engine::GameObject& go = owner.GetWorld().CreateGameObject(std::move(name), owner.GetScene());
-    go.GetTransform().SetParent(&parent, false);
-    go.SetLayer(layer);
-    return go;
-}
-
 void AddRenderer(engine::GameObject& go, MeshPtr mesh, bool transparent, const Color& color) {
     auto* renderer = go.AddComponent<engine::render::MeshRenderer>();
     renderer->SetMesh(std::move(mesh));
@@ -200,7 +192,7 @@ size_t ChunkBaker::Build(engine::Transform& parent, const std::string& prefix, i
                                       cell.full.Build(), lods);
             continue;
         }
-        engine::GameObject& go = CreateChild(parent, prefix + std::to_string(index++), layer);
+        engine::GameObject& go = parent.GetGameObject().CreateChild(prefix + std::to_string(index++), layer);
         AddRenderer(go, cell.full.Build());
         AddLods(go, std::move(levels));
     }

@@ -105,7 +105,7 @@ void GlowRing::Bind(engine::TypeBuilder<GlowRing>& t) {
 
 void GlowRing::OnCreated() {
     engine::GameObject& go = GetGameObject();
-    engine::GameObject& mesh = CreateChild(GetTransform(), "Mesh", go.Layer());
+    engine::GameObject& mesh = GetGameObject().CreateChild("Mesh", go.Layer());
     // The ring's child 0 is the one whose material the course swaps.
     mesh.GetTransform().SetSiblingIndex(0);
     mesh.GetTransform().SetLocalRotation(Pitch(90));
@@ -157,7 +157,7 @@ void FishBucket::OnCreated() {
                     Pitch(20.0f * static_cast<float>(i)), Vector3(0.12f, 0.3f, 0.1f)),
                  Color{0.55f, 0.68f, 0.78f, 1.0f});
     }
-    Bake(CreateChild(GetTransform(), "Bucket", GetGameObject().Layer()), b);
+    Bake(GetGameObject().CreateChild("Bucket", GetGameObject().Layer()), b);
 }
 
 void FishModel::Bind(engine::TypeBuilder<FishModel>& t) {
@@ -172,7 +172,7 @@ void FishModel::OnCreated() {
     for (float x : {-0.07f, 0.07f})
         b.Append(*engine::render::meshes::Sphere(0.5f, 6, 4),
                  At(Vector3(x, 0.04f, 0.2f), k_NoTurn, Vector3(0.04f)), Color{0.05f, 0.05f, 0.08f, 1.0f});
-    Bake(CreateChild(GetTransform(), "Body", GetGameObject().Layer()), b);
+    Bake(GetGameObject().CreateChild("Body", GetGameObject().Layer()), b);
 }
 
 void ThrownFish::Bind(engine::TypeBuilder<ThrownFish>& t) {
@@ -210,8 +210,8 @@ void Lever::OnCreated() {
     base.Append(*Block(Vector3(0.5f, 0.5f, 0.4f), k_DarkWood), At(Vector3(0), k_NoTurn));
     base.Append(*engine::render::meshes::Box(Vector3(0.1f, 0.1f, 0.5f)), At(Vector3(0, 0.4f, 0), k_NoTurn),
                 k_Iron);
-    Bake(CreateChild(GetTransform(), "Base", layer), base);
-    engine::GameObject& stick = CreateChild(GetTransform(), "Stick", layer);
+    Bake(GetGameObject().CreateChild("Base", layer), base);
+    engine::GameObject& stick = GetGameObject().CreateChild("Stick", layer);
     stick.GetTransform().SetLocalPosition(Vector3(0, 0.4f, 0));
     MeshBuilder s;
     s.Append(*engine::render::meshes::Cylinder(0.04f, 0.9f, 8), At(Vector3(0, 0.45f, 0), k_NoTurn), k_Iron);
@@ -295,7 +295,7 @@ void BrokenPieces::Bind(engine::TypeBuilder<BrokenPieces>& t) {
 void BrokenPieces::OnCreated() {
     const int layer = layers::k_IgnoreRaycast; // pieces never stop a fireball or the crosshair
     for (int i = 0; i < count; ++i) {
-        engine::GameObject& piece = CreateChild(GetTransform(), "Piece" + std::to_string(i), layer);
+        engine::GameObject& piece = GetGameObject().CreateChild("Piece" + std::to_string(i), layer);
         const float a = static_cast<float>(i) * 2.39996f;
         const float y = style == PropStyle::Board
                             ? size + 0.6f + std::sin(a * 1.7f) * size * 0.6f
@@ -351,7 +351,7 @@ void Nest::OnCreated() {
                             Pitch(8.0f * static_cast<float>(i % 3) - 8.0f)),
                      ring == 1 ? k_DarkWood : k_Wood);
         }
-    Bake(CreateChild(GetTransform(), "Twigs", GetGameObject().Layer()), b);
+    Bake(GetGameObject().CreateChild("Twigs", GetGameObject().Layer()), b);
 }
 
 void EggModel::Bind(engine::TypeBuilder<EggModel>& t) {
@@ -360,7 +360,7 @@ void EggModel::Bind(engine::TypeBuilder<EggModel>& t) {
 
 void EggModel::OnCreated() {
     engine::GameObject& go = GetGameObject();
-    AddRenderer(CreateChild(GetTransform(), "Shell", go.Layer()), EggMesh(height));
+    AddRenderer(GetGameObject().CreateChild("Shell", go.Layer()), EggMesh(height));
     if (!go.GetComponent<engine::Collider>()) {
         auto* sphere = go.AddComponent<engine::SphereCollider>();
         sphere->SetRadius(height * 0.45f);
@@ -378,7 +378,7 @@ void EggModel::OnFrame() {
         if (child.GetName() == "Shell")
             child.SetActive(false);
     }
-    engine::GameObject& shards = CreateChild(GetTransform(), "Shards", GetGameObject().Layer());
+    engine::GameObject& shards = GetGameObject().CreateChild("Shards", GetGameObject().Layer());
     auto* pieces = shards.AddComponent<BrokenPieces>();
     (void)pieces;
 }

@@ -23,14 +23,14 @@ namespace dragon {
 
 namespace rig {
 
-const std::array<BoneDef, k_BoneCount>& Bones() {
+const Kit::BoneTable& Bones() {
     constexpr int H = static_cast<int>(Bone::Hips);
     constexpr int S = static_cast<int>(Bone::Spine);
     constexpr int C = static_cast<int>(Bone::Chest);
     constexpr int N = static_cast<int>(Bone::Neck);
     constexpr int N2 = static_cast<int>(Bone::Neck2);
     constexpr int HD = static_cast<int>(Bone::Head);
-    static const std::array<BoneDef, k_BoneCount> bones = {{
+    static const Kit::BoneTable bones = {{
         {Bone::Hips, k_Hips, -1, {0.0f, 0.62f, -0.22f}, {}},
         {Bone::Spine, k_Spine, H, {0.0f, 0.05f, 0.30f}, {}},
         {Bone::Chest, k_Chest, S, {0.0f, 0.04f, 0.28f}, {}},
@@ -63,19 +63,10 @@ const std::array<BoneDef, k_BoneCount>& Bones() {
     return bones;
 }
 
-Quaternion RestRotation(Bone b) {
-    return engine::math::Euler(Def(b).restEuler);
-}
-
 } // namespace rig
 
 const std::vector<std::string>& BonePaths() {
-    static const std::vector<std::string> paths = [] {
-        std::vector<std::string> out;
-        for (const rig::BoneDef& def : rig::Bones())
-            out.emplace_back(def.path);
-        return out;
-    }();
+    static const std::vector<std::string> paths = rig::Kit::Paths(rig::Bones());
     return paths;
 }
 
@@ -361,8 +352,8 @@ void BuildBone(Bone bone, Parts& p, const Palette& c) {
 /// and legs in one piece held in the rest pose. The wings keep their four pieces at every
 /// distance: a flap folds the fore wing, which shows as long as the dragon does.
 void AddFarLevels(std::vector<engine::render::FigurePart>& figure,
-                  const std::array<int, dragon::rig::k_BoneCount>& partOf) {
-    auto part = [&](Bone b) { return partOf[dragon::rig::Index(b)]; };
+                  const std::array<int, dragon::rig::Kit::k_BoneCount>& partOf) {
+    auto part = [&](Bone b) { return partOf[dragon::rig::Kit::Index(b)]; };
     if (part(Bone::Spine) < 0)
         return;
     const std::pair<Bone, Bone> groups[] = {
@@ -382,23 +373,6 @@ void AddFarLevels(std::vector<engine::render::FigurePart>& figure,
     levels.grouped = {k_GroupedDistance};
     levels.whole = k_WholeDistance;
     engine::render::SetFigureLods(figure, static_cast<size_t>(part(Bone::Spine)), levels);
-}
-
-/// The last part of a bone path.
-std::string LeafName(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-GameObject& MakeChild(GameObject& parent, const std::string& name) {
-    GameObject& child = parent.GetWorld().CreateGameObject(name, parent.GetScene());
-    child.SetLayer(parent.Layer());
-    child.GetTransform().SetParent(&parent.GetTransform(), false);
-    return child;
-}
-
-Transform* FindBone(GameObject& go, const char* path) {
-    return go.GetTransform().Find(path);
 }
 
 } // namespace
@@ -426,38 +400,29 @@ void DragonModel::BuildSkeleton() {
         return;
     }
     Transform* model = self.GetTransform().Find(dragon::k_Model);
-    if (!model) {
-        model = &MakeChild(self, dragon::k_Model).GetTransform();
-        model->SetLocalPosition(Vector3(0.0f));
-        model->SetLocalRotation(engine::math::k_Identity);
-    }
+    if (!model)
+        model = &self.CreateChild(dragon::k_Model).GetTransform();
     model->SetLocalScale(Vector3(scale > 0.0f ? scale : 1.0f));
 
     const Palette palette{bodyColor, bellyColor, wingColor, hornColor, eyeColor};
     const auto material = engine::render::SharedMaterialFor(Color::k_White, Color::k_Black, false);
-    std::array<Transform*, dragon::rig::k_BoneCount> made{};
     std::vector<engine::render::FigurePart> figure;
-    std::array<int, dragon::rig::k_BoneCount> partOf{};
+    std::array<int, dragon::rig::Kit::k_BoneCount> partOf{};
     partOf.fill(-1);
-    for (const dragon::rig::BoneDef& def : dragon::rig::Bones()) {
-        Transform* parent = def.parent < 0 ? model : made[static_cast<size_t>(def.parent)];
-        GameObject& bone = MakeChild(parent->GetGameObject(), LeafName(def.path));
-        Transform& t = bone.GetTransform();
-        t.SetLocalPosition(def.position);
-        t.SetLocalRotation(dragon::rig::RestRotation(def.bone));
-        made[dragon::rig::Index(def.bone)] = &t;
+    auto dress = [&](const dragon::rig::Kit::BoneDef& def, GameObject& bone) {
         Parts parts;
         BuildBone(def.bone, parts, palette);
         if (parts.Empty())
-            continue;
+            return;
         auto* renderer = bone.AddComponent<engine::render::MeshRenderer>();
         renderer->SetMesh(parts.Build());
         renderer->SetSharedMaterial(material);
         Parts coarse(true);
         BuildBone(def.bone, coarse, palette);
-        partOf[dragon::rig::Index(def.bone)] = static_cast<int>(figure.size());
+        partOf[dragon::rig::Kit::Index(def.bone)] = static_cast<int>(figure.size());
         figure.push_back({renderer, {coarse.Build()}, {}});
-    }
+    };
+    dragon::rig::Kit::BuildSkeleton(*model, dragon::rig::Bones(), dress);
     AddFarLevels(figure, partOf);
     m_built = true;
 }
@@ -498,7 +463,7 @@ void DragonModel::BindAnimator() {
 void DragonModel::WireIk() {
     GameObject& self = GetGameObject();
     using engine::Ref;
-    auto bone = [&self](const char* path) { return Ref<Transform>(FindBone(self, path)); };
+    auto bone = [&self](const char* path) { return Ref<Transform>(self.GetTransform().Find(path)); };
     const float footHeight = dragon::k_FootHeight * (scale > 0.0f ? scale : 1.0f);
 
     for (auto* grounder : self.GetComponentsInChildren<engine::anim::FootGrounder>(true)) {

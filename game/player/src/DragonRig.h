@@ -1,17 +1,11 @@
 #pragma once
 
-// The dragon skeleton shared by the model builder and the clip generator: which bones exist,
-// where each sits in its parent at rest, and the pose type the clips are written in.
+// The dragon skeleton shared by the model builder and the clip generator: which bones exist and
+// where each sits in its parent at rest. Poses, clip sampling and skeleton building are the kit's.
 
-#include "engine/math/Math.h"
-
-#include <array>
-#include <cstddef>
+#include "engine/anim/ProceduralRig.h"
 
 namespace game::dragon::rig {
-
-using engine::math::Quaternion;
-using engine::math::Vector3;
 
 enum class Bone : int {
     Hips,
@@ -45,38 +39,13 @@ enum class Bone : int {
     Count
 };
 
-inline constexpr size_t k_BoneCount = static_cast<size_t>(Bone::Count);
-
-inline constexpr size_t Index(Bone b) {
-    return static_cast<size_t>(b);
-}
-
-struct BoneDef {
-    Bone bone;
-    const char* path;  ///< from the animator's object, see DragonModel.h
-    int parent;        ///< index of the parent bone; -1 for "Model"
-    Vector3 position;  ///< local rest position, at scale 1
-    Vector3 restEuler; ///< local rest rotation, Euler degrees
-};
+using Kit = engine::anim::ProceduralRig<Bone>;
 
 /// Parents come before their children.
-const std::array<BoneDef, k_BoneCount>& Bones();
+const Kit::BoneTable& Bones();
 
-inline const BoneDef& Def(Bone b) {
-    return Bones()[Index(b)];
+inline const Kit::BoneDef& Def(Bone b) {
+    return Bones()[Kit::Index(b)];
 }
-
-/// Local rest rotation of a bone.
-Quaternion RestRotation(Bone b);
-
-/// A pose as offsets from the rest pose: per bone an Euler rotation (degrees) applied after the
-/// rest rotation, and a displacement of the hips from their rest position.
-struct Pose {
-    std::array<Vector3, k_BoneCount> euler{};
-    Vector3 hips{0.0f};
-
-    Vector3& operator[](Bone b) { return euler[Index(b)]; }
-    const Vector3& operator[](Bone b) const { return euler[Index(b)]; }
-};
 
 } // namespace game::dragon::rig

@@ -180,3 +180,38 @@ TEST_F(Lifecycle, FindSkipsScenesStillLoadingAndTemplates) {
         sawExtra |= p->Label == "extra";
     EXPECT_TRUE(sawExtra);
 }
+
+TEST_F(Lifecycle, CreateChildMakesALiveChildAtRestOnTheParentsLayerAndScene) {
+    engine::Scene& other = rt.World().CreateScene("Other");
+    GameObject& parent = rt.World().CreateGameObject("Parent", &other);
+    parent.SetLayer(9);
+    parent.GetTransform().SetLocalPosition({1.0f, 2.0f, 3.0f});
+    parent.GetTransform().SetLocalScale(engine::math::Vector3(2.0f));
+    GameObject& first = parent.CreateChild("First");
+    GameObject& second = parent.CreateChild("Second", 4);
+
+    EXPECT_EQ(first.GetName(), "First");
+    EXPECT_EQ(first.GetTransform().Parent(), &parent.GetTransform());
+    ASSERT_EQ(parent.GetTransform().ChildCount(), 2u);
+    EXPECT_EQ(&parent.GetTransform().GetChild(1), &second.GetTransform()); // made last, listed last
+    EXPECT_EQ(first.Layer(), 9);
+    EXPECT_EQ(second.Layer(), 4);
+    EXPECT_EQ(first.GetScene(), &other);
+    EXPECT_EQ(other.Roots(), std::vector<GameObject*>{&parent});
+    // At rest in the parent, not where a root would have been: the parent's place is its own.
+    EXPECT_EQ(first.GetTransform().LocalPosition(), engine::math::Vector3(0.0f));
+    EXPECT_EQ(first.GetTransform().LocalScale(), engine::math::Vector3(1.0f));
+    EXPECT_EQ(first.GetTransform().Position(), engine::math::Vector3(1.0f, 2.0f, 3.0f));
+}
+
+TEST_F(Lifecycle, CreateChildUnderAnInactiveParentWaitsForItsActivation) {
+    GameObject& parent = rt.World().CreateGameObject("Parent");
+    parent.SetActive(false);
+    GameObject& child = parent.CreateChild("Child");
+    AddProbe(child, "child");
+    EXPECT_TRUE(child.ActiveSelf());
+    EXPECT_FALSE(child.ActiveInHierarchy());
+    EXPECT_TRUE(Only("child:").empty());
+    parent.SetActive(true);
+    EXPECT_EQ(Only("child:"), (std::vector<std::string>{"child:created", "child:enabled"}));
+}

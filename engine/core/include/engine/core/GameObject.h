@@ -34,6 +34,12 @@ public:
     void SetActive(bool active);
 
     Transform& GetTransform() const { return *m_transform; }
+    /// A new live object named `name`, the last child of this one, at rest in it (local position
+    /// 0, no rotation, scale 1), active itself (so active in the hierarchy while this object is:
+    /// its components are created when they and it first are), and in this object's scene. On
+    /// this object's layer, or on `layer` (0-31).
+    GameObject& CreateChild(std::string name);
+    GameObject& CreateChild(std::string name, int layer);
     World& GetWorld() const { return *m_world; }
     /// The scene this object belongs to (its root's scene).
     Scene* GetScene() const;

@@ -34,9 +34,6 @@ using engine::render::Mesh;
 using engine::render::MeshBuilder;
 using engine::render::MeshPtr;
 
-/// A new child of `parent` at its origin, on `layer`.
-engine::GameObject& CreateChild(engine::Transform& parent, std::string name, int layer);
-
 /// A MeshRenderer drawing `mesh` with the shared opaque white material (the vertex colours carry
 /// the colour), or with a blended one of `color` when `transparent`.
 void AddRenderer(engine::GameObject& go, MeshPtr mesh, bool transparent = false,
