@@ -247,8 +247,8 @@ void Rigidbody::Bind(TypeBuilder<Rigidbody>& t) {
         .Property<RigidbodyConstraints>("constraints",
                                         [](Rigidbody& r, RigidbodyConstraints v) { r.SetConstraints(v); })
         .Property<bool>("detectCollisions", [](Rigidbody& r, bool v) { r.SetDetectCollisions(v); })
-        .Property<RigidbodyInterpolation>("interpolation",
-                                          [](Rigidbody& r, RigidbodyInterpolation v) { r.SetInterpolation(v); })
+        .Property<RigidbodyInterpolation>(
+            "interpolation", [](Rigidbody& r, RigidbodyInterpolation v) { r.SetInterpolation(v); })
         .Property<CollisionDetectionMode>(
             "collisionDetectionMode",
             [](Rigidbody& r, CollisionDetectionMode v) { r.SetCollisionDetectionMode(v); })
