@@ -74,6 +74,14 @@ struct BodyProxy {
     math::Quaternion lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
     int lastLayer = 0;
     size_t index = 0;
+    // Interpolation: the poses before and after the last step that moved the body, and whether its
+    // Transform now shows a blend of them instead of the stepped pose.
+    bool stepped = false;
+    math::Vector3 fromPosition{0.0f};
+    math::Quaternion fromRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    math::Vector3 stepPosition{0.0f};
+    math::Quaternion stepRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool blended = false;
 };
 
 /// An overlapping trigger pair, `a` always a trigger.

@@ -58,6 +58,9 @@ void RegisterPhysicsTypes() {
                                           {"FreezePosition", RigidbodyConstraints::FreezePosition},
                                           {"FreezeRotation", RigidbodyConstraints::FreezeRotation},
                                           {"FreezeAll", RigidbodyConstraints::FreezeAll}});
+    EnumNames<RigidbodyInterpolation>::Set(
+        "RigidbodyInterpolation",
+        {{"None", RigidbodyInterpolation::None}, {"Interpolate", RigidbodyInterpolation::Interpolate}});
     EnumNames<CollisionDetectionMode>::Set(
         "CollisionDetectionMode",
         {{"Discrete", CollisionDetectionMode::Discrete}, {"Continuous", CollisionDetectionMode::Continuous}});

@@ -649,6 +649,26 @@ uint32_t PhysicsWorld::LayerCollisionMask(int layer) const {
 
 void PhysicsWorld::SyncTransforms() {
     Impl& impl = *m_impl;
+    // Interpolated bodies go back to their stepped poses first, keeping what code changed since
+    // the blend was written: that part is a teleport below.
+    for (auto& owned : impl.bodies) {
+        BodyProxy& b = *owned;
+        if (!b.blended)
+            continue;
+        b.blended = false;
+        Transform& t = b.rigidbody->GetTransform();
+        const math::Vector3 pos = t.Position();
+        const math::Quaternion rot = t.Rotation();
+        const bool samePosition = pos == b.lastPosition;
+        const bool sameRotation = SamePose(pos, rot, pos, b.lastRotation);
+        t.SetPositionAndRotation(samePosition ? b.stepPosition : pos, sameRotation ? b.stepRotation : rot);
+        b.lastPosition = b.stepPosition;
+        b.lastRotation = b.stepRotation;
+        if (samePosition && sameRotation) {
+            b.lastPosition = t.Position();
+            b.lastRotation = t.Rotation();
+        }
+    }
     // Colliders first: parent, layer and scale changes, then poses of the stand-alone objects.
     for (size_t i = 0; i < impl.colliders.size(); ++i) {
         ColliderProxy& p = *impl.colliders[i];
@@ -726,6 +746,25 @@ btVector3 SweepCentre(const btRigidBody& body) {
 }
 } // namespace
 
+void PhysicsWorld::Interpolate(float share) {
+    const float s = std::clamp(share, 0.0f, 1.0f);
+    for (auto& owned : m_impl->bodies) {
+        BodyProxy& b = *owned;
+        const Rigidbody& rb = *b.rigidbody;
+        if (!b.stepped || rb.IsKinematic() || rb.Interpolation() != RigidbodyInterpolation::Interpolate)
+            continue;
+        Transform& t = b.rigidbody->GetTransform();
+        // Moved by code since: that pose stands until the next step takes it as a teleport.
+        if (!SamePose(t.Position(), t.Rotation(), b.lastPosition, b.lastRotation))
+            continue;
+        t.SetPositionAndRotation(math::Lerp(b.fromPosition, b.stepPosition, s),
+                                 math::Slerp(b.fromRotation, b.stepRotation, s));
+        b.lastPosition = t.Position();
+        b.lastRotation = t.Rotation();
+        b.blended = true;
+    }
+}
+
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0.0f))
         return;
@@ -772,7 +811,13 @@ void PhysicsWorld::Step(float dt) {
         if (impl.bodies[i]->body->getCcdMotionThreshold() > 0.0f)
             sweepFrom[i] = SweepCentre(*impl.bodies[i]->body);
 
-    // Fixed step, no sub-steps and no interpolation: the same inputs give the same poses.
+    // Where each body starts this step, the start of the blends Interpolate shows after it.
+    for (auto& owned : impl.bodies) {
+        owned->fromPosition = owned->lastPosition;
+        owned->fromRotation = owned->lastRotation;
+    }
+
+    // Fixed step, no sub-steps and no Bullet interpolation: the same inputs give the same poses.
     impl.world.stepSimulation(dt, 0, dt);
 
     for (size_t bodyIndex = 0; bodyIndex < impl.bodies.size(); ++bodyIndex) {
@@ -781,6 +826,8 @@ void PhysicsWorld::Step(float dt) {
         btRigidBody& body = *b.body;
         const bool moved = rb.m_hasMovePosition || rb.m_hasMoveRotation;
         rb.m_hasMovePosition = rb.m_hasMoveRotation = false;
+        // A move by code is a jump, not motion to blend across.
+        b.stepped = !rb.IsKinematic() && !moved;
         if (rb.IsKinematic() && !moved)
             continue;
         btTransform pose = body.getWorldTransform();
@@ -833,6 +880,8 @@ void PhysicsWorld::Step(float dt) {
         // What the Transform reads back is what later steps compare against.
         b.lastPosition = t.Position();
         b.lastRotation = t.Rotation();
+        b.stepPosition = b.lastPosition;
+        b.stepRotation = b.lastRotation;
     }
 
     // Triggers riding on bodies follow them before the overlaps are taken.

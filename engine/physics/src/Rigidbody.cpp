@@ -124,10 +124,10 @@ void Rigidbody::SetAngularVelocity(const math::Vector3& velocity) {
 }
 
 math::Vector3 Rigidbody::Position() const {
-    return GetTransform().Position();
+    return m_proxy && m_proxy->blended ? m_proxy->stepPosition : GetTransform().Position();
 }
 math::Quaternion Rigidbody::Rotation() const {
-    return GetTransform().Rotation();
+    return m_proxy && m_proxy->blended ? m_proxy->stepRotation : GetTransform().Rotation();
 }
 
 void Rigidbody::AddForce(const math::Vector3& force, ForceMode mode) {
@@ -247,6 +247,8 @@ void Rigidbody::Bind(TypeBuilder<Rigidbody>& t) {
         .Property<RigidbodyConstraints>("constraints",
                                         [](Rigidbody& r, RigidbodyConstraints v) { r.SetConstraints(v); })
         .Property<bool>("detectCollisions", [](Rigidbody& r, bool v) { r.SetDetectCollisions(v); })
+        .Property<RigidbodyInterpolation>(
+            "interpolation", [](Rigidbody& r, RigidbodyInterpolation v) { r.SetInterpolation(v); })
         .Property<CollisionDetectionMode>(
             "collisionDetectionMode",
             [](Rigidbody& r, CollisionDetectionMode v) { r.SetCollisionDetectionMode(v); })

@@ -204,7 +204,9 @@ void Runtime::Frame(float unscaledDelta) {
     // of this frame, like the rest of this frame's input.
     DispatchPointerDowns();
 
-    // Physics steps in fixed 0.02 s slices of scaled time; time scale 0 holds them.
+    // Physics steps in fixed 0.02 s slices of scaled time; time scale 0 holds them. Everything the
+    // simulation decides (motion, contacts, trigger enters and exits) happens on these steps, so it
+    // is the same at any frame time; a frame that runs no step moves no body.
     const int steps = m_clock.TakePhysicsSteps(k_MaxPhysicsStepsPerFrame);
     for (int i = 0; i < steps; ++i) {
         m_clock.BeginPhysicsStep();
@@ -214,6 +216,10 @@ void Runtime::Frame(float unscaledDelta) {
         m_rig->Update(*m_world, m_clock.DeltaTime(), rig::UpdatePhase::FixedUpdate);
         m_clock.EndPhysicsStep();
     }
+    // Interpolating bodies show where they are at this frame's time, one step behind the
+    // simulation, so that what the game's logic, the bots and the screen see moves smoothly at any
+    // frame time; the next step starts from the stepped poses again.
+    m_physics->Interpolate(m_clock.PhysicsStepShare());
 
     // Per-frame calls: the game's logic and the hubs that fan out to their subscribers.
     m_world->RunFrame();

@@ -43,6 +43,11 @@ int Clock::TakePhysicsSteps(int maxSteps) {
     return steps;
 }
 
+float Clock::PhysicsStepShare() const {
+    const double share = m_accumulator / m_fixedDelta;
+    return share <= 0.0 ? 0.0f : share >= 1.0 ? 1.0f : static_cast<float>(share);
+}
+
 void Clock::BeginPhysicsStep() {
     m_inPhysicsStep = true;
     m_fixedTime += m_fixedDelta;

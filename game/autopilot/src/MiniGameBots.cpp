@@ -24,6 +24,8 @@ namespace {
 constexpr steering::Gains k_MiniGameGains{30.0f, 15.0f};
 // A person needs a moment between seeing something and pressing.
 constexpr double k_Reaction = 0.12;
+// The power a fireball needs (the dragon's own rule).
+constexpr float k_ShotPower = 50.0f;
 
 void Say(const std::string& what) {
     engine::io::LogInfo("Autopilot: " + what);
@@ -217,7 +219,11 @@ bool FireBot::Feed(Finger& finger, double now) {
     }
     if (m_greenSince < 0.0)
         m_greenSince = now;
-    if (now - m_lastShot < 0.25)
+    // A press while the power bar is below a shot's worth throws nothing: wait for it, as a player
+    // watching the bar does, so the shots counted are the fireballs thrown.
+    const engine::GameObject* barObject = world.Find("Canvas/FireUI/PowerBar");
+    const auto* bar = barObject ? barObject->GetComponent<engine::ui::Slider>() : nullptr;
+    if ((bar && bar->Value() < k_ShotPower) || now - m_lastShot < 0.25)
         return true;
     if (finger.TapWidget("Canvas/FireUI/FireBtn")) {
         m_lastShot = now;

@@ -65,19 +65,21 @@ void FireballShooting::OnFrame() {
     engine::Transform* point = TargetPoint.Get();
     if (!point)
         return;
-    if (engine::ui::Image* crosshair = Crosshair.Get()) {
+    if (StartMove && P1 && P2) {
+        waitTime += engine::Time::DeltaTime();
+        const engine::math::Vector3 a = P1->Position();
+        point->SetPosition(a + (P2->Position() - a) * SweepFraction(MoveSpeed, waitTime));
+    }
+    // The colour is that of the aim drawn in this frame: taken after the sweep has moved it, so
+    // that a green crosshair never lags a frame behind (a lag of a whole frame time).
+    engine::ui::Image* crosshair = Crosshair.Get();
+    if (crosshair) {
         const bool onTarget =
             engine::physics::Raycast(point->Position(), point->Forward(), engine::math::k_Infinity, layerMask)
                 .has_value();
         crosshair->color = onTarget ? engine::math::Color{0.0f, 1.0f, 0.0f, 1.0f}
                                     : engine::math::Color{1.0f, 0.0f, 0.0f, 1.0f};
     }
-    if (StartMove && P1 && P2) {
-        waitTime += engine::Time::DeltaTime();
-        const engine::math::Vector3 a = P1->Position();
-        point->SetPosition(a + (P2->Position() - a) * SweepFraction(MoveSpeed, waitTime));
-    }
-    engine::ui::Image* crosshair = Crosshair.Get();
     const engine::render::Camera* camera = engine::render::Camera::Main();
     if (crosshair && camera)
         if (auto* rect = crosshair->GetGameObject().GetComponent<engine::ui::RectTransform>())

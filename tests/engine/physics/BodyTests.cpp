@@ -1,4 +1,5 @@
 #include "PhysicsFixture.h"
+#include "engine/time/Clock.h"
 
 #include <cmath>
 
@@ -349,4 +350,68 @@ TEST_F(PhysicsTest, ContinuousDetectionStopsAFastBodyAtAThinWallButNotAtATrigger
         world.Destroy(ball);
         StepFrames(1);
     }
+}
+
+namespace {
+/// Frames of `dt` the way the runtime runs them: whole physics steps of accumulated time, then
+/// the blend of interpolating bodies.
+void RunFrames(engine::Clock& clock, engine::physics::PhysicsWorld& physics, float dt, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        clock.BeginFrame(dt);
+        const int steps = clock.TakePhysicsSteps(8);
+        for (int s = 0; s < steps; ++s)
+            physics.Step(k_Dt);
+        physics.Interpolate(clock.PhysicsStepShare());
+    }
+}
+} // namespace
+
+TEST_F(PhysicsTest, InterpolatedBodyShowsItsPathOneStepBehindAtAnyFrameTime) {
+    for (const float dt : {1.0f / 30.0f, 1.0f / 60.0f, 1.0f / 120.0f, 1.0f / 240.0f}) {
+        SCOPED_TRACE(dt);
+        engine::Clock clock;
+        auto& ball = Make("Thrown", {0.0f, 0.0f, 0.0f});
+        Sphere(ball, 0.3f);
+        Rigidbody* rb = Body(ball, 0.5f, false);
+        rb->SetInterpolation(engine::RigidbodyInterpolation::Interpolate);
+        rb->SetVelocity({3.0f, 0.0f, 0.0f});
+        const int frames = static_cast<int>(0.5f / dt);
+        for (int f = 0; f < frames; ++f) {
+            RunFrames(clock, physics, dt, 1);
+            const float t = static_cast<float>(clock.Time());
+            const float steppedX = 3.0f * k_Dt * std::floor(t / k_Dt + 1e-4f);
+            // Shown: where the body was one step ago at this frame's time, so it moves every frame.
+            if (t >= k_Dt)
+                EXPECT_NEAR(ball.GetTransform().Position().x, 3.0f * (t - k_Dt), 1e-4f) << "frame " << f;
+            // The simulation's own pose stays the stepped one.
+            EXPECT_NEAR(rb->Position().x, steppedX, 1e-4f) << "frame " << f;
+        }
+        engine::DestroyImmediate(ball);
+    }
+}
+
+TEST_F(PhysicsTest, CodeMovingAnInterpolatedBodyBetweenStepsIsATeleport) {
+    engine::Clock clock;
+    auto& ball = Make("Thrown", {0.0f, 0.0f, 0.0f});
+    Sphere(ball, 0.3f);
+    Rigidbody* rb = Body(ball, 0.5f, false);
+    rb->SetInterpolation(engine::RigidbodyInterpolation::Interpolate);
+    rb->SetVelocity({1.0f, 0.0f, 0.0f});
+    RunFrames(clock, physics, 1.0f / 120.0f, 7); // 0.0583 s: two steps and a share of a third
+    ASSERT_GT(ball.GetTransform().Position().x, 0.0f);
+    ASSERT_LT(ball.GetTransform().Position().x, rb->Position().x) << "blended, behind the step";
+
+    // A turn by code keeps the stepped position; the next step starts from it.
+    const auto turned = engine::math::Euler(0.0f, 90.0f, 0.0f);
+    ball.GetTransform().SetRotation(turned);
+    RunFrames(clock, physics, 1.0f / 120.0f, 1); // the frame that runs the third step
+    EXPECT_NEAR(rb->Position().x, 0.06f, 1e-4f);
+    EXPECT_NEAR(glm::dot(rb->Rotation(), turned), 1.0f, 1e-5f);
+
+    // A move by code stands in the frames without a step and is where the next step starts.
+    ball.GetTransform().SetPosition({10.0f, 0.0f, 0.0f});
+    RunFrames(clock, physics, 1.0f / 120.0f, 1);
+    EXPECT_EQ(ball.GetTransform().Position().x, 10.0f);
+    RunFrames(clock, physics, 1.0f / 120.0f, 2);
+    EXPECT_NEAR(rb->Position().x, 10.02f, 1e-4f);
 }

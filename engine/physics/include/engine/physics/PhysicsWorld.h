@@ -75,6 +75,12 @@ public:
     /// pushed (teleports), bodies move, dynamic bodies write their poses to their Transforms, and
     /// the overlaps that DispatchTriggers reports are found. Same inputs give the same results.
     void Step(float dt);
+    /// Shows every interpolating dynamic body `share` (0..1) of the way from its pose before the
+    /// last step to its pose after it: the frame's time past the last step, in steps. Called once
+    /// per frame after the frame's steps; a body that code moved since, or that has not stepped
+    /// since it was added or made dynamic, keeps its Transform. The next Step puts the stepped
+    /// poses back before it runs.
+    void Interpolate(float share);
     /// Delivers the trigger calls for the overlaps found by the last Step.
     void DispatchTriggers();
     /// Pushes transforms moved by code now instead of at the next step, so that queries made

@@ -60,6 +60,13 @@ enum class CollisionDetectionMode {
                 ///< solid it touches; triggers are not in the way
 };
 
+/// How a dynamic body's Transform reads between physics steps.
+enum class RigidbodyInterpolation {
+    None,        ///< the pose of the last physics step: it moves only in frames that run a step
+    Interpolate, ///< blended between the last two steps' poses by the share of a step the frame
+                 ///< has reached, so it moves smoothly at any frame time, one step behind
+};
+
 /// A simulated body. Its colliders are the enabled colliders on its object and on descendants that
 /// have no Rigidbody of their own; without any it still moves but touches nothing. The body's
 /// origin (and centre of mass) is its object's position.
@@ -68,6 +75,11 @@ enum class CollisionDetectionMode {
 /// at any time (that is a teleport, velocity kept), and after each step a non-kinematic body writes
 /// its pose back to the Transform. A kinematic body is moved only by code; MovePosition/MoveRotation
 /// move it over the next step with the matching velocity, so it pushes dynamic bodies it meets.
+///
+/// An interpolating dynamic body's Transform is, between steps, the blend that
+/// PhysicsWorld::Interpolate writes; the simulation, its queries and triggers keep the stepped pose
+/// (Position/Rotation). Moving the Transform by code is still a teleport: of the position, the
+/// rotation or both, whichever code changed.
 class Rigidbody : public Behaviour {
 public:
     Rigidbody() = default;
@@ -91,6 +103,8 @@ public:
     /// Off: the body passes through everything and queries and triggers ignore it.
     bool DetectCollisions() const { return m_detectCollisions; }
     void SetDetectCollisions(bool detect);
+    RigidbodyInterpolation Interpolation() const { return m_interpolation; }
+    void SetInterpolation(RigidbodyInterpolation interpolation) { m_interpolation = interpolation; }
     CollisionDetectionMode GetCollisionDetectionMode() const { return m_collisionDetection; }
     void SetCollisionDetectionMode(CollisionDetectionMode mode);
 
@@ -101,7 +115,8 @@ public:
     math::Vector3 AngularVelocity() const;
     void SetAngularVelocity(const math::Vector3& velocity);
 
-    /// World pose of the body (its object's pose as of the last physics step or teleport).
+    /// World pose of the body as of the last physics step or teleport (an interpolating body's
+    /// Transform may show a blend behind it).
     math::Vector3 Position() const;
     math::Quaternion Rotation() const;
 
@@ -148,6 +163,7 @@ private:
     bool m_isKinematic = false;
     bool m_detectCollisions = true;
     CollisionDetectionMode m_collisionDetection = CollisionDetectionMode::Discrete;
+    RigidbodyInterpolation m_interpolation = RigidbodyInterpolation::None;
     RigidbodyConstraints m_constraints = RigidbodyConstraints::None;
     // Velocities kept here while the body is not in a physics world.
     math::Vector3 m_velocity{0.0f};

@@ -17,6 +17,9 @@ public:
     void BeginFrame(float unscaledDelta);
     /// Physics steps due this frame: whole 0.02 s slices of scaled time accumulated so far.
     int TakePhysicsSteps(int maxSteps);
+    /// How far scaled time has gone past the last physics step, in steps (0 up to 1): the blend
+    /// that interpolated bodies show in this frame.
+    float PhysicsStepShare() const;
     void BeginPhysicsStep();
     void EndPhysicsStep();
 
