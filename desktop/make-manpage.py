@@ -3,7 +3,9 @@
 never disagree: the usage lines become the synopsis, each option line (the option, two or more
 spaces, what it does; more-indented lines continue it) an entry of OPTIONS.
 
-    make-manpage.py VELMORA OUT"""
+    make-manpage.py VELMORA OUT DATA
+
+DATA is where the installed content lies, from the binary's folder (../share/games/velmora)."""
 
 import re
 import subprocess
@@ -28,7 +30,7 @@ FILES = """\
 .I $XDG_DATA_HOME/velmora/ \\fR(default \\fI~/.local/share/velmora/\\fR)
 The data folder: the save game, preferences, options and screenshots.
 .TP
-.I ../share/velmora/ \\fR(from the binary's folder)
+.I %(data)s/ \\fR(from the binary's folder)
 The installed content: scenes, prefabs, resources, settings and the baked island and sounds."""
 
 
@@ -43,9 +45,9 @@ def bold_options(text):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    binary, out = sys.argv[1], sys.argv[2]
+    binary, out, data = sys.argv[1:]
     help_text = subprocess.run([binary, "--help"], check=True, capture_output=True, text=True).stdout
     version = subprocess.run([binary, "--version"], check=True, capture_output=True, text=True).stdout.split()[1]
     lines = help_text.rstrip("\n").split("\n")
@@ -68,7 +70,7 @@ def main():
     page = [p for p in page if p != ""] + [".fi", ".SH DESCRIPTION", DESCRIPTION, ".SH OPTIONS"]
     for option, text in options:
         page += [".TP", bold_options(roff(option)), roff(" ".join(t for t in text if t))]
-    page += [".SH FILES", FILES]
+    page += [".SH FILES", FILES % {"data": roff(data)}]
     with open(out, "w") as f:
         f.write("\n".join(page) + "\n")
 

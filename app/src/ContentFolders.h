@@ -20,7 +20,8 @@ struct ContentFolders {
 inline constexpr const char* k_SourceContentMarker = "source-content";
 
 /// Finds the folders for the binary at `exe`, looking from the folder it is in (BIN), in this order:
-///   - an installed game: the install's data folder, `BIN/../share/velmora/` for the usual layout,
+///   - an installed game: the install's data folder, `BIN/../share/games/velmora/` for the games
+///     layout the install follows,
 ///     holding `build.json` (content and baked files side by side);
 ///   - a build folder: `BIN/../content/` holding the `source-content` marker (baked files there,
 ///     content where the marker points).
