@@ -77,7 +77,8 @@ std::optional<ContentFolders> FindContentFolders(const std::filesystem::path& ex
         if (const auto source = ReadMarker(build))
             found = ContentFolders{*source, build};
         else
-            error = (build / k_SourceContentMarker).string() + ": cannot be read; give the content with --content DIR";
+            error = (build / k_SourceContentMarker).string() +
+                    ": cannot be read; give the content with --content DIR";
     } else {
         error = "no content folder found for " + exe.string() + " (neither " + installed.string() +
                 " nor a build folder's " + (build / k_SourceContentMarker).string() +
