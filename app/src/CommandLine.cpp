@@ -34,6 +34,7 @@ const char* Usage() {
            "       velmora --check-scenes [--content DIR]\n"
            "       velmora --format-scenes [--check] [--content DIR]\n"
            "       velmora save show FILE | save copy IN OUT | save default OUT\n"
+           "       velmora --help | --version\n"
            "options:\n"
            "  --headless            no window, no GPU, no sound; fixed frame time\n"
            "  --offscreen           render without a window (EGL), for screenshots\n"
@@ -48,7 +49,8 @@ const char* Usage() {
            "  --frames N            quit after N frames\n"
            "  --fixed-dt S          frame time of headless and offscreen runs, 0.0001 to 1 (default 1/60)\n"
            "  --data-dir DIR        the per-app data folder\n"
-           "  --content DIR         the content folder (scenes, resources, settings)\n"
+           "  --content DIR         the content folder (default: the installed game's, or the source tree's\n"
+           "                        for a run from a build folder)\n"
            "  --pref KEY=INT        set a preference before start (repeatable)\n"
            "  --set NAME=VALUE      override a setting (repeatable)\n"
            "  --notification-data TEXT  start as if the notification carrying TEXT opened the game\n"
@@ -56,7 +58,9 @@ const char* Usage() {
            "  --log FILE            also write the log to FILE\n"
            "  --check-scenes        load every scene and resource, report what is broken\n"
            "  --format-scenes       write every content file in its canonical form\n"
-           "  --check               with --format-scenes: list the files not in that form, change none\n";
+           "  --check               with --format-scenes: list the files not in that form, change none\n"
+           "  --help                print this text and exit\n"
+           "  --version             print the version and the commit it was built from, and exit\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
@@ -114,6 +118,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(v))
                 return std::nullopt;
             cl.inputFile = v;
+        } else if (flag == "--help" || flag == "-h") {
+            cl.mode = CommandLine::Mode::Help;
+        } else if (flag == "--version") {
+            cl.mode = CommandLine::Mode::Version;
         } else if (flag == "--check-scenes") {
             cl.mode = CommandLine::Mode::CheckScenes;
         } else if (flag == "--format-scenes") {

@@ -10,7 +10,7 @@ namespace app {
 
 /// What the command line asks for. Parsing never exits; the caller prints the usage on error.
 struct CommandLine {
-    enum class Mode { Play, CheckScenes, FormatScenes, Save };
+    enum class Mode { Play, CheckScenes, FormatScenes, Save, Help, Version };
     Mode mode = Mode::Play;
     bool headless = false;
     bool offscreen = false;
@@ -42,7 +42,9 @@ struct CommandLine {
 /// Parses argv[1..]; an error message on bad input.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
 
-/// The usage text printed for bad flags.
+/// The usage text: printed by `--help`, and after the error for bad flags. The manual page is made
+/// from it: the lines up to "options:" are the synopsis, each option line after it is the option, two
+/// or more spaces, and what it does.
 const char* Usage();
 
 } // namespace app

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
+#include "ContentFolders.h"
 #include "Display.h"
+#include "Version.h"
 #include "engine/core/Screen.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/Files.h"
@@ -50,8 +52,6 @@ void KeepHeap() {
 std::vector<std::string> CheckStartingContent(engine::Runtime& runtime,
                                               const std::filesystem::path& content) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(content, ec))
-        return {content.string() + ": there is no content folder here"};
     std::vector<std::string> errors;
     const std::filesystem::path settings = content / "settings.json";
     if (std::string error;
@@ -66,11 +66,18 @@ std::vector<std::string> CheckStartingContent(engine::Runtime& runtime,
     return errors;
 }
 
-int CheckScenes(const std::filesystem::path& content) {
+int CheckScenes(const app::ContentFolders& folders) {
+    const std::filesystem::path& content = folders.content;
+    // A folder that cannot be read would only give a cascade of lines, each about a file that
+    // merely could not be opened.
+    if (const auto problem = app::UnreadableContent(content)) {
+        engine::io::LogError(*problem);
+        return 1;
+    }
     engine::RuntimeConfig config;
     config.contentDir = content;
     config.dataDir = std::filesystem::temp_directory_path();
-    config.bakedDir = VELMORA_BAKED_DIR;
+    config.bakedDir = folders.baked;
     game::InstallGameServices(config);
     engine::Runtime runtime(config);
     game::RegisterGameTypes();
@@ -128,7 +135,8 @@ std::string UnknownSetting(const std::vector<std::pair<std::string, std::string>
     return {};
 }
 
-int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
+int Play(const app::CommandLine& cl, const app::ContentFolders& folders) {
+    const std::filesystem::path& content = folders.content;
     if (cl.logFile) {
         std::string error;
         if (!engine::io::OpenLogFile(*cl.logFile, &error)) {
@@ -137,11 +145,17 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             return 2;
         }
     }
+    // Before the data folder is touched: a game that cannot start leaves no trace there.
+    if (const auto problem = app::UnreadableContent(content)) {
+        engine::io::LogError(*problem);
+        engine::io::CloseLogFile();
+        return 1;
+    }
     engine::RuntimeConfig config;
     config.contentDir = content;
     config.dataDir = engine::io::ResolveDataFolder(
         cl.dataDir ? std::optional<std::filesystem::path>(*cl.dataDir) : std::nullopt);
-    config.bakedDir = VELMORA_BAKED_DIR;
+    config.bakedDir = folders.baked;
     config.prefs = cl.prefs;
     config.settings = cl.settings;
     config.deterministic = cl.headless;
@@ -290,22 +304,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora: %s\n%s", error.c_str(), app::Usage());
         return 2;
     }
+    if (cl->mode == app::CommandLine::Mode::Help) {
+        std::fputs(app::Usage(), stdout);
+        return 0;
+    }
+    if (cl->mode == app::CommandLine::Mode::Version) {
+        std::printf("velmora %s%s%s%s\n", app::k_Version, *app::k_Commit ? " (commit " : "", app::k_Commit,
+                    *app::k_Commit ? ")" : "");
+        return 0;
+    }
     if (cl->mode == app::CommandLine::Mode::Save)
         return game::RunSaveCommand(cl->saveArgs, std::cout, std::cerr);
 
-    const std::filesystem::path content =
-        cl->contentDir ? std::filesystem::path(*cl->contentDir) : std::filesystem::path(VELMORA_CONTENT_DIR);
+    const auto folders = app::FindContentFolders(
+        app::RunningBinary(argv[0]),
+        cl->contentDir ? std::optional<std::filesystem::path>(*cl->contentDir) : std::nullopt, error);
+    if (!folders) {
+        engine::io::LogError(error);
+        return 1;
+    }
     if (cl->mode == app::CommandLine::Mode::CheckScenes)
-        return CheckScenes(content);
+        return CheckScenes(*folders);
     if (cl->mode == app::CommandLine::Mode::FormatScenes)
-        return FormatScenes(content, cl->checkOnly);
+        return FormatScenes(folders->content, cl->checkOnly);
 
-    if (const std::string unknown = UnknownSetting(cl->settings, content); !unknown.empty()) {
+    if (const std::string unknown = UnknownSetting(cl->settings, folders->content); !unknown.empty()) {
         std::fprintf(stderr, "velmora: --set %s: no such setting in %s\n", unknown.c_str(),
-                     (content / "settings.json").c_str());
+                     (folders->content / "settings.json").c_str());
         return 2;
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    return Play(*cl, content);
+    return Play(*cl, *folders);
 }

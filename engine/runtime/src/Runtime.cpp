@@ -108,7 +108,13 @@ bool Runtime::Init() {
     bool ok = true;
     std::string error;
     const auto settingsFile = m_config.contentDir / "settings.json";
-    if (std::filesystem::exists(settingsFile) && !m_settings.LoadFile(settingsFile, &error)) {
+    // A content folder this user may not enter is one error line, not an exception.
+    std::error_code ec;
+    const bool settingsPresent = std::filesystem::exists(settingsFile, ec);
+    if (ec) {
+        io::LogError(settingsFile.string() + ": cannot open: " + ec.message());
+        ok = false;
+    } else if (settingsPresent && !m_settings.LoadFile(settingsFile, &error)) {
         io::LogError(error);
         ok = false;
     }
