@@ -178,7 +178,8 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             if (script && script->Screen())
                 engine::Screen::Set(script->Screen()->width, script->Screen()->height, script->Screen()->dpi);
             else
-                engine::Screen::Set(settings.GetInt("screen.width", 1280), settings.GetInt("screen.height", 720),
+                engine::Screen::Set(settings.GetInt("screen.width", 1280),
+                                    settings.GetInt("screen.height", 720),
                                     static_cast<float>(settings.GetFloat("screen.dpi", 96.0)));
         } else if (ready) {
             app::Display::Options options;
@@ -260,7 +261,8 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
                 }
                 // A replay runs at the frame times it was recorded at, unless told another.
                 if (engine::input::InputScript* replay = runtime.GetInputScript(); replay && !cl.fixedDtGiven)
-                    if (const std::optional<float> recorded = replay->FrameTimeAt(runtime.GetClock().UnscaledTime()))
+                    if (const std::optional<float> recorded =
+                            replay->FrameTimeAt(runtime.GetClock().UnscaledTime()))
                         dt = *recorded;
                 runtime.Frame(dt);
                 elapsed += dt;
@@ -269,7 +271,8 @@ int Play(const app::CommandLine& cl, const std::filesystem::path& content) {
             if (display && display->FailedScreenshots() > 0)
                 status = 1;
             if (recorder && cl.recordFile) {
-                if (std::string error; recorder->Write(*cl.recordFile, runtime.GetClock().UnscaledTime(), &error)) {
+                if (std::string error;
+                    recorder->Write(*cl.recordFile, runtime.GetClock().UnscaledTime(), &error)) {
                     engine::io::LogInfo("Replay written: " + *cl.recordFile);
                 } else {
                     engine::io::LogError("The replay " + *cl.recordFile + " could not be written: " + error);

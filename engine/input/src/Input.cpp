@@ -137,8 +137,8 @@ std::optional<PadButton> PadButtonFromSdl(Uint8 button) {
     }
 }
 
-constexpr std::array<std::string_view, Input::k_MouseButtonCount> k_MouseButtonNames = {"Left", "Right", "Middle",
-                                                                                       "Back", "Forward"};
+constexpr std::array<std::string_view, Input::k_MouseButtonCount> k_MouseButtonNames = {
+    "Left", "Right", "Middle", "Back", "Forward"};
 
 // A stick resting near its centre is not the player choosing the pad.
 constexpr float k_PadActivity = 0.5f;

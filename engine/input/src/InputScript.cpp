@@ -22,8 +22,8 @@ constexpr double k_MaxCoordinate = 1e6;
 constexpr double k_TimeSlack = 1e-6;
 
 constexpr std::array<std::string_view, 14> k_Kinds = {
-    "key", "axis", "button", "tap", "touch", "quit", "pad", "padAxis", "padConnected", "mouse", "mouseButton",
-    "wheel", "focus", "dt"};
+    "key",     "axis",         "button", "tap",         "touch", "quit",  "pad",
+    "padAxis", "padConnected", "mouse",  "mouseButton", "wheel", "focus", "dt"};
 
 /// Members allowed besides "t" for each kind, in the order of `k_Kinds`.
 const std::array<std::vector<std::string_view>, 14> k_KindMembers = {{
@@ -381,8 +381,7 @@ struct InputScript::Parser {
             }
             const std::optional<int> button = MouseButtonFromName(*name);
             if (!button) {
-                error = "unknown mouse button " + Quoted(*name) +
-                        " (Left, Right, Middle, Back or Forward)";
+                error = "unknown mouse button " + Quoted(*name) + " (Left, Right, Middle, Back or Forward)";
                 return std::nullopt;
             }
             const auto down = boolean("down");
@@ -463,8 +462,8 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
                 errors.push_back(prefix + "'screen' must be [width, height, dpi]: sides from 1 to " +
                                  std::to_string(k_MaxScreenSide) + " pixels and a positive dpi");
             } else {
-                script.m_screen = ScreenSize{static_cast<int>(width), static_cast<int>(height),
-                                             static_cast<float>(*dpi)};
+                script.m_screen =
+                    ScreenSize{static_cast<int>(width), static_cast<int>(height), static_cast<float>(*dpi)};
             }
         } else if (it.key() != "events") {
             errors.push_back(prefix + "unknown member " + Quoted(it.key()));

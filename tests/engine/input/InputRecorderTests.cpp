@@ -40,8 +40,8 @@ std::string State(const Input& in, const TouchControls& controls) {
     for (std::size_t a = 0; a < k_PadAxisCount; ++a)
         s << ' ' << in.GetPadAxis(static_cast<PadAxis>(a));
     s << " focus " << in.HasFocus() << in.FocusChanged() << " device " << static_cast<int>(in.LastDevice());
-    for (std::string_view axis : {TouchControls::k_Horizontal, TouchControls::k_Vertical, TouchControls::k_MouseX,
-                                  TouchControls::k_MouseY})
+    for (std::string_view axis : {TouchControls::k_Horizontal, TouchControls::k_Vertical,
+                                  TouchControls::k_MouseX, TouchControls::k_MouseY})
         s << ' ' << axis << '=' << controls.GetAxis(axis);
     for (std::string_view button :
          {TouchControls::k_Jump, TouchControls::k_Run, TouchControls::k_E, TouchControls::k_Pointer0})
@@ -213,7 +213,7 @@ TEST_F(InputRecorderTest, OnlyTheInputStepIsWrittenDown) {
     controls.SetAxis("NoSuchAxis", 1.0f);
     input.SetRecorder(nullptr);
     controls.SetRecorder(nullptr);
-    input.InjectKey(Key::Q, true); // the game's own code, after the input step
+    input.InjectKey(Key::Q, true);        // the game's own code, after the input step
     EXPECT_EQ(recorder.EventCount(), 2u); // the frame time and E
     const std::string script = recorder.Script(0.02);
     EXPECT_NE(script.find("\"key\": \"E\""), std::string::npos) << script;
@@ -222,8 +222,8 @@ TEST_F(InputRecorderTest, OnlyTheInputStepIsWrittenDown) {
 
 TEST_F(InputRecorderTest, FrameTimesHoldFromTheirStartOnExactly) {
     std::vector<std::string> errors;
-    auto script = InputScript::Parse(R"({"events":[{"t":0.5,"dt":0.01},{"t":1,"dt":0.02},{"t":1,"quit":true}]})",
-                                     "s.json", errors);
+    auto script = InputScript::Parse(
+        R"({"events":[{"t":0.5,"dt":0.01},{"t":1,"dt":0.02},{"t":1,"quit":true}]})", "s.json", errors);
     ASSERT_TRUE(script);
     EXPECT_TRUE(script->HasFrameTimes());
     EXPECT_EQ(script->EventCount(), 1u) << "frame times are not input events";
@@ -239,8 +239,8 @@ TEST_F(InputRecorderTest, AReplayTooLargeToPlayBackIsNotWritten) {
     recorder.BeginFrame(0.0, 0.02f, 0.02);
     for (int i = 0; i < 500000; ++i)
         recorder.OnKey(Key::Space, i % 2 == 0);
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("velmora-replay-" + std::to_string(::getpid()) + ".json");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("velmora-replay-" + std::to_string(::getpid()) + ".json");
     std::string error;
     EXPECT_FALSE(recorder.Write(file, 0.02, &error));
     EXPECT_NE(error.find("more than the 16777216 an input script may have"), std::string::npos) << error;

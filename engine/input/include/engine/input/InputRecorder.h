@@ -62,7 +62,20 @@ public:
     std::size_t EventCount() const { return m_events.size(); }
 
 private:
-    enum class Kind { Dt, Key, Mouse, MouseButton, Wheel, Touch, Pad, PadAxis, PadConnected, Focus, Axis, Button };
+    enum class Kind {
+        Dt,
+        Key,
+        Mouse,
+        MouseButton,
+        Wheel,
+        Touch,
+        Pad,
+        PadAxis,
+        PadConnected,
+        Focus,
+        Axis,
+        Button
+    };
     struct Event {
         double time = 0.0;
         Kind kind = Kind::Dt;

@@ -94,6 +94,7 @@ public:
     /// The "content" member; empty when the file has none.
     const std::string& ContentVersion() const { return m_contentVersion; }
     const std::optional<ScreenSize>& Screen() const { return m_screen; }
+
 private:
     struct KeyEvent {
         Key key;
@@ -144,8 +145,8 @@ private:
         float seconds;
     };
     using Action = std::variant<KeyEvent, AxisEvent, ButtonEvent, TapEvent, TouchEvent, QuitEvent,
-                                PadButtonEvent, PadAxisEvent, PadConnectedEvent, MouseEvent,
-                                MouseButtonEvent, WheelEvent, FocusEvent, FrameTimeEvent>;
+                                PadButtonEvent, PadAxisEvent, PadConnectedEvent, MouseEvent, MouseButtonEvent,
+                                WheelEvent, FocusEvent, FrameTimeEvent>;
     struct Event {
         double time;
         Action action;
