@@ -458,9 +458,9 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
             const std::int64_t height = shape ? screen[1].get<std::int64_t>() : 0;
             const std::optional<double> dpi = shape ? Number(screen[2]) : std::nullopt;
             if (width < 1 || width > k_MaxScreenSide || height < 1 || height > k_MaxScreenSide || !dpi ||
-                *dpi <= 0.0 || *dpi > k_MaxDpi) {
+                *dpi < 0.0 || *dpi > k_MaxDpi) {
                 errors.push_back(prefix + "'screen' must be [width, height, dpi]: sides from 1 to " +
-                                 std::to_string(k_MaxScreenSide) + " pixels and a positive dpi");
+                                 std::to_string(k_MaxScreenSide) + " pixels and a dpi of 0 (unknown) or more");
             } else {
                 script.m_screen =
                     ScreenSize{static_cast<int>(width), static_cast<int>(height), static_cast<float>(*dpi)};
