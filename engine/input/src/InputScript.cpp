@@ -460,7 +460,8 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
             if (width < 1 || width > k_MaxScreenSide || height < 1 || height > k_MaxScreenSide || !dpi ||
                 *dpi < 0.0 || *dpi > k_MaxDpi) {
                 errors.push_back(prefix + "'screen' must be [width, height, dpi]: sides from 1 to " +
-                                 std::to_string(k_MaxScreenSide) + " pixels and a dpi of 0 (unknown) or more");
+                                 std::to_string(k_MaxScreenSide) +
+                                 " pixels and a dpi of 0 (unknown) or more");
             } else {
                 script.m_screen =
                     ScreenSize{static_cast<int>(width), static_cast<int>(height), static_cast<float>(*dpi)};

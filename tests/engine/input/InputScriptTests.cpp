@@ -53,12 +53,12 @@ TEST(InputScriptParse, EachProblemIsOneLineNamingFileAndEvent) {
         {R"({"events":[{"t":1,"dt":0.02,"key":"E"}]})",
          "event 0: has both 'key' and 'dt'; an event does one thing"},
         {R"({"content":7,"events":[]})", "'content' must be a content version (a short string)"},
-        {R"({"screen":[0,600,96],"events":[]})",
-         "'screen' must be [width, height, dpi]: sides from 1 to 16384 pixels and a dpi of 0 (unknown) or more"},
-        {R"({"screen":[800,600],"events":[]})",
-         "'screen' must be [width, height, dpi]: sides from 1 to 16384 pixels and a dpi of 0 (unknown) or more"},
-        {R"({"screen":[800,600,-1],"events":[]})",
-         "'screen' must be [width, height, dpi]: sides from 1 to 16384 pixels and a dpi of 0 (unknown) or more"},
+        {R"({"screen":[0,600,96],"events":[]})", "'screen' must be [width, height, dpi]: sides from 1 to "
+                                                 "16384 pixels and a dpi of 0 (unknown) or more"},
+        {R"({"screen":[800,600],"events":[]})", "'screen' must be [width, height, dpi]: sides from 1 to "
+                                                "16384 pixels and a dpi of 0 (unknown) or more"},
+        {R"({"screen":[800,600,-1],"events":[]})", "'screen' must be [width, height, dpi]: sides from 1 to "
+                                                   "16384 pixels and a dpi of 0 (unknown) or more"},
         {R"({"events":[{"t":1,"pad":"Z","down":true}]})", "event 0: unknown pad button 'Z'"},
         {R"({"events":[{"t":1,"padAxis":"LeftX","value":2}]})",
          "event 0: 'value' of a pad axis must be within -1..1"},

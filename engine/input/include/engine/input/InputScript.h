@@ -54,7 +54,8 @@ using WidgetLocator = std::function<std::optional<glm::vec2>(const std::string& 
 ///    one; `FrameTimeAt` reads them. Here `t` is the unscaled time at the frame's start.
 /// Besides "events" the file may have "content" (a string: the content version it was recorded
 /// with, see `io::ContentVersion`) and "screen" ([width, height, dpi]: the screen its positions are
-/// pixels of; a dpi of 0 is a display that did not say). Anything else is an error. `InputRecorder` writes this format.
+/// pixels of; a dpi of 0 is a display that did not say). Anything else is an error.
+/// `InputRecorder` writes this format.
 class InputScript {
 public:
     /// The largest file `Load` reads.
