@@ -42,7 +42,9 @@ const char* Usage() {
            "  --fullscreen          fill the screen\n"
            "  --screenshot T:PATH   write a PNG of the frame at game time T (repeatable)\n"
            "  --screenshot-unscaled T:PATH  the same at T seconds of unscaled time\n"
-           "  --input FILE          replay timed input from FILE\n"
+           "  --input FILE          replay timed input from FILE (at its recorded frame times)\n"
+           "  --record FILE         write everything this run's player did to FILE, as an input script\n"
+           "  --digest              print one hash of the world state at the end of the run\n"
            "  --autopilot           let the bot play the running mission\n"
            "  --scene NAME          start in scene NAME instead of the first scene of the build\n"
            "  --seconds T           quit after T seconds of game time\n"
@@ -122,6 +124,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.mode = CommandLine::Mode::Help;
         } else if (flag == "--version") {
             cl.mode = CommandLine::Mode::Version;
+        } else if (flag == "--record") {
+            if (!value(v))
+                return std::nullopt;
+            cl.recordFile = v;
+        } else if (flag == "--digest") {
+            cl.digest = true;
         } else if (flag == "--check-scenes") {
             cl.mode = CommandLine::Mode::CheckScenes;
         } else if (flag == "--format-scenes") {
@@ -161,6 +169,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.fixedDt = step;
+            cl.fixedDtGiven = true;
         } else if (flag == "--data-dir") {
             if (!value(v))
                 return std::nullopt;

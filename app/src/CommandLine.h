@@ -20,6 +20,10 @@ struct CommandLine {
     /// `--window` or `--fullscreen` was given: it wins over the stored display options.
     bool windowGiven = false;
     std::optional<std::string> inputFile;
+    /// `--record FILE`: write the run's input, as a script that replays it, to FILE at the end.
+    std::optional<std::string> recordFile;
+    /// `--digest`: print the run digest line at the end.
+    bool digest = false;
     bool autopilot = false;
     bool checkOnly = false; ///< `--format-scenes --check`: report, do not rewrite
     /// `--screenshot T:PATH`: game time in seconds and the PNG to write.
@@ -31,6 +35,8 @@ struct CommandLine {
     std::optional<double> seconds;
     std::optional<int64_t> frames;
     float fixedDt = 1.0f / 60.0f;
+    /// `--fixed-dt` was given: it wins over the frame times an input script recorded.
+    bool fixedDtGiven = false;
     std::optional<std::string> dataDir;
     std::optional<std::string> contentDir;
     std::optional<std::string> logFile;

@@ -12,6 +12,18 @@
 
 namespace app {
 
+namespace {
+
+/// Local date and time for the names of the files the player saves: "20240131-154502".
+std::string Stamp() {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    return stamp;
+}
+
+} // namespace
+
 std::unique_ptr<Display> Display::Open(const Options& options) {
     std::unique_ptr<Display> display(new Display());
     std::string error;
@@ -122,6 +134,10 @@ void Display::Present(engine::Runtime& runtime) {
         m_screenshotWanted = false;
         TakeScreenshotNow();
     }
+    if (m_replayWanted) {
+        m_replayWanted = false;
+        SaveReplayNow(runtime);
+    }
     m_window->Swap();
     m_frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     Pace();
@@ -156,6 +172,8 @@ bool Display::HandleShortcut(const SDL_Event& event) {
     }
     if (code == SDL_SCANCODE_F12)
         m_screenshotWanted = true;
+    if (code == SDL_SCANCODE_F8)
+        m_replayWanted = m_recorder != nullptr;
     return false;
 }
 
@@ -169,6 +187,26 @@ void Display::ApplyDisplay(const engine::DisplaySettings& settings) {
     m_renderer->SetRenderScale(settings.renderScale);
 }
 
+void Display::SaveReplayNow(engine::Runtime& runtime) {
+    const std::filesystem::path folder = m_dataDir / "replays";
+    std::string error;
+    if (!engine::io::EnsureFolder(folder, &error)) {
+        engine::io::LogError("Replay not saved: the folder " + folder.string() + " cannot be made: " + error);
+        m_ui.ShowMessage("Replay not saved: " + error);
+        return;
+    }
+    std::filesystem::path path = folder / ("velmora-" + Stamp() + ".json");
+    for (int n = 2; std::filesystem::exists(path); ++n)
+        path = folder / ("velmora-" + Stamp() + "-" + std::to_string(n) + ".json");
+    if (m_recorder->Write(path, runtime.GetClock().UnscaledTime(), &error)) {
+        engine::io::LogInfo("Replay saved: " + path.string());
+        m_ui.ShowMessage("Replay saved: " + path.string());
+    } else {
+        engine::io::LogError("Replay " + path.string() + " could not be written: " + error);
+        m_ui.ShowMessage("Replay not saved: " + error);
+    }
+}
+
 void Display::TakeScreenshotNow() {
     const std::filesystem::path folder = m_dataDir / "screenshots";
     std::string error;
@@ -178,12 +216,9 @@ void Display::TakeScreenshotNow() {
         m_ui.ShowMessage("Screenshot not saved: " + error);
         return;
     }
-    const std::time_t now = std::time(nullptr);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-    std::filesystem::path path = folder / (std::string("velmora-") + stamp + ".png");
+    std::filesystem::path path = folder / ("velmora-" + Stamp() + ".png");
     for (int n = 2; std::filesystem::exists(path); ++n)
-        path = folder / (std::string("velmora-") + stamp + "-" + std::to_string(n) + ".png");
+        path = folder / ("velmora-" + Stamp() + "-" + std::to_string(n) + ".png");
     if (engine::render::Renderer::WritePng(path, m_renderer->ReadPixels(), &error)) {
         engine::io::LogInfo("Screenshot saved: " + path.string());
         m_ui.ShowMessage("Screenshot saved: " + path.string());

@@ -38,6 +38,8 @@ public:
 
     /// Makes the runtime feed its input from the window and draw through this display.
     void Attach(engine::Runtime& runtime);
+    /// What the replay key writes to `replays/` in the data folder; none: the key does nothing.
+    void SetRecorder(const engine::input::InputRecorder* recorder) { m_recorder = recorder; }
     /// Screenshots that could not be written (each logged).
     int FailedScreenshots() const { return m_failedShots; }
     /// The 3-D scene's draw calls and triangles in the last frame.
@@ -52,10 +54,11 @@ private:
     void Present(engine::Runtime& runtime);
     void WaitForPreviousFrame();
     void UpdateScreen();
-    /// F11, Alt+Enter and F12; true when the event is used up (not for the game to see).
+    /// F8, F11, Alt+Enter and F12; true when the event is used up (not for the game to see).
     bool HandleShortcut(const SDL_Event& event);
     void ApplyDisplay(const engine::DisplaySettings& settings);
     void TakeScreenshotNow();
+    void SaveReplayNow(engine::Runtime& runtime);
     void Pace();
 
     std::unique_ptr<engine::render::Window> m_window;
@@ -69,6 +72,8 @@ private:
     bool m_screenSaverOff = false;
     std::filesystem::path m_dataDir;
     bool m_screenshotWanted = false;
+    const engine::input::InputRecorder* m_recorder = nullptr;
+    bool m_replayWanted = false;
     int m_frameCap = 0;
     /// When the last capped frame was presented (SDL performance counter).
     unsigned long long m_lastPresent = 0;

@@ -4,6 +4,7 @@
 #include "Version.h"
 #include "engine/core/Screen.h"
 #include "engine/io/DataFolder.h"
+#include "engine/io/Digest.h"
 #include "engine/io/Files.h"
 #include "engine/io/Log.h"
 #include "engine/io/Settings.h"
@@ -197,11 +198,30 @@ int Play(const app::CommandLine& cl, const app::ContentFolders& folders) {
         // The stored window applies unless the command line chose one; offscreen pictures keep
         // the size they were asked for.
         const bool storedWindow = !cl.windowGiven && !cl.offscreen && !cl.headless;
+        const bool wallClock = !cl.headless && !cl.offscreen;
+        std::optional<engine::input::InputScript> script;
+        if (ready && cl.inputFile) {
+            script = engine::input::InputScript::Load(*cl.inputFile);
+            ready = script.has_value();
+        }
+        // The replay key of a window writes what has been recorded so far, so a window always records.
+        std::string contentVersion;
+        if (script || cl.recordFile || wallClock)
+            contentVersion = engine::io::ContentVersion(content);
+        if (script && !script->ContentVersion().empty() && script->ContentVersion() != contentVersion)
+            engine::io::LogInfo("Input script " + *cl.inputFile + ": recorded with content version " +
+                                script->ContentVersion() + ", this game's content is " + contentVersion +
+                                ": the replay may not play out as it was recorded");
         if (ready && cl.headless) {
-            // No display: the screen the layouts see comes from the settings.
+            // No display: the screen the layouts see is the one a replay was recorded on, else the
+            // settings'.
             const auto& settings = runtime.GetSettings();
-            engine::Screen::Set(settings.GetInt("screen.width", 1280), settings.GetInt("screen.height", 720),
-                                static_cast<float>(settings.GetFloat("screen.dpi", 96.0)));
+            if (script && script->Screen())
+                engine::Screen::Set(script->Screen()->width, script->Screen()->height, script->Screen()->dpi);
+            else
+                engine::Screen::Set(settings.GetInt("screen.width", 1280),
+                                    settings.GetInt("screen.height", 720),
+                                    static_cast<float>(settings.GetFloat("screen.dpi", 96.0)));
         } else if (ready) {
             app::Display::Options options;
             options.window.width = storedWindow ? stored.display.width : cl.windowWidth;
@@ -225,11 +245,16 @@ int Play(const app::CommandLine& cl, const app::ContentFolders& folders) {
             stored.Apply();
         else if (ready)
             stored.ApplyControlsAndSound();
-        if (ready && cl.inputFile) {
-            auto script = engine::input::InputScript::Load(*cl.inputFile);
-            ready = script.has_value();
-            if (script)
-                runtime.SetInputScript(std::move(*script));
+        if (ready && script)
+            runtime.SetInputScript(std::move(*script));
+        std::unique_ptr<engine::input::InputRecorder> recorder;
+        if (ready && (cl.recordFile || wallClock)) {
+            recorder = std::make_unique<engine::input::InputRecorder>();
+            recorder->SetContentVersion(contentVersion);
+            recorder->SetScreen(engine::Screen::Width(), engine::Screen::Height(), engine::Screen::Dpi());
+            runtime.SetInputRecorder(recorder.get());
+            if (display)
+                display->SetRecorder(recorder.get());
         }
         const std::unique_ptr<engine::input::InputDriver> autopilot = game::MakeAutopilot();
         if (ready && cl.autopilot)
@@ -239,7 +264,6 @@ int Play(const app::CommandLine& cl, const app::ContentFolders& folders) {
         } else {
             // Headless and offscreen runs step a fixed frame time as fast as they can, so they
             // are reproducible; a window follows the wall clock.
-            const bool wallClock = !cl.headless && !cl.offscreen;
             using Clock = std::chrono::steady_clock;
             auto last = Clock::now();
             double elapsed = 0.0;
@@ -276,17 +300,33 @@ int Play(const app::CommandLine& cl, const app::ContentFolders& folders) {
                     dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
                     last = now;
                 }
+                // A replay runs at the frame times it was recorded at, unless told another.
+                if (engine::input::InputScript* replay = runtime.GetInputScript(); replay && !cl.fixedDtGiven)
+                    if (const std::optional<float> recorded =
+                            replay->FrameTimeAt(runtime.GetClock().UnscaledTime()))
+                        dt = *recorded;
                 runtime.Frame(dt);
                 elapsed += dt;
                 ++frames;
             }
             if (display && display->FailedScreenshots() > 0)
                 status = 1;
+            if (recorder && cl.recordFile) {
+                if (std::string error;
+                    recorder->Write(*cl.recordFile, runtime.GetClock().UnscaledTime(), &error)) {
+                    engine::io::LogInfo("Replay written: " + *cl.recordFile);
+                } else {
+                    engine::io::LogError("The replay " + *cl.recordFile + " could not be written: " + error);
+                    status = 1;
+                }
+            }
             if (display && !display->ScreenshotsDone()) {
                 engine::io::LogError("The run ended before every screenshot was taken");
                 status = 1;
             }
         }
+        if (cl.digest)
+            engine::io::LogInfo(runtime.DigestLine());
         engine::io::LogInfo(runtime.SummaryLine());
     }
     engine::io::CloseLogFile();

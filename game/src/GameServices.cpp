@@ -1,3 +1,4 @@
+#include "engine/io/Files.h"
 #include "engine/runtime/Runtime.h"
 #include "game/GameTypes.h"
 #include "game/actors/VillagerModel.h"
@@ -5,8 +6,10 @@
 #include "game/ads/AddsCalling.h"
 #include "game/analytics/GoogleAnalytics.h"
 #include "game/autopilot/GameAutopilot.h"
+#include "game/core/DataManager.h"
 #include "game/core/HubServices.h"
 #include "game/missions/Activity.h"
+#include "game/missions/ActivityManager.h"
 #include "game/player/ASMethods.h"
 #include "game/player/DragonModel.h"
 
@@ -27,12 +30,29 @@ public:
     }
 };
 
+/// The save file is read back whole; no save the game writes comes near this.
+constexpr std::size_t k_MaxDigestedSave = 64u << 20;
+
+/// The game's part of the run digest: the save file as it stands on disk, the activity that runs
+/// (its path and whether it is on) and the run's mission counts.
+void AddGameState(engine::io::Digest& digest) {
+    digest.AddString(engine::io::ReadFile(SaveLoadData::FilePath(), k_MaxDigestedSave).value_or(""));
+    const ActivityManager* manager = ActivityManager::Instance();
+    const Activity* current = manager ? manager->currentActivity.Get() : nullptr;
+    digest.AddString(current ? current->GetGameObject().GetTransform().Path() : "");
+    digest.AddValue(current != nullptr && current->IsActiveAndEnabled());
+    const engine::RunStats& stats = engine::RunStats::Current();
+    digest.AddValue(stats.Get(k_MissionsCompleted));
+    digest.AddValue(stats.Get(k_MissionsFailed));
+}
+
 } // namespace
 
 void InstallGameServices(engine::RuntimeConfig& config) {
     static GameHubServices services;
     HubServices::Install(&services);
     engine::Runtime::SetSummaryHook(&MissionSummary);
+    engine::Runtime::SetDigestHook(&AddGameState);
     config.adNetworks = AdNetworks();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Screen.h"
+#include "engine/input/InputRecorder.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -136,6 +137,9 @@ std::optional<PadButton> PadButtonFromSdl(Uint8 button) {
     }
 }
 
+constexpr std::array<std::string_view, Input::k_MouseButtonCount> k_MouseButtonNames = {
+    "Left", "Right", "Middle", "Back", "Forward"};
+
 // A stick resting near its centre is not the player choosing the pad.
 constexpr float k_PadActivity = 0.5f;
 
@@ -155,7 +159,30 @@ std::optional<PadAxis> PadAxisFromName(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view PadButtonName(PadButton button) {
+    return k_PadButtonNames[static_cast<std::size_t>(button)];
+}
+
+std::string_view PadAxisName(PadAxis axis) {
+    return k_PadAxisNames[static_cast<std::size_t>(axis)];
+}
+
+std::optional<int> MouseButtonFromName(std::string_view name) {
+    for (std::size_t i = 0; i < k_MouseButtonNames.size(); ++i)
+        if (k_MouseButtonNames[i] == name)
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::string_view MouseButtonName(int button) {
+    if (button < 0 || button >= Input::k_MouseButtonCount)
+        return {};
+    return k_MouseButtonNames[static_cast<std::size_t>(button)];
+}
+
 void Input::InjectPadButton(PadButton button, bool down) {
+    if (m_recorder)
+        m_recorder->OnPadButton(button, down);
     Press(m_padButtons[static_cast<std::size_t>(button)], down);
     if (down)
         m_lastDevice = InputDevice::Gamepad;
@@ -166,12 +193,16 @@ void Input::InjectPadAxis(PadAxis axis, float value) {
         value = 0.0f;
     const bool trigger = axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger;
     value = std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
+    if (m_recorder)
+        m_recorder->OnPadAxis(axis, value);
     m_padAxes[static_cast<std::size_t>(axis)] = value;
     if (std::abs(value) > k_PadActivity)
         m_lastDevice = InputDevice::Gamepad;
 }
 
 void Input::InjectPadConnected(bool connected) {
+    if (m_recorder)
+        m_recorder->OnPadConnected(connected);
     if (connected) {
         ++m_padCount;
         return;
@@ -312,12 +343,16 @@ void Input::BeginFrame() {
 }
 
 void Input::InjectKey(Key key, bool down) {
+    if (m_recorder)
+        m_recorder->OnKey(key, down);
     Press(m_keys[Index(key)], down);
     if (down)
         m_lastDevice = InputDevice::KeyboardMouse;
 }
 
 void Input::InjectMouseMove(glm::vec2 position) {
+    if (m_recorder)
+        m_recorder->OnMouseMove(position);
     MoveMouse(position);
     if (TouchRecord* mouseTouch = LiveTouch(0, true)) {
         MoveTouch(*mouseTouch, position);
@@ -325,10 +360,14 @@ void Input::InjectMouseMove(glm::vec2 position) {
 }
 
 void Input::InjectMouseButton(int button, bool down) {
+    if (m_recorder && button >= 0 && button < k_MouseButtonCount)
+        m_recorder->OnMouseButton(button, down);
     PressMouse(button, down, true);
 }
 
 void Input::InjectMouseWheel(glm::vec2 delta) {
+    if (m_recorder)
+        m_recorder->OnWheel(delta);
     m_mouseWheel += delta;
 }
 
@@ -426,6 +465,8 @@ void Input::EndTouch(TouchRecord& record, glm::vec2 position, TouchPhase phase) 
 }
 
 void Input::InjectTouch(int fingerId, glm::vec2 position, TouchPhase phase) {
+    if (m_recorder && phase != TouchPhase::Stationary)
+        m_recorder->OnTouch(fingerId, position, phase);
     TouchRecord* record = LiveTouch(fingerId, false);
     switch (phase) {
     case TouchPhase::Began:
@@ -453,6 +494,8 @@ void Input::InjectTouch(int fingerId, glm::vec2 position, TouchPhase phase) {
 }
 
 void Input::InjectFocus(bool focused) {
+    if (m_recorder)
+        m_recorder->OnFocus(focused);
     if (focused == m_focused)
         return;
     m_focused = focused;
@@ -567,7 +610,10 @@ void Input::HandleEvent(const SDL_Event& event) {
         } else {
             MoveMouse(position);
         }
-        PressMouse(ButtonFromSdl(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, real);
+        if (real)
+            InjectMouseButton(ButtonFromSdl(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+        else
+            PressMouse(ButtonFromSdl(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, false);
         break;
     }
     case SDL_MOUSEWHEEL:

@@ -15,16 +15,18 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::size_t k_MaxScriptBytes = 16u * 1024u * 1024u;
 constexpr int k_MaxFingerId = 99;
+/// Positions and wheel turns beyond this are no screen's: kept finite as floats.
+constexpr double k_MaxCoordinate = 1e6;
 /// Frame times are summed in floating point, so an event at 0.5 s must not wait a frame for 0.49999.
 constexpr double k_TimeSlack = 1e-6;
 
-constexpr std::array<std::string_view, 8> k_Kinds = {"key",   "axis", "button", "tap",
-                                                     "touch", "quit", "pad",    "padAxis"};
+constexpr std::array<std::string_view, 14> k_Kinds = {
+    "key",     "axis",         "button", "tap",         "touch", "quit",  "pad",
+    "padAxis", "padConnected", "mouse",  "mouseButton", "wheel", "focus", "dt"};
 
 /// Members allowed besides "t" for each kind, in the order of `k_Kinds`.
-const std::array<std::vector<std::string_view>, 8> k_KindMembers = {{
+const std::array<std::vector<std::string_view>, 14> k_KindMembers = {{
     {"key", "down"},
     {"axis", "value"},
     {"button", "down"},
@@ -33,7 +35,17 @@ const std::array<std::vector<std::string_view>, 8> k_KindMembers = {{
     {"quit"},
     {"pad", "down"},
     {"padAxis", "value"},
+    {"padConnected"},
+    {"mouse"},
+    {"mouseButton", "down"},
+    {"wheel"},
+    {"focus"},
+    {"dt"},
 }};
+
+/// Widest window and largest dpi a "screen" member may name.
+constexpr int k_MaxScreenSide = 16384;
+constexpr double k_MaxDpi = 10000.0;
 
 /// Where the key scan is inside the document, to find members given twice (which the JSON library
 /// would otherwise quietly resolve to the last one).
@@ -173,7 +185,7 @@ struct InputScript::Parser {
         }
         if (!kind) {
             error = "says nothing to do: it needs one of 'key', 'axis', 'button', 'tap', 'touch', 'quit', "
-                    "'pad', 'padAxis'";
+                    "'pad', 'padAxis', 'padConnected', 'mouse', 'mouseButton', 'wheel', 'focus', 'dt'";
             return std::nullopt;
         }
         for (auto it = spec.begin(); it != spec.end(); ++it) {
@@ -211,6 +223,21 @@ struct InputScript::Parser {
                 error = Quoted(member) + " must be a number";
             }
             return value;
+        };
+        const auto pair = [&](std::string_view member) -> std::optional<glm::vec2> {
+            const Json& value = spec[std::string(member)];
+            glm::vec2 result(0.0f);
+            bool valid = value.is_array() && value.size() == 2;
+            for (std::size_t i = 0; valid && i < 2; ++i) {
+                const std::optional<double> coordinate = Number(value[i]);
+                valid = coordinate && std::abs(*coordinate) <= k_MaxCoordinate;
+                result[static_cast<glm::length_t>(i)] = valid ? static_cast<float>(*coordinate) : 0.0f;
+            }
+            if (!valid) {
+                error = Quoted(member) + " must be [x, y], two numbers";
+                return std::nullopt;
+            }
+            return result;
         };
 
         switch (*kind) {
@@ -333,6 +360,61 @@ struct InputScript::Parser {
             }
             return PadAxisEvent{*axis, static_cast<float>(*value)};
         }
+        case 8: {
+            const auto connected = boolean("padConnected");
+            if (!connected) {
+                return std::nullopt;
+            }
+            return PadConnectedEvent{*connected};
+        }
+        case 9: {
+            const auto position = pair("mouse");
+            if (!position) {
+                return std::nullopt;
+            }
+            return MouseEvent{*position};
+        }
+        case 10: {
+            const auto name = string("mouseButton");
+            if (!name) {
+                return std::nullopt;
+            }
+            const std::optional<int> button = MouseButtonFromName(*name);
+            if (!button) {
+                error = "unknown mouse button " + Quoted(*name) + " (Left, Right, Middle, Back or Forward)";
+                return std::nullopt;
+            }
+            const auto down = boolean("down");
+            if (!down) {
+                return std::nullopt;
+            }
+            return MouseButtonEvent{*button, *down};
+        }
+        case 11: {
+            const auto delta = pair("wheel");
+            if (!delta) {
+                return std::nullopt;
+            }
+            return WheelEvent{*delta};
+        }
+        case 12: {
+            const auto focused = boolean("focus");
+            if (!focused) {
+                return std::nullopt;
+            }
+            return FocusEvent{*focused};
+        }
+        case 13: {
+            const auto seconds = number("dt");
+            if (!seconds) {
+                return std::nullopt;
+            }
+            if (*seconds < 0.0 || *seconds > 1.0) {
+                error = "'dt' must be seconds from 0 to 1";
+                return std::nullopt;
+            }
+            return FrameTimeEvent{static_cast<float>(*seconds)};
+        }
         default: {
             const Json& quit = spec["quit"];
             if (!quit.is_boolean() || !quit.get<bool>()) {
@@ -360,8 +442,31 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
         errors.push_back(prefix + "the file must be an object with an \"events\" list");
         return std::nullopt;
     }
+    InputScript script;
     for (auto it = document->begin(); it != document->end(); ++it) {
-        if (it.key() != "events") {
+        if (it.key() == "content") {
+            if (!it.value().is_string() || it.value().get<std::string>().size() > 64) {
+                errors.push_back(prefix + "'content' must be a content version (a short string)");
+            } else {
+                script.m_contentVersion = it.value().get<std::string>();
+            }
+        } else if (it.key() == "screen") {
+            const Json& screen = it.value();
+            const bool shape = screen.is_array() && screen.size() == 3 && screen[0].is_number_integer() &&
+                               screen[1].is_number_integer();
+            const std::int64_t width = shape ? screen[0].get<std::int64_t>() : 0;
+            const std::int64_t height = shape ? screen[1].get<std::int64_t>() : 0;
+            const std::optional<double> dpi = shape ? Number(screen[2]) : std::nullopt;
+            if (width < 1 || width > k_MaxScreenSide || height < 1 || height > k_MaxScreenSide || !dpi ||
+                *dpi < 0.0 || *dpi > k_MaxDpi) {
+                errors.push_back(prefix + "'screen' must be [width, height, dpi]: sides from 1 to " +
+                                 std::to_string(k_MaxScreenSide) +
+                                 " pixels and a dpi of 0 (unknown) or more");
+            } else {
+                script.m_screen =
+                    ScreenSize{static_cast<int>(width), static_cast<int>(height), static_cast<float>(*dpi)};
+            }
+        } else if (it.key() != "events") {
             errors.push_back(prefix + "unknown member " + Quoted(it.key()));
         }
     }
@@ -369,7 +474,6 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
         errors.push_back(prefix + "member " + Quoted(*duplicates.root) + " is given twice");
     }
 
-    InputScript script;
     std::optional<double> lastTime;
     const Json& events = (*document)["events"];
     for (std::size_t index = 0; index < events.size(); ++index) {
@@ -401,6 +505,13 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
             errors.push_back(prefix + "event " + std::to_string(index) + ": " + error);
             continue;
         }
+        if (const auto* frameTime = std::get_if<FrameTimeEvent>(&*action)) {
+            script.m_frameTimes.push_back(FrameTime{*time, frameTime->seconds});
+            continue;
+        }
+        if (std::holds_alternative<PadConnectedEvent>(*action)) {
+            script.m_plugsPads = true;
+        }
         script.m_events.push_back(Event{*time, std::move(*action)});
     }
     if (errors.size() != errorsBefore) {
@@ -413,7 +524,7 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& file) 
     std::vector<std::string> errors;
     std::string readError;
     std::optional<InputScript> script;
-    if (const std::optional<std::string> text = io::ReadFile(file, k_MaxScriptBytes, &readError)) {
+    if (const std::optional<std::string> text = io::ReadFile(file, k_MaxBytes, &readError)) {
         script = Parse(*text, file.string(), errors);
     } else {
         errors.push_back("input script " + Quoted(file.string()) + ": " + readError);
@@ -422,6 +533,14 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& file) 
         io::LogError(line);
     }
     return script;
+}
+
+std::optional<float> InputScript::FrameTimeAt(double frameStart) {
+    while (m_nextFrameTime < m_frameTimes.size() && m_frameTimes[m_nextFrameTime].start <= frameStart) {
+        m_frameTime = m_frameTimes[m_nextFrameTime].seconds;
+        ++m_nextFrameTime;
+    }
+    return m_frameTime;
 }
 
 void InputScript::Feed(Input& input, TouchControls& controls, double unscaledTime,
@@ -457,6 +576,17 @@ void InputScript::Apply(const Action& action, Input& input, TouchControls& contr
             script.ConnectPad(input);
             input.InjectPadAxis(e.axis, e.value);
         }
+        void operator()(const PadConnectedEvent& e) const { input.InjectPadConnected(e.connected); }
+        void operator()(const MouseEvent& e) const { input.InjectMouseMove(e.position); }
+        void operator()(const MouseButtonEvent& e) const { input.InjectMouseButton(e.button, e.down); }
+        void operator()(const WheelEvent& e) const { input.InjectMouseWheel(e.delta); }
+        void operator()(const FocusEvent& e) const {
+            // As the window does: a lost focus means the releases of what is held never arrive.
+            if (!e.focused)
+                input.ReleaseAll();
+            input.InjectFocus(e.focused);
+        }
+        void operator()(const FrameTimeEvent&) const {}
         void operator()(const TapEvent& e) const {
             const std::optional<glm::vec2> centre = locate ? locate(e.path) : std::nullopt;
             if (!centre) {

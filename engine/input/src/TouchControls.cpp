@@ -1,6 +1,7 @@
 #include "engine/input/TouchControls.h"
 
 #include "engine/input/Input.h"
+#include "engine/input/InputRecorder.h"
 #include "engine/io/Log.h"
 
 #include <algorithm>
@@ -200,6 +201,9 @@ void TouchControls::SetAxis(std::string_view name, float value) {
     if (*index == k_H || *index == k_V) {
         value = std::clamp(value, -1.0f, 1.0f);
     }
+    if (m_recorder && m_screenAxes[*index] != value) {
+        m_recorder->OnAxis(name, value);
+    }
     m_screenAxes[*index] = value;
 }
 
@@ -209,6 +213,9 @@ void TouchControls::SetButton(std::string_view name, bool down) {
         return;
     }
     Button& button = m_buttons[*index];
+    if (m_recorder && down != button.screenHeld) {
+        m_recorder->OnButton(name, down);
+    }
     if (down && !button.screenHeld) {
         button.screenPressed = true;
     }

@@ -1,5 +1,6 @@
 #include "engine/runtime/Runtime.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Assert.h"
 #include "engine/io/DataFolder.h"
@@ -21,6 +22,7 @@ namespace {
 Runtime* g_runtime = nullptr;
 RunStats* g_stats = nullptr;
 Runtime::SummaryHook g_summaryHook;
+Runtime::DigestHook g_digestHook;
 // Catching up more than this many physics steps in one frame would only make a slow frame slower.
 constexpr int k_MaxPhysicsStepsPerFrame = 8;
 } // namespace
@@ -174,14 +176,21 @@ bool Runtime::Start(const std::string& scene) {
 
 void Runtime::Frame(float unscaledDelta) {
     // Time first: every later step of the frame reads this frame's clock.
+    const double frameStart = m_clock.UnscaledTime();
     m_clock.BeginFrame(unscaledDelta);
 
     // Input: device events, then scripted and bot input, then the widgets (which take the
     // pointers they are hit by), then the virtual axes and buttons that read all of it.
     m_input.BeginFrame();
+    const double now = m_clock.UnscaledTime();
+    // Only what comes from outside the game's code is written down: the game does the rest again.
+    if (m_recorder) {
+        m_recorder->BeginFrame(frameStart, unscaledDelta, now);
+        m_input.SetRecorder(m_recorder);
+        m_controls.SetRecorder(m_recorder);
+    }
     if (m_eventSource)
         m_eventSource(m_input);
-    const double now = m_clock.UnscaledTime();
     if (m_script) {
         m_script->Feed(m_input, m_controls, now,
                        [this](const std::string& path) { return m_ui->LocateWidget(path); });
@@ -190,6 +199,8 @@ void Runtime::Frame(float unscaledDelta) {
     }
     for (input::InputDriver* driver : m_drivers)
         driver->Feed(m_input, m_controls, now);
+    m_input.SetRecorder(nullptr);
+    m_controls.SetRecorder(nullptr);
     m_ui->Update(m_input);
     m_controls.SetFrameTime(unscaledDelta);
     m_controls.Update(m_input);
@@ -286,6 +297,60 @@ void Runtime::DispatchPointerDowns() {
         for (size_t c = 0; target && c < target->ComponentCount(); ++c)
             target->ComponentAt(c).OnPointerDown();
     }
+}
+
+void Runtime::SetDigestHook(DigestHook hook) {
+    g_digestHook = std::move(hook);
+}
+
+namespace {
+
+void AddObject(io::Digest& digest, const GameObject& object) {
+    digest.AddString(object.GetName());
+    digest.AddValue(object.ActiveSelf());
+    const Transform& transform = object.GetTransform();
+    digest.AddValue(transform.LocalPosition());
+    digest.AddValue(transform.LocalRotation());
+    digest.AddValue(transform.LocalScale());
+    object.ForEachComponent<anim::Animator>([&](const anim::Animator* animator) {
+        digest.AddValue(animator->IsEnabled());
+        for (int layer = 0; layer < animator->LayerCount(); ++layer) {
+            for (const anim::AnimatorStateInfo& state :
+                 {animator->GetCurrentAnimatorStateInfo(layer), animator->GetNextAnimatorStateInfo(layer)}) {
+                digest.AddString(state.name);
+                digest.AddValue(state.normalizedTime);
+            }
+            digest.AddValue(animator->GetAnimatorTransitionInfo(layer).normalizedTime);
+        }
+    });
+    digest.AddValue(static_cast<std::uint64_t>(transform.ChildCount()));
+    for (const Transform* child : transform.Children())
+        AddObject(digest, child->GetGameObject());
+}
+
+} // namespace
+
+std::uint64_t Runtime::StateDigest() const {
+    io::Digest digest;
+    for (const auto& scene : m_world->Scenes()) {
+        digest.AddString(scene->Name());
+        digest.AddValue(static_cast<std::uint64_t>(scene->Roots().size()));
+        for (const GameObject* root : scene->Roots())
+            AddObject(digest, *root);
+    }
+    for (const auto& [key, value] : m_prefs->Values()) {
+        digest.AddString(key);
+        digest.AddValue(value);
+    }
+    if (g_digestHook)
+        g_digestHook(digest);
+    return digest.Value();
+}
+
+std::string Runtime::DigestLine() const {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(StateDigest()));
+    return std::string("Run digest: ") + text;
 }
 
 void Runtime::SetSummaryHook(SummaryHook hook) {

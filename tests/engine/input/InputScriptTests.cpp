@@ -39,7 +39,26 @@ TEST(InputScriptParse, EachProblemIsOneLineNamingFileAndEvent) {
         {R"({"events":[{"t":1,"t":2,"quit":true}]})", "event 0: member 't' is given twice"},
         {R"({"events":[{"t":1}]})",
          "event 0: says nothing to do: it needs one of 'key', 'axis', 'button', 'tap', 'touch', 'quit', "
-         "'pad', 'padAxis'"},
+         "'pad', 'padAxis', 'padConnected', 'mouse', 'mouseButton', 'wheel', 'focus', 'dt'"},
+        {R"({"events":[{"t":1,"mouse":[1]}]})", "event 0: 'mouse' must be [x, y], two numbers"},
+        {R"({"events":[{"t":1,"mouse":[1,"2"]}]})", "event 0: 'mouse' must be [x, y], two numbers"},
+        {R"({"events":[{"t":1,"wheel":[0,1e7]}]})", "event 0: 'wheel' must be [x, y], two numbers"},
+        {R"({"events":[{"t":1,"mouseButton":"Fourth","down":true}]})",
+         "event 0: unknown mouse button 'Fourth' (Left, Right, Middle, Back or Forward)"},
+        {R"({"events":[{"t":1,"mouseButton":"Left"}]})", "event 0: a 'mouseButton' event needs 'down'"},
+        {R"({"events":[{"t":1,"focus":1}]})", "event 0: 'focus' must be true or false"},
+        {R"({"events":[{"t":1,"padConnected":"yes"}]})", "event 0: 'padConnected' must be true or false"},
+        {R"({"events":[{"t":1,"dt":1.0001}]})", "event 0: 'dt' must be seconds from 0 to 1"},
+        {R"({"events":[{"t":1,"dt":-0.01}]})", "event 0: 'dt' must be seconds from 0 to 1"},
+        {R"({"events":[{"t":1,"dt":0.02,"key":"E"}]})",
+         "event 0: has both 'key' and 'dt'; an event does one thing"},
+        {R"({"content":7,"events":[]})", "'content' must be a content version (a short string)"},
+        {R"({"screen":[0,600,96],"events":[]})", "'screen' must be [width, height, dpi]: sides from 1 to "
+                                                 "16384 pixels and a dpi of 0 (unknown) or more"},
+        {R"({"screen":[800,600],"events":[]})", "'screen' must be [width, height, dpi]: sides from 1 to "
+                                                "16384 pixels and a dpi of 0 (unknown) or more"},
+        {R"({"screen":[800,600,-1],"events":[]})", "'screen' must be [width, height, dpi]: sides from 1 to "
+                                                   "16384 pixels and a dpi of 0 (unknown) or more"},
         {R"({"events":[{"t":1,"pad":"Z","down":true}]})", "event 0: unknown pad button 'Z'"},
         {R"({"events":[{"t":1,"padAxis":"LeftX","value":2}]})",
          "event 0: 'value' of a pad axis must be within -1..1"},
@@ -107,10 +126,17 @@ TEST(InputScriptParse, AcceptsEveryKindOfEvent) {
         {"t":0.25,"button":"Mouse0","down":false},
         {"t":1,"tap":"Canvas/MainMenu/Play"},
         {"t":1,"touch":3,"phase":"Canceled","x":-5,"y":1e3},
+        {"t":2,"padConnected":true},
+        {"t":2,"mouse":[3.5,-2]},
+        {"t":2,"mouseButton":"Forward","down":true},
+        {"t":2,"wheel":[0,-1]},
+        {"t":2,"focus":false},
+        {"t":2,"dt":0},
+        {"t":2,"dt":1},
         {"t":7,"quit":true}
     ]})");
     ASSERT_TRUE(script);
-    EXPECT_EQ(script->EventCount(), 6u);
+    EXPECT_EQ(script->EventCount(), 11u) << "frame times are kept apart";
     EXPECT_FALSE(script->Finished());
 }
 

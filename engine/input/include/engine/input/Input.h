@@ -30,6 +30,15 @@ inline constexpr std::size_t k_PadAxisCount = static_cast<std::size_t>(PadAxis::
 /// The spelling of the enumerator ("A", "Start", "DpadUp", "LeftX"); nothing for other text.
 std::optional<PadButton> PadButtonFromName(std::string_view name);
 std::optional<PadAxis> PadAxisFromName(std::string_view name);
+/// The spelling `PadButtonFromName` / `PadAxisFromName` reads back.
+std::string_view PadButtonName(PadButton button);
+std::string_view PadAxisName(PadAxis axis);
+/// Mouse buttons by name: "Left" 0, "Right" 1, "Middle" 2, "Back" 3, "Forward" 4 (the numbers
+/// `Input` uses); nothing for other text, and an empty name for other numbers.
+std::optional<int> MouseButtonFromName(std::string_view name);
+std::string_view MouseButtonName(int button);
+
+class InputRecorder;
 
 /// What the player used last: the HUD shows touch controls for touch and key hints otherwise.
 enum class InputDevice { KeyboardMouse, Touch, Gamepad };
@@ -133,6 +142,10 @@ public:
     /// The kind of device of the latest press, touch or pad movement; keyboard and mouse at start.
     InputDevice LastDevice() const { return m_lastDevice; }
 
+    /// Tells `recorder` (null: nobody) of every injection and device event from now on, as the
+    /// matching `InputRecorder` call. The runtime sets it only for the input step of a frame.
+    void SetRecorder(InputRecorder* recorder) { m_recorder = recorder; }
+
     bool GetKey(Key key) const { return m_keys[Index(key)].held; }
     bool GetKeyDown(Key key) const { return m_keys[Index(key)].down; }
     bool GetKeyUp(Key key) const { return m_keys[Index(key)].up; }
@@ -191,6 +204,7 @@ private:
         int fingerId;
     };
     std::vector<FingerMapping> m_fingerIds;
+    InputRecorder* m_recorder = nullptr;
 };
 
 } // namespace engine::input

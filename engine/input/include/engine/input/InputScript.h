@@ -43,10 +43,29 @@ using WidgetLocator = std::function<std::optional<glm::vec2>(const std::string& 
 ///  - "quit" (true): asks the run to end;
 ///  - "pad" (a pad button as `PadButtonFromName` reads it) with "down" (bool), or "padAxis" (a pad
 ///    axis name) with "value" (number within -1..1): a game controller, plugged in by the script's
-///    first such event.
-/// Anything else is an error.
+///    first such event unless the script has "padConnected" events;
+///  - "padConnected" (bool): a pad plugged in or pulled out;
+///  - "mouse" ([x, y], pixels, bottom-left origin): the pointer moved there;
+///  - "mouseButton" ("Left", "Right", "Middle", "Back" or "Forward") with "down" (bool);
+///  - "wheel" ([x, y], notches; y > 0 away from the user);
+///  - "focus" (bool): the window gained or lost the input focus (losing it releases everything held);
+///  - "dt" (seconds from 0 to 1): the frame time of the frame that begins at `t` and of every later
+///    one until the next "dt". A replay runs at these frame times unless the command line chooses
+///    one; `FrameTimeAt` reads them. Here `t` is the unscaled time at the frame's start.
+/// Besides "events" the file may have "content" (a string: the content version it was recorded
+/// with, see `io::ContentVersion`) and "screen" ([width, height, dpi]: the screen its positions are
+/// pixels of; a dpi of 0 is a display that did not say). Anything else is an error.
+/// `InputRecorder` writes this format.
 class InputScript {
 public:
+    /// The largest file `Load` reads.
+    static constexpr std::size_t k_MaxBytes = 16u * 1024u * 1024u;
+    struct ScreenSize {
+        int width;
+        int height;
+        float dpi;
+    };
+
     /// Reads and parses `file`. Each problem is logged as one error line naming the file (and the event's
     /// index in "events", counting from 0, when it concerns an event); nothing is returned if there was any.
     static std::optional<InputScript> Load(const std::filesystem::path& file);
@@ -66,6 +85,16 @@ public:
     /// A "quit" event has been applied.
     bool QuitRequested() const { return m_quit; }
     std::size_t EventCount() const { return m_events.size(); }
+
+    /// The recorded frame time of the frame that begins at unscaled time `frameStart`: that of the
+    /// last "dt" event at or before it (no slack: a replay at the recorded frame times reaches the
+    /// recorded start times exactly), or nothing before the first one and in a script without any.
+    /// Calls must come with `frameStart` never decreasing.
+    std::optional<float> FrameTimeAt(double frameStart);
+    bool HasFrameTimes() const { return !m_frameTimes.empty(); }
+    /// The "content" member; empty when the file has none.
+    const std::string& ContentVersion() const { return m_contentVersion; }
+    const std::optional<ScreenSize>& Screen() const { return m_screen; }
 
 private:
     struct KeyEvent {
@@ -97,8 +126,28 @@ private:
         PadAxis axis;
         float value;
     };
+    struct PadConnectedEvent {
+        bool connected;
+    };
+    struct MouseEvent {
+        glm::vec2 position;
+    };
+    struct MouseButtonEvent {
+        int button;
+        bool down;
+    };
+    struct WheelEvent {
+        glm::vec2 delta;
+    };
+    struct FocusEvent {
+        bool focused;
+    };
+    struct FrameTimeEvent {
+        float seconds;
+    };
     using Action = std::variant<KeyEvent, AxisEvent, ButtonEvent, TapEvent, TouchEvent, QuitEvent,
-                                PadButtonEvent, PadAxisEvent>;
+                                PadButtonEvent, PadAxisEvent, PadConnectedEvent, MouseEvent, MouseButtonEvent,
+                                WheelEvent, FocusEvent, FrameTimeEvent>;
     struct Event {
         double time;
         Action action;
@@ -110,7 +159,7 @@ private:
     struct Parser;
 
     void ConnectPad(Input& input) {
-        if (!m_padConnected)
+        if (!m_padConnected && !m_plugsPads)
             input.InjectPadConnected(true);
         m_padConnected = true;
     }
@@ -121,6 +170,17 @@ private:
     std::vector<PendingTap> m_tapsToEnd;
     bool m_quit = false;
     bool m_padConnected = false;
+    /// The script has "padConnected" events: it plugs its pads in itself.
+    bool m_plugsPads = false;
+    struct FrameTime {
+        double start;
+        float seconds;
+    };
+    std::vector<FrameTime> m_frameTimes;
+    std::size_t m_nextFrameTime = 0;
+    std::optional<float> m_frameTime;
+    std::string m_contentVersion;
+    std::optional<ScreenSize> m_screen;
 };
 
 } // namespace engine::input

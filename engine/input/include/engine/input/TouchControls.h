@@ -12,6 +12,7 @@
 namespace engine::input {
 
 class Input;
+class InputRecorder;
 
 /// The player's actions that keys are bound to, one key each.
 enum class Action { MoveForward, MoveBack, MoveLeft, MoveRight, Jump, Run, Fly };
@@ -107,6 +108,10 @@ public:
     /// The on-screen state of a button; it stays until written again.
     void SetButton(std::string_view name, bool down);
 
+    /// Tells `recorder` (null: nobody) of every `SetAxis` and `SetButton` that changes a value.
+    /// The runtime sets it only for the input step of a frame.
+    void SetRecorder(InputRecorder* recorder) { m_recorder = recorder; }
+
     void SetRigEnabled(bool enabled) { m_rigEnabled = enabled; }
     /// Whether the on-screen stick, pads and buttons are drawn and take pointers (on a desktop with
     /// keyboard and mouse they are hidden). The rig itself, keyboard, mouse and pad included, goes on.
@@ -162,6 +167,7 @@ private:
     std::array<float, k_AxisCount> m_screenAxes{};
     std::array<Button, k_ButtonCount> m_buttons{};
     bool m_rigEnabled = true;
+    InputRecorder* m_recorder = nullptr;
     bool m_widgetsShown = true;
     bool m_pointerTakenByUi = false;
     bool m_leftPressOnWorld = false; ///< The left button's current press started on empty screen.

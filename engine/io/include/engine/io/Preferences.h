@@ -42,6 +42,9 @@ public:
     /// Flush retries, and the first failure of a run of failures logs one error line.
     bool Flush();
 
+    /// Every stored value, by key in sorted order.
+    const std::map<std::string, std::int32_t, std::less<>>& Values() const { return m_values; }
+
     /// The file this store loads from and flushes to.
     const std::filesystem::path& File() const { return m_file; }
     /// How many times Flush has written the file; lets tests prove a write was skipped.

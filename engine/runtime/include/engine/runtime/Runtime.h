@@ -5,8 +5,10 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputDriver.h"
+#include "engine/input/InputRecorder.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/TouchControls.h"
+#include "engine/io/Digest.h"
 #include "engine/io/Preferences.h"
 #include "engine/io/Settings.h"
 #include "engine/io/WebRequest.h"
@@ -107,8 +109,14 @@ public:
 
     /// Replays `script` into the input layer from the next frame on (`--input FILE`).
     void SetInputScript(input::InputScript script) { m_script = std::move(script); }
+    /// The script being replayed, or null.
+    input::InputScript* GetInputScript() { return m_script ? &*m_script : nullptr; }
     /// Feeds the input layer every frame, after the script (the autopilot). Not owned.
     void AddInputDriver(input::InputDriver* driver) { m_drivers.push_back(driver); }
+    /// Writes down, from the next frame on, the frame times and everything the event source, the
+    /// script and the drivers feed the input layer (`--record FILE`, the replay key). Not owned;
+    /// null stops.
+    void SetInputRecorder(input::InputRecorder* recorder) { m_recorder = recorder; }
     /// Called in the input step of every frame, after the input layer has started its frame:
     /// the window feeds its device events here.
     void SetEventSource(std::function<void(input::Input&)> source) { m_eventSource = std::move(source); }
@@ -127,6 +135,20 @@ public:
     /// once by the game at start-up. Without one the line has no game part.
     using SummaryHook = std::function<std::string(const RunStats&)>;
     static void SetSummaryHook(SummaryHook hook);
+
+    /// One hash of the world state as of now (`--digest`): for every live object, scene by scene in
+    /// load order and depth first from each root in hierarchy order, its path, active flag and local
+    /// position, rotation and scale, and for each of its animators every layer's current and next
+    /// state, their normalised times and the transition's progress; then every preference; then the
+    /// game's part (`SetDigestHook`). Two runs that reach the same state give the same digest; the
+    /// bits of every number count, so any difference at all shows.
+    std::uint64_t StateDigest() const;
+    /// "Run digest: " and `StateDigest()` as sixteen hex digits.
+    std::string DigestLine() const;
+    /// Adds the game's own state to the digest (the save file, the activity), set once by the game
+    /// at start-up.
+    using DigestHook = std::function<void(io::Digest&)>;
+    static void SetDigestHook(DigestHook hook);
 
 private:
     void DispatchPointerDowns();
@@ -154,6 +176,7 @@ private:
     std::unique_ptr<timeline::TimelineSystem> m_timelines;
     std::optional<input::InputScript> m_script;
     std::vector<input::InputDriver*> m_drivers;
+    input::InputRecorder* m_recorder = nullptr;
     std::function<void(input::Input&)> m_eventSource;
     std::function<void()> m_presenter;
     bool m_quit = false;
