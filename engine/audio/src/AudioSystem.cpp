@@ -17,6 +17,7 @@ bool g_paused = false;
 float g_musicVolume = 1.0f;
 float g_effectsVolume = 1.0f;
 bool g_effectsPaused = false;
+bool g_musicDucked = false;
 
 // The longest step a silent system takes in one Update; a stall longer than this (a debugger
 // break) does not fast-forward every sound to its end.
@@ -35,8 +36,8 @@ AudioSystem::AudioSystem(Mode mode, std::filesystem::path contentFolder, std::fi
     m_mixer->SetPaused(g_paused);
     m_mixer->SetGroupVolumes(g_musicVolume, g_effectsVolume);
     m_mixer->SetEffectsPaused(g_effectsPaused);
+    m_mixer->SetMusicDucked(g_musicDucked);
     if (m_device != 0) {
-        SDL_PauseAudioDevice(m_device, 0);
         m_soundMaker = ClipLibrary::MakeBuiltInsInBackground(std::move(bakedFolder));
     }
 }
@@ -109,6 +110,10 @@ bool AudioSystem::OpenDevice() {
 }
 
 void AudioSystem::Update(float unscaledDelta) {
+    if (m_device != 0 && !m_deviceStarted) {
+        SDL_PauseAudioDevice(m_device, 0);
+        m_deviceStarted = true;
+    }
     if (m_device == 0 && !m_mixer->Paused()) {
         const double delta =
             std::isfinite(unscaledDelta) ? std::clamp<double>(unscaledDelta, 0.0, k_MaxSilentStep) : 0.0;
@@ -169,6 +174,22 @@ void AudioSystem::SetEffectsPaused(bool paused) {
 
 bool AudioSystem::EffectsPaused() {
     return g_effectsPaused;
+}
+
+void AudioSystem::SetMusicDucked(bool ducked) {
+    g_musicDucked = ducked;
+    if (g_current != nullptr)
+        g_current->m_mixer->SetMusicDucked(ducked);
+}
+
+bool AudioSystem::MusicDucked() {
+    return g_musicDucked;
+}
+
+void AudioSystem::SetListener(const math::Vector3& position, const math::Vector3& right) {
+    m_listenerPosition = position;
+    m_listenerRight = right;
+    m_hasListener = true;
 }
 
 VoiceId AudioSystem::Play(ClipPtr clip, const VoiceParams& params, double startSeconds) {
