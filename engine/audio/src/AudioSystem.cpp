@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace engine::audio {
 namespace {
@@ -38,6 +39,11 @@ AudioSystem::AudioSystem(Mode mode, std::filesystem::path contentFolder, std::fi
     m_mixer->SetEffectsPaused(g_effectsPaused);
     m_mixer->SetMusicDucked(g_musicDucked);
     if (m_device != 0) {
+        if (const char* events = std::getenv("VELMORA_SOUND_EVENTS"); events != nullptr && *events != '\0') {
+            m_events = std::fopen(events, "w");
+            if (m_events == nullptr)
+                io::LogError(std::string("Audio: cannot write the sound-event list ") + events);
+        }
         m_soundMaker = ClipLibrary::MakeBuiltInsInBackground(std::move(bakedFolder));
     }
 }
@@ -45,6 +51,8 @@ AudioSystem::AudioSystem(Mode mode, std::filesystem::path contentFolder, std::fi
 AudioSystem::~AudioSystem() {
     if (m_soundMaker.joinable())
         m_soundMaker.join();
+    if (m_events != nullptr)
+        std::fclose(m_events);
     if (m_device != 0)
         SDL_CloseAudioDevice(m_device);
     if (m_subsystemStarted)
@@ -195,6 +203,8 @@ void AudioSystem::SetListener(const math::Vector3& position, const math::Vector3
 VoiceId AudioSystem::Play(ClipPtr clip, const VoiceParams& params, double startSeconds) {
     VEL_ASSERT(clip != nullptr, "Play needs a clip");
     const double start = std::clamp(startSeconds, 0.0, clip->Length());
+    if (m_events != nullptr)
+        std::fprintf(m_events, "%.3f %s\n", m_mixer->RenderedSeconds(), clip->Name().c_str());
     const VoiceId voice = m_mixer->Start(std::move(clip), params, start);
     m_voices.emplace(voice, start);
     return voice;

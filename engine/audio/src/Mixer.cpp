@@ -297,6 +297,7 @@ void Mixer::Render(float* out, std::size_t frames) {
     if (out != nullptr) {
         for (std::size_t done = 0; done < frames; done += k_Block)
             RenderBlock(out + 2 * done, std::min(k_Block, frames - done));
+        m_renderedFrames.fetch_add(frames, std::memory_order_relaxed);
     } else if (!m_paused.load(std::memory_order_relaxed)) {
         for (Voice& voice : m_voices) {
             if (voice.done)

@@ -4,6 +4,9 @@
 #include "engine/io/Log.h"
 #include "game/core/GameManager.h"
 #include "game/flow/UIManager.h"
+#include "game/missions/SoundCues.h"
+
+#include <algorithm>
 
 namespace game {
 
@@ -55,8 +58,14 @@ void EggHatch::StartHatching() {
 
 void EggHatch::AddProgress() {
     // A tap before the bar is prepared has nothing to fill.
-    if (engine::ui::Slider* bar = ProgressSlider.Get())
+    if (engine::ui::Slider* bar = ProgressSlider.Get()) {
+        // The shell cracks as the bar passes each third.
+        const auto third = [&](float value) { return static_cast<int>(3.0f * value / std::max(MaxProgress, 1e-6f)); };
+        const int before = third(bar->Value());
         bar->SetValue(bar->Value() + Progress);
+        if (third(bar->Value()) > before)
+            SoundCues::Play("crack", eggTap ? &eggTap->GetGameObject() : nullptr);
+    }
 }
 
 void EggHatch::ProgressChecker() {
@@ -69,6 +78,7 @@ void EggHatch::ProgressChecker() {
 }
 
 engine::Sequence EggHatch::Hatch() {
+    SoundCues::Play("hatch", eggTap ? &eggTap->GetGameObject() : nullptr);
     if (UI && UI->Cfg)
         UI->Cfg->SetActive(true);
     if (UI && UI->EggUIHolder)
@@ -112,6 +122,7 @@ void EggTap::Tap() {
         return;
     if (EggTween)
         EggTween->Restart();
+    SoundCues::Play("tap", &GetGameObject());
     if (eggHatch)
         eggHatch->AddProgress();
 }

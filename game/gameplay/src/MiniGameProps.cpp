@@ -13,6 +13,7 @@
 #include "engine/ui/NavigationIndicator.h"
 #include "game/gameplay/RingCollector.h"
 #include "game/gameplay/ThrowFishes.h"
+#include "game/missions/SoundCues.h"
 #include "game/player/Layers.h"
 
 #include <cmath>
@@ -193,6 +194,7 @@ void ThrownFish::OnFrame() {
         return;
     if (GetTransform().Position().y < m_startY - dropBelow || m_age > timeout) {
         GetGameObject().SetTag("Dash");
+        SoundCues::Play("splash", &GetGameObject());
         if (ThrowFishes* referee = ThrowFishes::Instance())
             referee->ScoreChecker(false);
     }

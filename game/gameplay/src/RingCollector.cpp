@@ -4,6 +4,9 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/NavigationIndicator.h"
 #include "game/flow/UIManager.h"
+#include "game/missions/SoundCues.h"
+
+#include <cmath>
 
 namespace game {
 
@@ -89,6 +92,8 @@ void RingCollector::ShowRings() {
     if (UI && UI->CollectTxt)
         UI->CollectTxt->text = CounterText();
     engine::GameObject* passed = RingAt(Rings, currentRing);
+    // A semitone higher with each ring: the course is heard climbing to its end.
+    SoundCues::Play("ring", passed, 1.0f, std::exp2(static_cast<float>(collect - 1) / 12.0f));
     SetMaterial(passed, DeactiveMaterial);
     SetMarker(passed, false);
     ++currentRing;
@@ -116,6 +121,7 @@ void RingCollector::ShowDashEffect() {
 }
 
 engine::Sequence RingCollector::Dash() {
+    SoundCues::Play("dash");
     if (DashEffect)
         DashEffect->SetActive(true);
     if (MainVolume)

@@ -11,6 +11,7 @@
 #include "game/core/GameManager.h"
 #include "game/flow/UIManager.h"
 #include "game/gameplay/VillagerModel.h"
+#include "game/missions/SoundCues.h"
 
 #include <cmath>
 
@@ -181,6 +182,7 @@ void ThrowObject::Throw() {
     if (!thrown)
         return;
     thrown->GetTransform().SetParent(nullptr, true);
+    SoundCues::Play("throw", thrown);
     if (auto* body = thrown->GetComponent<engine::Rigidbody>()) {
         body->SetIsKinematic(false);
         body->AddForce(engine::math::Vector3(0.0f, 0.0f, ForceZ), forceMode);
@@ -288,6 +290,7 @@ void CatchFish::PickFish(engine::GameObject& other) {
         return;
     }
     other.SetTag("Dash");
+    SoundCues::Play("splash", &other);
     if (referee)
         referee->ScoreChecker(false);
 }

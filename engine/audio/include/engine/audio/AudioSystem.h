@@ -4,6 +4,7 @@
 #include "engine/math/Vector.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ public:
     /// device, the built-in sounds are made on a worker thread from here on, from the sound cache in
     /// `bakedFolder` when it is good (ClipLibrary::MakeBuiltInsInBackground); silent systems never
     /// make them.
+    ///
+    /// With a device and $VELMORA_SOUND_EVENTS naming a file, every sound started is written there as
+    /// one line "SECONDS CLIP" (seconds of output mixed so far, so the times match a recording of the
+    /// output): what tools/audio-check lists.
     explicit AudioSystem(Mode mode, std::filesystem::path contentFolder = {},
                          std::filesystem::path bakedFolder = {});
     /// Waits for the built-in sounds still being made, closes the device; the previous system (if
@@ -113,6 +118,7 @@ private:
     std::unordered_map<VoiceId, double> m_voices; ///< Active voices and their positions in seconds.
     MixerReport m_report;
     std::thread m_soundMaker; ///< Makes the built-in sounds (device systems only).
+    std::FILE* m_events = nullptr; ///< The sound-event list, when asked for.
     bool m_deviceStarted = false; ///< The device starts with the first Update, once the game has set its volumes.
     bool m_hasListener = false;
     math::Vector3 m_listenerPosition;

@@ -91,6 +91,10 @@ public:
     void SetEffectsPaused(bool paused) { m_effectsPaused.store(paused, std::memory_order_relaxed); }
     /// While set, the music is ducked to k_DuckedMusic (a dialogue is on screen).
     void SetMusicDucked(bool ducked) { m_musicDucked.store(ducked, std::memory_order_relaxed); }
+    /// Seconds of output written so far by Render (frames given an output buffer / output rate).
+    double RenderedSeconds() const {
+        return static_cast<double>(m_renderedFrames.load(std::memory_order_relaxed)) / m_outputRate;
+    }
     /// Gain the music had at the end of the last Render for ducking, 0..1 (1 = not ducked).
     float MusicDuckGain() const { return m_duckReport.load(std::memory_order_relaxed); }
     /// Replaces `out` with the latest report and clears the list of ended voices. Clips of voices
@@ -141,6 +145,7 @@ private:
     std::atomic<bool> m_effectsPaused{false};
     std::atomic<bool> m_musicDucked{false};
     std::atomic<float> m_duckReport{1.0f};
+    std::atomic<uint64_t> m_renderedFrames{0};
     bool Held(const Voice& voice) const {
         return voice.params.paused ||
                (!voice.params.music && m_effectsPaused.load(std::memory_order_relaxed));
