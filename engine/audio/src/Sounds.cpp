@@ -651,7 +651,7 @@ AudioClip FireLoop() {
 AudioClip Explosion() {
     Signal boom = Burst(1.5, 321, FilterMode::LowPass, 3000.0f, 180.0f, 0.35f);
     MixInto(boom, Knock(62.0f, 30.0f, 0.9, 0.25f), 0.0, 0.9f);
-    MixInto(boom, Burst(0.25, 323, FilterMode::HighPass, 2500.0f, 1500.0f, 0.05f), 0.0, 0.35f);
+    MixInto(boom, Burst(0.25, 323, FilterMode::BandPass, 2500.0f, 1500.0f, 0.05f, 0.9f), 0.0, 0.35f);
     return Finish("explosion", std::move(boom), 0.8f);
 }
 
@@ -678,7 +678,7 @@ AudioClip Tap() {
 AudioClip Crack() {
     Signal crack = Silence(0.35);
     for (int i = 0; i < 4; ++i)
-        MixInto(crack, Burst(0.05, static_cast<uint32_t>(341 + i), FilterMode::HighPass, 2600.0f, 2200.0f, 0.008f),
+        MixInto(crack, Burst(0.05, static_cast<uint32_t>(341 + i), FilterMode::BandPass, 3200.0f, 2600.0f, 0.008f, 1.2f),
                 0.05 * i + 0.01 * (i % 2), 1.0f - 0.15f * static_cast<float>(i));
     return Finish("crack", std::move(crack), 0.55f);
 }
@@ -686,7 +686,7 @@ AudioClip Crack() {
 /// The hatching: the shell bursting, then a rising sparkle.
 AudioClip Hatch() {
     Signal hatch = Silence(1.5);
-    MixInto(hatch, Burst(0.3, 351, FilterMode::HighPass, 2000.0f, 1200.0f, 0.05f), 0.0, 0.8f);
+    MixInto(hatch, Burst(0.3, 351, FilterMode::BandPass, 2400.0f, 1400.0f, 0.05f, 0.9f), 0.0, 0.8f);
     constexpr std::array<float, 5> k_Rise = {79.0f, 84.0f, 88.0f, 91.0f, 96.0f};
     for (std::size_t i = 0; i < k_Rise.size(); ++i)
         MixInto(hatch, MalletVoice(k_Rise[i], 0.7f), 0.15 + 0.09 * static_cast<double>(i), 0.5f);

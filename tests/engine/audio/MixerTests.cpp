@@ -80,9 +80,9 @@ TEST(Mixer, LoopingVoicesFadeInThenWrapAndNeverEnd) {
 
 TEST(Mixer, VoicesAddUpAndTheLimiterHoldsTheSumUnderTheCeiling) {
     Mixer mixer(48000);
-    mixer.Start(Mono({0.5f, 0.5f}), {});
+    mixer.Start(Mono({0.4f, 0.5f}), {});
     mixer.Start(Mono({0.3f, -0.3f}), {});
-    ExpectFrames(Render(mixer, 2), {0.8f, 0.8f, 0.2f, 0.2f});
+    ExpectFrames(Render(mixer, 2), {0.7f, 0.7f, 0.2f, 0.2f});
 
     Mixer loud(48000);
     loud.Start(Mono(std::vector<float>(4800, 0.9f)), {});
@@ -93,9 +93,9 @@ TEST(Mixer, VoicesAddUpAndTheLimiterHoldsTheSumUnderTheCeiling) {
 
     Mixer quiet(48000);
     quiet.SetMasterVolume(0.5f);
-    quiet.Start(Mono({0.8f, 0.8f}), {});
-    quiet.Start(Mono({0.8f, -0.3f}), {});
-    ExpectFrames(Render(quiet, 2), {0.8f, 0.8f, 0.25f, 0.25f});
+    quiet.Start(Mono({0.7f, 0.8f}), {});
+    quiet.Start(Mono({0.7f, -0.3f}), {});
+    ExpectFrames(Render(quiet, 2), {0.7f, 0.7f, 0.25f, 0.25f});
 }
 
 TEST(Mixer, PauseFadesOutThenHoldsEveryPositionAndMuteKeepsItMoving) {

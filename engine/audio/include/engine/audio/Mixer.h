@@ -56,8 +56,8 @@ public:
     static constexpr double k_FadeSeconds = 0.004;
     /// The master volume (the sound switch) moves over this long.
     static constexpr double k_MasterFadeSeconds = 0.02;
-    /// Largest output sample: -1.5 dBFS, leaving room for the peaks between samples.
-    static constexpr float k_Ceiling = 0.84f;
+    /// Largest output sample: -1.9 dBFS, leaving room for the peaks between samples.
+    static constexpr float k_Ceiling = 0.8f;
     /// Gain of the music while ducked at most (-6 dB).
     static constexpr float k_DuckedMusic = 0.5f;
     /// Effects whose peak envelope passes this begin to duck the music; fully ducked k_DuckRange above.
