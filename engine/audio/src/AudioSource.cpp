@@ -100,7 +100,8 @@ bool AudioSource::Place() {
     if (m_spatial && system != nullptr && system->HasListener() && IsCreated()) {
         const math::Vector3 offset = GetTransform().Position() - system->ListenerPosition();
         const float distance = math::Magnitude(offset);
-        const float fall = std::clamp((distance - m_minDistance) / (m_maxDistance - m_minDistance), 0.0f, 1.0f);
+        const float fall =
+            std::clamp((distance - m_minDistance) / (m_maxDistance - m_minDistance), 0.0f, 1.0f);
         gain = (1.0f - fall) * (1.0f - fall);
         // Never fully to one side: a sound close by is still heard a little by the far ear.
         if (distance > 0.01f)

@@ -14,10 +14,9 @@ namespace {
 using namespace synth;
 
 constexpr std::array<std::string_view, 29> k_Names = {
-    "click",      "whoosh",    "win",      "fail",     "music",  "wing",      "takeoff", "land",
-    "step_grass", "step_wood", "jump",     "ring",     "dash",   "throw",     "splash",  "eat",
-    "fireball",   "fireloop",  "explosion", "break",   "tap",    "crack",     "hatch",   "type",
-    "next",       "tick",      "sea",      "wind",     "village"};
+    "click", "whoosh", "win",   "fail",  "music",  "wing", "takeoff",  "land",     "step_grass", "step_wood",
+    "jump",  "ring",   "dash",  "throw", "splash", "eat",  "fireball", "fireloop", "explosion",  "break",
+    "tap",   "crack",  "hatch", "type",  "next",   "tick", "sea",      "wind",     "village"};
 
 Signal Render(const Tone& tone) {
     return Oscillator(tone);
@@ -170,7 +169,6 @@ struct MelodyNote {
     float midi;
 };
 
-
 // --- Building blocks of the action sounds ------------------------------------------------------
 
 Signal NoiseOf(double seconds, uint32_t seed, float amplitude = 1.0f) {
@@ -255,8 +253,8 @@ Signal Seamless(const Signal& signal, double overlap) {
     out.samples.resize(length);
     for (std::size_t i = 0; i < fade; ++i) {
         const double w = (static_cast<double>(i) + 0.5) / static_cast<double>(fade) * std::numbers::pi / 2.0;
-        out.samples[i] = static_cast<float>(signal.samples[i] * std::sin(w) +
-                                            signal.samples[length + i] * std::cos(w));
+        out.samples[i] =
+            static_cast<float>(signal.samples[i] * std::sin(w) + signal.samples[length + i] * std::cos(w));
     }
     return out;
 }
@@ -499,7 +497,8 @@ namespace {
 AudioClip Wing() {
     Signal air = NoiseOf(0.34, 201);
     Filter(
-        air, FilterMode::BandPass, [](double x) { return 260.0 + 700.0 * std::sin(std::numbers::pi * x); }, 0.9f);
+        air, FilterMode::BandPass, [](double x) { return 260.0 + 700.0 * std::sin(std::numbers::pi * x); },
+        0.9f);
     Swell(air, 0.3);
     Signal thump = Knock(95.0f, 70.0f, 0.34, 0.06f);
     MixInto(air, thump, 0.03, 0.5f);
@@ -584,7 +583,8 @@ AudioClip Dash() {
 AudioClip Throw() {
     Signal swish = NoiseOf(0.28, 271);
     Filter(
-        swish, FilterMode::BandPass, [](double x) { return 700.0 + 2200.0 * std::sin(std::numbers::pi * x); }, 1.3f);
+        swish, FilterMode::BandPass, [](double x) { return 700.0 + 2200.0 * std::sin(std::numbers::pi * x); },
+        1.3f);
     Swell(swish, 0.4);
     return Finish("throw", std::move(swish), 0.45f);
 }
@@ -606,7 +606,9 @@ AudioClip Splash() {
 AudioClip Eat() {
     Signal eat = Silence(0.4);
     for (const double at : {0.0, 0.17}) {
-        MixInto(eat, Burst(0.12, static_cast<uint32_t>(291 + at * 100), FilterMode::BandPass, 1800.0f, 900.0f, 0.03f, 1.2f),
+        MixInto(eat,
+                Burst(0.12, static_cast<uint32_t>(291 + at * 100), FilterMode::BandPass, 1800.0f, 900.0f,
+                      0.03f, 1.2f),
                 at);
         MixInto(eat, Knock(160.0f, 110.0f, 0.1, 0.03f), at, 0.5f);
     }
@@ -662,7 +664,8 @@ AudioClip Break() {
     for (int i = 0; i < 6; ++i) {
         state = state * 1664525u + 1013904223u;
         const float hz = 260.0f + 300.0f * static_cast<float>(state >> 24) / 255.0f;
-        MixInto(crack, Knock(hz, hz * 0.9f, 0.1, 0.02f), 0.08 + 0.07 * i, 0.45f - 0.05f * static_cast<float>(i));
+        MixInto(crack, Knock(hz, hz * 0.9f, 0.1, 0.02f), 0.08 + 0.07 * i,
+                0.45f - 0.05f * static_cast<float>(i));
     }
     return Finish("break", std::move(crack), 0.6f);
 }
@@ -678,8 +681,10 @@ AudioClip Tap() {
 AudioClip Crack() {
     Signal crack = Silence(0.35);
     for (int i = 0; i < 4; ++i)
-        MixInto(crack, Burst(0.05, static_cast<uint32_t>(341 + i), FilterMode::BandPass, 3200.0f, 2600.0f, 0.008f, 1.2f),
-                0.05 * i + 0.01 * (i % 2), 1.0f - 0.15f * static_cast<float>(i));
+        MixInto(
+            crack,
+            Burst(0.05, static_cast<uint32_t>(341 + i), FilterMode::BandPass, 3200.0f, 2600.0f, 0.008f, 1.2f),
+            0.05 * i + 0.01 * (i % 2), 1.0f - 0.15f * static_cast<float>(i));
     return Finish("crack", std::move(crack), 0.55f);
 }
 
@@ -756,7 +761,10 @@ AudioClip Wind() {
         const double phase = 0.3 * seed;
         Filter(
             wind, FilterMode::BandPass,
-            [phase](double x) { return 420.0 + 320.0 * std::sin(2.0 * std::numbers::pi * (3.0 * x + phase)); }, 2.0f);
+            [phase](double x) {
+                return 420.0 + 320.0 * std::sin(2.0 * std::numbers::pi * (3.0 * x + phase));
+            },
+            2.0f);
         MultiplyBy(wind, Sway(seconds, {{1, 1.0f}, {3, 0.6f}, {5, 0.3f}}, 0.7f, static_cast<float>(phase)));
         return wind;
     });
@@ -770,13 +778,15 @@ AudioClip Village() {
         for (uint32_t voice = 0; voice < 4; ++voice) {
             Signal talk = NoiseOf(seconds, 431 + seed * 8 + voice);
             const double formant = 380.0 + 140.0 * voice;
-            Filter(talk, FilterMode::BandPass, static_cast<float>(formant), static_cast<float>(formant), 3.0f);
+            Filter(talk, FilterMode::BandPass, static_cast<float>(formant), static_cast<float>(formant),
+                   3.0f);
             // Syllables: an uneven four to six a second, with pauses between phrases.
             const double rate = 4.0 + 0.6 * voice;
             for (std::size_t i = 0; i < talk.samples.size(); ++i) {
                 const double t = static_cast<double>(i) / talk.sampleRate;
                 const double syllable = 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * rate * t + voice);
-                const double phrase = std::max(0.0, std::sin(2.0 * std::numbers::pi * (t / 2.7 + 0.25 * voice)));
+                const double phrase =
+                    std::max(0.0, std::sin(2.0 * std::numbers::pi * (t / 2.7 + 0.25 * voice)));
                 talk.samples[i] *= static_cast<float>(syllable * syllable * phrase);
             }
             MixInto(murmur, talk, 0.0, 0.5f);

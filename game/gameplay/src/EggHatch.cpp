@@ -60,7 +60,9 @@ void EggHatch::AddProgress() {
     // A tap before the bar is prepared has nothing to fill.
     if (engine::ui::Slider* bar = ProgressSlider.Get()) {
         // The shell cracks as the bar passes each third.
-        const auto third = [&](float value) { return static_cast<int>(3.0f * value / std::max(MaxProgress, 1e-6f)); };
+        const auto third = [&](float value) {
+            return static_cast<int>(3.0f * value / std::max(MaxProgress, 1e-6f));
+        };
         const int before = third(bar->Value());
         bar->SetValue(bar->Value() + Progress);
         if (third(bar->Value()) > before)

@@ -30,7 +30,8 @@ Speakers& TheSpeakers() {
 }
 
 engine::audio::AudioSource* MakeSpeaker(bool spatial) {
-    engine::GameObject& go = engine::World::Current().CreateGameObject(spatial ? "SoundCue" : "SoundCueCentred");
+    engine::GameObject& go =
+        engine::World::Current().CreateGameObject(spatial ? "SoundCue" : "SoundCueCentred");
     auto* source = go.AddComponent<engine::audio::AudioSource>();
     source->SetPlayOnAwake(false);
     source->SetSpatial(spatial);
@@ -106,7 +107,8 @@ void DragonSounds::OnFrame() {
         SoundCues::Play("wing", self, 0.8f * volume);
     if (state.name == "Locomotion" && stepEvery > 0.0f) {
         const auto* controller = GetComponent<AS::CharacterController>();
-        const bool walking = controller != nullptr && controller->IsGrounded() && controller->ForwardAmount() > 0.1f;
+        const bool walking =
+            controller != nullptr && controller->IsGrounded() && controller->ForwardAmount() > 0.1f;
         if (walking && std::floor(time / stepEvery) > std::floor(last / stepEvery))
             SoundCues::Play(OnWood(GetTransform()) ? "step_wood" : "step_grass", self, 0.7f * volume);
     }

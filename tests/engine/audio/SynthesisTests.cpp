@@ -130,16 +130,16 @@ TEST(Sounds, EveryBuiltInSoundIsAudibleBoundedAndAsLongAsPromised) {
         double maxSeconds;
     };
     const std::vector<Case> cases = {
-        {"click", 1, 0.03, 0.1},      {"whoosh", 2, 0.4, 0.7},    {"win", 1, 1.0, 2.0},
-        {"fail", 1, 1.0, 2.0},        {"music", 2, 8.0, 40.0},    {"wing", 1, 0.2, 0.5},
-        {"takeoff", 1, 0.5, 1.2},     {"land", 1, 0.2, 0.8},      {"step_grass", 1, 0.05, 0.2},
-        {"step_wood", 1, 0.05, 0.2},  {"jump", 1, 0.15, 0.5},     {"ring", 1, 0.4, 1.2},
-        {"dash", 1, 0.3, 0.8},        {"throw", 1, 0.15, 0.5},    {"splash", 1, 0.3, 1.0},
-        {"eat", 1, 0.2, 0.6},         {"fireball", 1, 0.3, 1.0},  {"fireloop", 1, 1.0, 3.0},
-        {"explosion", 1, 0.8, 2.0},   {"break", 1, 0.3, 1.0},     {"tap", 1, 0.05, 0.2},
-        {"crack", 1, 0.1, 0.5},       {"hatch", 1, 0.8, 2.0},     {"type", 1, 0.01, 0.06},
-        {"next", 1, 0.08, 0.3},       {"tick", 1, 0.08, 0.3},     {"sea", 2, 6.0, 12.0},
-        {"wind", 2, 6.0, 12.0},       {"village", 2, 6.0, 12.0},
+        {"click", 1, 0.03, 0.1},     {"whoosh", 2, 0.4, 0.7},   {"win", 1, 1.0, 2.0},
+        {"fail", 1, 1.0, 2.0},       {"music", 2, 8.0, 40.0},   {"wing", 1, 0.2, 0.5},
+        {"takeoff", 1, 0.5, 1.2},    {"land", 1, 0.2, 0.8},     {"step_grass", 1, 0.05, 0.2},
+        {"step_wood", 1, 0.05, 0.2}, {"jump", 1, 0.15, 0.5},    {"ring", 1, 0.4, 1.2},
+        {"dash", 1, 0.3, 0.8},       {"throw", 1, 0.15, 0.5},   {"splash", 1, 0.3, 1.0},
+        {"eat", 1, 0.2, 0.6},        {"fireball", 1, 0.3, 1.0}, {"fireloop", 1, 1.0, 3.0},
+        {"explosion", 1, 0.8, 2.0},  {"break", 1, 0.3, 1.0},    {"tap", 1, 0.05, 0.2},
+        {"crack", 1, 0.1, 0.5},      {"hatch", 1, 0.8, 2.0},    {"type", 1, 0.01, 0.06},
+        {"next", 1, 0.08, 0.3},      {"tick", 1, 0.08, 0.3},    {"sea", 2, 6.0, 12.0},
+        {"wind", 2, 6.0, 12.0},      {"village", 2, 6.0, 12.0},
     };
     // Loops are heard end to start, so they are held to a smooth seam instead of silent ends.
     const auto looped = [](std::string_view name) {

@@ -117,9 +117,10 @@ private:
     double m_pendingFrames = 0.0;    ///< Silent mode: fraction of a frame carried to the next Update.
     std::unordered_map<VoiceId, double> m_voices; ///< Active voices and their positions in seconds.
     MixerReport m_report;
-    std::thread m_soundMaker; ///< Makes the built-in sounds (device systems only).
+    std::thread m_soundMaker;      ///< Makes the built-in sounds (device systems only).
     std::FILE* m_events = nullptr; ///< The sound-event list, when asked for.
-    bool m_deviceStarted = false; ///< The device starts with the first Update, once the game has set its volumes.
+    bool m_deviceStarted =
+        false; ///< The device starts with the first Update, once the game has set its volumes.
     bool m_hasListener = false;
     math::Vector3 m_listenerPosition;
     math::Vector3 m_listenerRight{1.0f, 0.0f, 0.0f};

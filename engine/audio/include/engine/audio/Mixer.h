@@ -42,11 +42,11 @@ struct MixerReport {
 /// Mixes clips into interleaved stereo float frames at one output rate, resampling linearly (a mono
 /// clip plays at full level on both sides unless panned). Music and effects are mixed apart: the
 /// music is ducked while effects are loud or a duck is asked for (dialogue), then the sum passes a
-/// peak limiter whose ceiling no output sample exceeds. A deferred clip that is not ready yet plays in silence,
-/// its position moving as if heard, and fades in from there once its samples arrive. The main thread starts,
-/// changes and stops voices and collects reports; one rendering thread (the device callback, or the main
-/// thread itself when there is no device) calls Render. The two meet only for short swaps under a lock, never
-/// while samples are mixed.
+/// peak limiter whose ceiling no output sample exceeds. A deferred clip that is not ready yet plays in
+/// silence, its position moving as if heard, and fades in from there once its samples arrive. The main thread
+/// starts, changes and stops voices and collects reports; one rendering thread (the device callback, or the
+/// main thread itself when there is no device) calls Render. The two meet only for short swaps under a lock,
+/// never while samples are mixed.
 class Mixer {
 public:
     /// Voices beyond this many at once end at once without sounding.

@@ -27,7 +27,7 @@ public:
 /// (on planks over a pier, boat or raft, on grass elsewhere). Sits on an object with an Animator.
 class DragonSounds : public engine::Behaviour {
 public:
-    float volume = 1.0f;  ///< Of every sound it makes.
+    float volume = 1.0f;    ///< Of every sound it makes.
     float stepEvery = 0.5f; ///< Share of a walk cycle between footsteps.
 
     static void Bind(engine::TypeBuilder<DragonSounds>& t);
@@ -36,8 +36,8 @@ protected:
     void OnFrame() override;
 
 private:
-    std::string m_state;      ///< State of the last frame.
-    float m_lastTime = 0.0f;  ///< Its normalised time then.
+    std::string m_state;     ///< State of the last frame.
+    float m_lastTime = 0.0f; ///< Its normalised time then.
 };
 
 } // namespace game
