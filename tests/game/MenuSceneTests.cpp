@@ -114,14 +114,21 @@ TEST_F(MenuScenes, CuesOverlapAndTheJinglesReplaceEachOther) {
     EXPECT_NEAR(audio->aud_Source->Time(), 0.0, 1e-6);
 }
 
-TEST_F(MenuScenes, EachLoadOfTheMusicSceneAddsAPlayerAndTheToggleRestartsIt) {
+TEST_F(MenuScenes, EachLoadOfTheMusicSceneAddsAPlayerButOnlyTheFirstPlaysAndTheToggleRestartsIt) {
     Load("Splash");
     rt.Step(2);
     Load("Splash");
     rt.Step(2);
-    EXPECT_EQ(rt.World().FindObjectsOfType<game::AudioScript>().size(), 2u);
-    game::AudioScript::Instance()->SoundHandle(true);
+    const auto players = rt.World().FindObjectsOfType<game::AudioScript>();
+    EXPECT_EQ(players.size(), 2u);
     auto* first = game::AudioScript::Instance()->GetComponent<engine::audio::AudioSource>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsMusic()) << "the scene puts the music on the music channel";
+    int playing = 0;
+    for (const game::AudioScript* player : players)
+        playing += player->GetComponent<engine::audio::AudioSource>()->IsPlaying() ? 1 : 0;
+    EXPECT_EQ(playing, 1) << "two music players at once layer the music";
+    game::AudioScript::Instance()->SoundHandle(true);
     EXPECT_FALSE(first->IsPlaying());
     game::AudioScript::Instance()->SoundHandle(false);
     EXPECT_TRUE(first->IsPlaying());

@@ -21,6 +21,10 @@ void AudioSource::Bind(TypeBuilder<AudioSource>& t) {
         .Property<bool>("loop", [](AudioSource& s, bool v) { s.SetLoop(v); })
         .Property<bool>("playOnAwake", [](AudioSource& s, bool v) { s.SetPlayOnAwake(v); })
         .Property<bool>("mute", [](AudioSource& s, bool v) { s.SetMute(v); })
+        .Property<bool>("music", [](AudioSource& s, bool v) { s.SetMusic(v); })
+        .Property<bool>("spatial", [](AudioSource& s, bool v) { s.SetSpatial(v); })
+        .Property<float>("minDistance", [](AudioSource& s, float v) { s.SetDistances(v, s.m_maxDistance); })
+        .Property<float>("maxDistance", [](AudioSource& s, float v) { s.SetDistances(s.m_minDistance, v); })
         .Operation("Play", &AudioSource::Play)
         .Operation("Stop", &AudioSource::Stop)
         .Operation("Pause", &AudioSource::Pause)
@@ -76,12 +80,54 @@ void AudioSource::SetMute(bool mute) {
     PushParams();
 }
 
-VoiceParams AudioSource::MainParams() const {
-    return VoiceParams{m_volume, m_pitch, m_loop, m_mute, m_paused, m_music};
+void AudioSource::SetSpatial(bool spatial) {
+    m_spatial = spatial;
+    Place();
+    PushParams();
 }
 
-VoiceParams AudioSource::OneShotParams(float scale) const {
-    return VoiceParams{m_volume * scale, m_pitch, false, m_mute, m_paused, m_music};
+void AudioSource::SetDistances(float minDistance, float maxDistance) {
+    m_minDistance = Clamped(minDistance, 0.0f, 1e6f, 0.0f);
+    m_maxDistance = std::max(Clamped(maxDistance, 0.0f, 1e6f, 0.0f), m_minDistance + 0.01f);
+    if (m_spatial && Place())
+        PushParams();
+}
+
+bool AudioSource::Place() {
+    float pan = 0.0f;
+    float gain = 1.0f;
+    const AudioSystem* system = AudioSystem::Current();
+    if (m_spatial && system != nullptr && system->HasListener() && IsCreated()) {
+        const math::Vector3 offset = GetTransform().Position() - system->ListenerPosition();
+        const float distance = math::Magnitude(offset);
+        const float fall =
+            std::clamp((distance - m_minDistance) / (m_maxDistance - m_minDistance), 0.0f, 1.0f);
+        gain = (1.0f - fall) * (1.0f - fall);
+        // Never fully to one side: a sound close by is still heard a little by the far ear.
+        if (distance > 0.01f)
+            pan = 0.8f * std::clamp(math::Dot(offset / distance, system->ListenerRight()), -1.0f, 1.0f);
+    }
+    const bool changed = std::abs(pan - m_pan) > 0.01f || std::abs(gain - m_distanceGain) > 0.005f;
+    m_pan = pan;
+    m_distanceGain = gain;
+    return changed;
+}
+
+VoiceParams AudioSource::MainParams() const {
+    VoiceParams params{m_volume * m_distanceGain, m_pitch, m_loop, m_mute, m_paused, m_music};
+    params.pan = m_pan;
+    return params;
+}
+
+VoiceParams AudioSource::OneShotParams(const OneShot& shot) const {
+    VoiceParams params{m_volume * shot.volume * m_distanceGain,
+                       Clamped(m_pitch * shot.pitch, VoiceParams::k_MinPitch, VoiceParams::k_MaxPitch, 1.0f),
+                       false,
+                       m_mute,
+                       m_paused,
+                       m_music};
+    params.pan = m_pan;
+    return params;
 }
 
 void AudioSource::PushParams() {
@@ -90,8 +136,8 @@ void AudioSource::PushParams() {
         return;
     if (m_main != 0)
         system->Change(m_main, MainParams());
-    for (const auto& [voice, scale] : m_oneShots)
-        system->Change(voice, OneShotParams(scale));
+    for (const OneShot& shot : m_oneShots)
+        system->Change(shot.voice, OneShotParams(shot));
 }
 
 void AudioSource::Prune() {
@@ -103,7 +149,7 @@ void AudioSource::Prune() {
     }
     if (m_main != 0 && !system->IsActive(m_main))
         m_main = 0;
-    std::erase_if(m_oneShots, [&](const auto& shot) { return !system->IsActive(shot.first); });
+    std::erase_if(m_oneShots, [&](const OneShot& shot) { return !system->IsActive(shot.voice); });
 }
 
 void AudioSource::Play() {
@@ -117,6 +163,7 @@ void AudioSource::Play() {
         m_paused = false;
         PushParams();
     }
+    Place();
     m_main = system->Play(m_clip, MainParams());
 }
 
@@ -124,8 +171,8 @@ void AudioSource::Stop() {
     if (AudioSystem* system = AudioSystem::Current(); system != nullptr) {
         if (m_main != 0)
             system->Stop(m_main);
-        for (const auto& shot : m_oneShots)
-            system->Stop(shot.first);
+        for (const OneShot& shot : m_oneShots)
+            system->Stop(shot.voice);
     }
     m_main = 0;
     m_oneShots.clear();
@@ -153,7 +200,7 @@ bool AudioSource::IsPlaying() const {
     if (m_main != 0 && system->IsActive(m_main))
         return true;
     return std::any_of(m_oneShots.begin(), m_oneShots.end(),
-                       [&](const auto& shot) { return system->IsActive(shot.first); });
+                       [&](const OneShot& shot) { return system->IsActive(shot.voice); });
 }
 
 double AudioSource::Time() const {
@@ -161,17 +208,21 @@ double AudioSource::Time() const {
     return system != nullptr && m_main != 0 ? system->Position(m_main) : 0.0;
 }
 
-void AudioSource::PlayOneShot(const ClipPtr& clip, float volumeScale) {
+void AudioSource::PlayOneShot(const ClipPtr& clip, float volumeScale, float pitchScale) {
     AudioSystem* system = AudioSystem::Current();
     if (system == nullptr || !IsActiveAndEnabled() || !clip)
         return;
     Prune();
-    const float scale = Clamped(volumeScale, 0.0f, 1.0f, 0.0f);
-    m_oneShots.emplace_back(system->Play(clip, OneShotParams(scale)), scale);
+    Place();
+    OneShot shot;
+    shot.volume = Clamped(volumeScale, 0.0f, 1.0f, 0.0f);
+    shot.pitch = Clamped(pitchScale, VoiceParams::k_MinPitch, VoiceParams::k_MaxPitch, 1.0f);
+    shot.voice = system->Play(clip, OneShotParams(shot));
+    m_oneShots.push_back(shot);
 }
 
-void AudioSource::PlayOneShot(std::string_view clipName, float volumeScale) {
-    PlayOneShot(ClipLibrary::Get(clipName), volumeScale);
+void AudioSource::PlayOneShot(std::string_view clipName, float volumeScale, float pitchScale) {
+    PlayOneShot(ClipLibrary::Get(clipName), volumeScale, pitchScale);
 }
 
 int AudioSource::OneShotCount() const {
@@ -179,7 +230,7 @@ int AudioSource::OneShotCount() const {
     if (system == nullptr)
         return 0;
     return static_cast<int>(std::count_if(m_oneShots.begin(), m_oneShots.end(),
-                                          [&](const auto& shot) { return system->IsActive(shot.first); }));
+                                          [&](const OneShot& shot) { return system->IsActive(shot.voice); }));
 }
 
 void AudioSource::OnEnabled() {
@@ -189,6 +240,12 @@ void AudioSource::OnEnabled() {
 
 void AudioSource::OnDisabled() {
     Stop();
+}
+
+void AudioSource::OnFrame() {
+    // A spatial sound follows its object (a fireball in flight) and the listener as they move.
+    if (m_spatial && (m_main != 0 || !m_oneShots.empty()) && Place())
+        PushParams();
 }
 
 void AudioSource::OnDestroyed() {

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace engine::audio {
 namespace {
@@ -17,6 +18,7 @@ bool g_paused = false;
 float g_musicVolume = 1.0f;
 float g_effectsVolume = 1.0f;
 bool g_effectsPaused = false;
+bool g_musicDucked = false;
 
 // The longest step a silent system takes in one Update; a stall longer than this (a debugger
 // break) does not fast-forward every sound to its end.
@@ -35,8 +37,13 @@ AudioSystem::AudioSystem(Mode mode, std::filesystem::path contentFolder, std::fi
     m_mixer->SetPaused(g_paused);
     m_mixer->SetGroupVolumes(g_musicVolume, g_effectsVolume);
     m_mixer->SetEffectsPaused(g_effectsPaused);
+    m_mixer->SetMusicDucked(g_musicDucked);
     if (m_device != 0) {
-        SDL_PauseAudioDevice(m_device, 0);
+        if (const char* events = std::getenv("VELMORA_SOUND_EVENTS"); events != nullptr && *events != '\0') {
+            m_events = std::fopen(events, "w");
+            if (m_events == nullptr)
+                io::LogError(std::string("Audio: cannot write the sound-event list ") + events);
+        }
         m_soundMaker = ClipLibrary::MakeBuiltInsInBackground(std::move(bakedFolder));
     }
 }
@@ -44,6 +51,8 @@ AudioSystem::AudioSystem(Mode mode, std::filesystem::path contentFolder, std::fi
 AudioSystem::~AudioSystem() {
     if (m_soundMaker.joinable())
         m_soundMaker.join();
+    if (m_events != nullptr)
+        std::fclose(m_events);
     if (m_device != 0)
         SDL_CloseAudioDevice(m_device);
     if (m_subsystemStarted)
@@ -109,6 +118,10 @@ bool AudioSystem::OpenDevice() {
 }
 
 void AudioSystem::Update(float unscaledDelta) {
+    if (m_device != 0 && !m_deviceStarted) {
+        SDL_PauseAudioDevice(m_device, 0);
+        m_deviceStarted = true;
+    }
     if (m_device == 0 && !m_mixer->Paused()) {
         const double delta =
             std::isfinite(unscaledDelta) ? std::clamp<double>(unscaledDelta, 0.0, k_MaxSilentStep) : 0.0;
@@ -171,9 +184,27 @@ bool AudioSystem::EffectsPaused() {
     return g_effectsPaused;
 }
 
+void AudioSystem::SetMusicDucked(bool ducked) {
+    g_musicDucked = ducked;
+    if (g_current != nullptr)
+        g_current->m_mixer->SetMusicDucked(ducked);
+}
+
+bool AudioSystem::MusicDucked() {
+    return g_musicDucked;
+}
+
+void AudioSystem::SetListener(const math::Vector3& position, const math::Vector3& right) {
+    m_listenerPosition = position;
+    m_listenerRight = right;
+    m_hasListener = true;
+}
+
 VoiceId AudioSystem::Play(ClipPtr clip, const VoiceParams& params, double startSeconds) {
     VEL_ASSERT(clip != nullptr, "Play needs a clip");
     const double start = std::clamp(startSeconds, 0.0, clip->Length());
+    if (m_events != nullptr)
+        std::fprintf(m_events, "%.3f %s\n", m_mixer->RenderedSeconds(), clip->Name().c_str());
     const VoiceId voice = m_mixer->Start(std::move(clip), params, start);
     m_voices.emplace(voice, start);
     return voice;

@@ -60,6 +60,8 @@ Signal Oscillator(const Tone& tone, int sampleRate) {
     const double startHz = tone.startHz;
     const double endHz = tone.endHz > 0.0f ? tone.endHz : tone.startHz;
     const double duty = std::clamp(static_cast<double>(tone.duty), 0.05, 0.95);
+    const double squareOffset = 2.0 * duty - 1.0;
+    const double squareScale = 1.0 / (1.0 + std::abs(squareOffset));
     const double rate = sampleRate;
     double phase = tone.phase - std::floor(tone.phase);
     uint32_t noise = tone.seed != 0 ? tone.seed : 1u;
@@ -85,6 +87,8 @@ Signal Oscillator(const Tone& tone, int sampleRate) {
             if (falling >= 1.0)
                 falling -= 1.0;
             value = (phase < duty ? 1.0 : -1.0) + PolyBlep(phase, dt) - PolyBlep(falling, dt);
+            // Centred whatever the duty (its mean is 2 duty - 1), and scaled back into [-1, 1].
+            value = (value - squareOffset) * squareScale;
             break;
         }
         case Wave::Saw:

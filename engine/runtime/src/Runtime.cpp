@@ -271,7 +271,11 @@ void Runtime::Frame(float unscaledDelta) {
     m_prefs->Flush();
 
     // Sound positions follow unscaled time, so a paused game's music and clicks go on; sources
-    // destroyed this frame have already let go of their voices.
+    // destroyed this frame have already let go of their voices. The ears are where the view is.
+    if (const render::Camera* camera = render::Camera::Main()) {
+        const Transform& eyes = camera->GetTransform();
+        m_audio->SetListener(eyes.Position(), eyes.Right());
+    }
     m_audio->Update(unscaledDelta);
 
     // Web transfers move on without blocking; their callers see results from the next frame.

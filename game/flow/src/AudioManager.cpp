@@ -43,13 +43,25 @@ void AudioManager::Failed() {
     PlayMain(lose);
 }
 
+void AudioScript::OnCreated() {
+    AudioScript* first = s_instance.Get();
+    s_instance.Record(this);
+    // The music source on this object started on awake just before this; the voice has not been
+    // heard yet, so stopping it here lets nothing through.
+    m_duplicate = first != nullptr && first != this;
+    if (auto* own = GetComponent<engine::audio::AudioSource>(); own && m_duplicate) {
+        own->SetPlayOnAwake(false);
+        own->Stop();
+    }
+}
+
 void AudioScript::OnFirstFrame() {
     source = GetComponent<engine::audio::AudioSource>();
     engine::World::Current().SurviveLoads(GetGameObject());
 }
 
 void AudioScript::SoundHandle(bool status) {
-    if (!source)
+    if (!source || m_duplicate)
         return;
     if (status) {
         source->Stop();

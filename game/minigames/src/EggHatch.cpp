@@ -3,6 +3,9 @@
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "game/core/GameManager.h"
+#include "game/missions/SoundCues.h"
+
+#include <algorithm>
 
 namespace game {
 
@@ -52,8 +55,16 @@ void EggHatch::StartHatching() {
 
 void EggHatch::AddProgress() {
     // A tap before the bar is prepared has nothing to fill.
-    if (engine::ui::Slider* bar = ProgressSlider.Get())
+    if (engine::ui::Slider* bar = ProgressSlider.Get()) {
+        // The shell cracks as the bar passes each third.
+        const auto third = [&](float value) {
+            return static_cast<int>(3.0f * value / std::max(MaxProgress, 1e-6f));
+        };
+        const int before = third(bar->Value());
         bar->SetValue(bar->Value() + Progress);
+        if (third(bar->Value()) > before)
+            SoundCues::Play("crack", eggTap ? &eggTap->GetGameObject() : nullptr);
+    }
 }
 
 void EggHatch::ProgressChecker() {
@@ -66,6 +77,7 @@ void EggHatch::ProgressChecker() {
 }
 
 engine::Sequence EggHatch::Hatch() {
+    SoundCues::Play("hatch", eggTap ? &eggTap->GetGameObject() : nullptr);
     if (EggHud* hud = UI.Get())
         hud->ShowEggPanel(false);
     if (Flash) {
@@ -107,6 +119,7 @@ void EggTap::Tap() {
         return;
     if (EggTween)
         EggTween->Restart();
+    SoundCues::Play("tap", &GetGameObject());
     if (eggHatch)
         eggHatch->AddProgress();
 }

@@ -14,6 +14,7 @@
 #include "game/island/Props.h"
 #include "game/minigames/RingCollector.h"
 #include "game/minigames/ThrowFishes.h"
+#include "game/missions/SoundCues.h"
 
 #include <cmath>
 
@@ -193,6 +194,7 @@ void ThrownFish::OnFrame() {
         return;
     if (GetTransform().Position().y < m_startY - dropBelow || m_age > timeout) {
         GetGameObject().SetTag(layers::k_DashTag);
+        SoundCues::Play("splash", &GetGameObject());
         if (ThrowFishes* referee = ThrowFishes::Instance())
             referee->ScoreChecker(false);
     }

@@ -3,6 +3,9 @@
 #include "engine/core/Transform.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/NavigationIndicator.h"
+#include "game/missions/SoundCues.h"
+
+#include <cmath>
 
 namespace game {
 
@@ -85,6 +88,8 @@ void RingCollector::ShowRings() {
     if (RingHud* counter = UI.Get())
         counter->SetRingCounter(CounterText());
     engine::GameObject* passed = RingAt(Rings, currentRing);
+    // A semitone higher with each ring: the course is heard climbing to its end.
+    SoundCues::Play("ring", passed, 1.0f, std::exp2(static_cast<float>(collect - 1) / 12.0f));
     SetMaterial(passed, DeactiveMaterial);
     SetMarker(passed, false);
     ++currentRing;
@@ -112,6 +117,7 @@ void RingCollector::ShowDashEffect() {
 }
 
 engine::Sequence RingCollector::Dash() {
+    SoundCues::Play("dash");
     if (DashEffect)
         DashEffect->SetActive(true);
     if (MainVolume)

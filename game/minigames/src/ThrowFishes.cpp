@@ -11,6 +11,7 @@
 #include "game/camera/CameraManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/Layers.h"
+#include "game/missions/SoundCues.h"
 
 #include <cmath>
 
@@ -175,6 +176,7 @@ void ThrowObject::Throw() {
     if (!thrown)
         return;
     thrown->GetTransform().SetParent(nullptr, true);
+    SoundCues::Play("throw", thrown);
     if (auto* body = thrown->GetComponent<engine::Rigidbody>()) {
         body->SetIsKinematic(false);
         body->AddForce(engine::math::Vector3(0.0f, 0.0f, ForceZ), forceMode);
@@ -282,6 +284,7 @@ void CatchFish::PickFish(engine::GameObject& other) {
         return;
     }
     other.SetTag(layers::k_DashTag);
+    SoundCues::Play("splash", &other);
     if (referee)
         referee->ScoreChecker(false);
 }

@@ -7,6 +7,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/UpdateOptimizer.h"
 #include "game/missions/MissionUI.h"
+#include "game/missions/SoundCues.h"
 
 #include <cstdint>
 
@@ -159,6 +160,7 @@ void DialogueManager::StartDialogue(const Dialogues& dialogues) {
 
 void DialogueManager::SetView(bool on) {
     isDialoging = on;
+    game::SoundCues::DuckMusic(on);
     if (engine::rig::VirtualCamera* focus = Focus.Get()) {
         focus->lens.fieldOfView = filedOfView;
         focus->GetGameObject().SetActive(on);
@@ -181,6 +183,7 @@ void DialogueManager::DisplayNextSentence() {
         return;
     }
     engine::StopAllSequences(this);
+    game::SoundCues::Play("next");
     Dialogue line = std::move(AllDialogues.front());
     AllDialogues.pop_front();
     m_typing = engine::StartSequence(this, Type(line.sentences));
@@ -194,11 +197,15 @@ engine::Sequence DialogueManager::Type(std::string text) {
     // character outside the basic plane takes two: it appears whole with its second unit.
     if (engine::ui::Text* widget = dialogueText.Get())
         widget->text.clear();
+    int typed = 0;
     for (const CodePoint& cp : CodePoints(text)) {
         if (cp.units == 2)
             co_await engine::NextFrame();
         if (engine::ui::Text* widget = dialogueText.Get())
             widget->text += cp.bytes;
+        // A tick for every third letter: the line is heard typing without a buzz.
+        if (++typed % 3 == 1 && cp.bytes != " ")
+            game::SoundCues::Play("type", nullptr, 0.6f);
         co_await engine::NextFrame();
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/math/Math.h"
 #include "engine/time/Clock.h"
 #include "game/missions/MissionUI.h"
+#include "game/missions/SoundCues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -55,6 +56,7 @@ engine::Sequence DelayTriggerEvent::Countdown(float time) {
         co_await engine::Seconds(time);
     } else {
         float remaining = time;
+        auto shown = static_cast<int>(std::round(remaining));
         while (!engine::math::Approximately(remaining, 0.0f)) {
             engine::ui::Text* text = TimerText.Get();
             if (!text)
@@ -62,6 +64,12 @@ engine::Sequence DelayTriggerEvent::Countdown(float time) {
             text->GetGameObject().SetActive(true);
             remaining = engine::math::MoveTowards(remaining, 0.0f, engine::Time::DeltaTime());
             text->text = WholeSeconds(remaining);
+            // The last ten seconds tick away out loud.
+            if (const auto now = static_cast<int>(std::round(remaining)); now != shown) {
+                shown = now;
+                if (now > 0 && now <= 10)
+                    SoundCues::Play("tick");
+            }
             co_await engine::NextFrame();
         }
     }

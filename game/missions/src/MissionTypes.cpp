@@ -4,6 +4,7 @@
 #include "game/missions/Dialogue.h"
 #include "game/missions/EventTriggers.h"
 #include "game/missions/HumanoidBehavior.h"
+#include "game/missions/SoundCues.h"
 #include "game/missions/TriggerEvents.h"
 #include "game/missions/WaterVolume.h"
 
@@ -28,6 +29,7 @@ void RegisterMissionTypes() {
     engine::RegisterType<ActionTrigger, engine::Behaviour>("ActionTrigger");
     engine::RegisterType<AS::DialogueTrigger, engine::Behaviour>("DialogueTrigger");
     engine::RegisterType<AS::DialogueManager, engine::Behaviour>("DialogueManager");
+    engine::RegisterType<DragonSounds, engine::Behaviour>("DragonSounds");
 }
 
 } // namespace game

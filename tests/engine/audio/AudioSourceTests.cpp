@@ -190,7 +190,8 @@ TEST_F(SilentAudio, SceneFilesSetTheFieldsAndPlayOnAwakeStartsTheClip) {
     const auto music = nlohmann::json::parse(R"({
         "name": "Music",
         "components": [{"type": "AudioSource",
-                        "fields": {"clip": "music", "volume": 0.4, "loop": true, "mute": true}}]})");
+                        "fields": {"clip": "music", "volume": 0.4, "loop": true, "mute": true,
+                                   "music": true, "spatial": true}}]})");
     std::vector<std::string> errors;
     Scene& scene = world.CreateScene("Test");
     GameObject* root = SceneLoader::BuildObject(world, scene, music, "test.json", errors);
@@ -203,6 +204,8 @@ TEST_F(SilentAudio, SceneFilesSetTheFieldsAndPlayOnAwakeStartsTheClip) {
     EXPECT_FLOAT_EQ(source->Volume(), 0.4f);
     EXPECT_TRUE(source->Loop());
     EXPECT_TRUE(source->Mute());
+    EXPECT_TRUE(source->IsMusic()) << "the scene says which source is music";
+    EXPECT_TRUE(source->Spatial());
     EXPECT_TRUE(source->IsPlaying()) << "muted sources still play";
 
     const auto bad = nlohmann::json::parse(
@@ -221,6 +224,42 @@ TEST(NoAudioSystem, SourcesDoNothingWithoutASystem) {
     source->PlayOneShot(Tone(1.0));
     EXPECT_FALSE(source->IsPlaying());
     EXPECT_EQ(source->OneShotCount(), 0);
+}
+
+TEST_F(SilentAudio, ASpatialSourceIsHeardFromItsSideAndFadesWithDistance) {
+    audio.SetListener({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    AudioSource& source = MakeSource(Tone(1.0));
+    source.SetSpatial(true);
+    source.SetDistances(2.0f, 40.0f);
+    struct Case {
+        Vector3 at;
+        float pan;  ///< sign of the pan expected (0: centred)
+        float gain; ///< distance gain expected
+    };
+    const Case cases[] = {
+        {{-1.0f, 0.0f, 0.0f}, -1.0f, 1.0f}, // left of the ears, inside the full-level distance
+        {{9.6f, 0.0f, 0.0f}, 1.0f, 0.64f},  // right, a fifth of the way out: (1 - 0.2)^2
+        {{0.0f, 0.0f, 5.0f}, 0.0f, -1.0f},  // straight ahead
+        {{0.0f, 0.0f, 40.0f}, 0.0f, 0.0f},  // at the far distance: silent
+        {{0.0f, 0.0f, 39.0f}, 0.0f, -1.0f}, // just inside it: still heard
+    };
+    for (const Case& c : cases) {
+        source.GetTransform().SetPosition(c.at);
+        source.PlayOneShot(Tone(0.1));
+        if (c.pan < 0.0f)
+            EXPECT_LT(source.Pan(), -0.5f);
+        else if (c.pan > 0.0f)
+            EXPECT_GT(source.Pan(), 0.5f);
+        else
+            EXPECT_NEAR(source.Pan(), 0.0f, 1e-3f);
+        if (c.gain >= 0.0f)
+            EXPECT_NEAR(source.DistanceGain(), c.gain, 1e-3f);
+        else
+            EXPECT_GT(source.DistanceGain(), 0.0f);
+    }
+    source.SetSpatial(false);
+    EXPECT_EQ(source.Pan(), 0.0f);
+    EXPECT_EQ(source.DistanceGain(), 1.0f);
 }
 
 } // namespace

@@ -42,6 +42,17 @@ TEST(AudioDevice, TheDummyDriverOpensARealDeviceWhoseCallbackMixes) {
     io::SetLogToStderr(true);
 }
 
+TEST(AudioDevice, TheDeviceStartsWithTheFirstUpdateSoWhatTheFirstFrameSetsHoldsFromTheFirstSample) {
+    AudioDriverEnv env("dummy");
+    AudioSystem audio(AudioSystem::Mode::Device);
+    const VoiceId voice = audio.Play(Beep(), {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    MixerReport report;
+    audio.GetMixer().Collect(report);
+    EXPECT_TRUE(report.positions.empty()) << "nothing was mixed before the first update";
+    EXPECT_TRUE(PlaysToTheEnd(audio, voice));
+}
+
 TEST(AudioDevice, WhenNoDeviceOpensTheDummyDriverIsUsedInstead) {
     io::SetLogToStderr(false);
     io::LogCapture log;

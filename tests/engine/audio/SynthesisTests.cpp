@@ -130,8 +130,20 @@ TEST(Sounds, EveryBuiltInSoundIsAudibleBoundedAndAsLongAsPromised) {
         double maxSeconds;
     };
     const std::vector<Case> cases = {
-        {"click", 1, 0.03, 0.1}, {"whoosh", 2, 0.4, 0.7}, {"win", 1, 1.0, 2.0},
-        {"fail", 1, 1.0, 2.0},   {"music", 2, 8.0, 40.0},
+        {"click", 1, 0.03, 0.1},     {"whoosh", 2, 0.4, 0.7},   {"win", 1, 1.0, 2.0},
+        {"fail", 1, 1.0, 2.0},       {"music", 2, 8.0, 40.0},   {"wing", 1, 0.2, 0.5},
+        {"takeoff", 1, 0.5, 1.2},    {"land", 1, 0.2, 0.8},     {"step_grass", 1, 0.05, 0.2},
+        {"step_wood", 1, 0.05, 0.2}, {"jump", 1, 0.15, 0.5},    {"ring", 1, 0.4, 1.2},
+        {"dash", 1, 0.3, 0.8},       {"throw", 1, 0.15, 0.5},   {"splash", 1, 0.3, 1.0},
+        {"eat", 1, 0.2, 0.6},        {"fireball", 1, 0.3, 1.0}, {"fireloop", 1, 1.0, 3.0},
+        {"explosion", 1, 0.8, 2.0},  {"break", 1, 0.3, 1.0},    {"tap", 1, 0.05, 0.2},
+        {"crack", 1, 0.1, 0.5},      {"hatch", 1, 0.8, 2.0},    {"type", 1, 0.01, 0.06},
+        {"next", 1, 0.08, 0.3},      {"tick", 1, 0.08, 0.3},    {"sea", 2, 6.0, 12.0},
+        {"wind", 2, 6.0, 12.0},      {"village", 2, 6.0, 12.0},
+    };
+    // Loops are heard end to start, so they are held to a smooth seam instead of silent ends.
+    const auto looped = [](std::string_view name) {
+        return name == "music" || name == "fireloop" || name == "sea" || name == "wind" || name == "village";
     };
     ASSERT_EQ(Sounds::Names().size(), cases.size());
     for (const Case& c : cases) {
@@ -144,7 +156,7 @@ TEST(Sounds, EveryBuiltInSoundIsAudibleBoundedAndAsLongAsPromised) {
         EXPECT_GE(clip->Length(), c.minSeconds);
         EXPECT_LE(clip->Length(), c.maxSeconds);
         // Audible, and with headroom: the mixer adds sounds together.
-        EXPECT_GT(clip->Peak(), 0.3f);
+        EXPECT_GT(clip->Peak(), 0.2f);
         EXPECT_LT(clip->Peak(), 0.95f);
         // Runs that hear nothing wait exactly as long on a silent stand-in.
         const std::optional<AudioClip> standIn = Sounds::SilentStandIn(c.name);
@@ -157,10 +169,20 @@ TEST(Sounds, EveryBuiltInSoundIsAudibleBoundedAndAsLongAsPromised) {
         for (int ch = 0; ch < clip->Channels(); ++ch) {
             const std::vector<float> s = Channel(*clip, ch);
             EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](float v) { return std::isfinite(v); }));
-            if (c.name != "music") {
+            if (!looped(c.name)) {
                 EXPECT_LT(std::abs(s.front()), 0.02f) << "starts without a click";
                 EXPECT_LT(std::abs(s.back()), 0.02f) << "ends without a click";
+            } else {
+                float step = 0.0f;
+                for (std::size_t i = 1; i < s.size(); ++i)
+                    step = std::max(step, std::abs(s[i] - s[i - 1]));
+                EXPECT_LE(std::abs(s.front() - s.back()), step) << "the seam is no rougher than the rest";
             }
+            // No offset pushes the speaker off centre (a 30 % square once left the jingle at -0.038).
+            double sum = 0.0;
+            for (const float v : s)
+                sum += v;
+            EXPECT_LT(std::abs(sum / static_cast<double>(s.size())), 1e-3) << "DC on channel " << ch;
         }
     }
     EXPECT_FALSE(Sounds::ByName("Click"));

@@ -19,7 +19,9 @@ namespace engine::audio {
 /// Without an AudioSystem nothing plays and IsPlaying stays false.
 ///
 /// Scene fields: "clip" (a clip name, see ClipLibrary), "volume", "pitch", "loop", "playOnAwake",
-/// "mute". Operations: Play, Stop, Pause, UnPause, PlayOneShot(clip name).
+/// "mute", "music" (plays on the music channel), "spatial" with "minDistance" and "maxDistance"
+/// (heard from where its object is: panned towards its side of the listener, fading with distance
+/// to silence at maxDistance). Operations: Play, Stop, Pause, UnPause, PlayOneShot(clip name).
 class AudioSource : public Behaviour {
 public:
     static void Bind(TypeBuilder<AudioSource>& t);
@@ -49,6 +51,15 @@ public:
     void SetMusic(bool music);
     bool Mute() const { return m_mute; }
     void SetMute(bool mute);
+    /// Heard from the object's place relative to the listener (AudioSystem::SetListener); without a
+    /// listener a spatial source sounds as a plain one.
+    bool Spatial() const { return m_spatial; }
+    void SetSpatial(bool spatial);
+    /// Full level up to minDistance metres, silent from maxDistance on.
+    void SetDistances(float minDistance, float maxDistance);
+    /// Pan and distance gain as last worked out (0 and 1 for a source that is not spatial).
+    float Pan() const { return m_pan; }
+    float DistanceGain() const { return m_distanceGain; }
 
     /// Plays the main clip from its start (restarting it if it was playing). Ignored while the
     /// source is not active and enabled, or has no clip.
@@ -66,9 +77,9 @@ public:
 
     /// Plays `clip` once at Volume() x `volumeScale` on top of the main clip and other one-shots.
     /// Ignored while the source is not active and enabled, or for a null clip.
-    void PlayOneShot(const ClipPtr& clip, float volumeScale = 1.0f);
+    void PlayOneShot(const ClipPtr& clip, float volumeScale = 1.0f, float pitchScale = 1.0f);
     /// The same by clip name (an unknown name is logged once and plays nothing).
-    void PlayOneShot(std::string_view clipName, float volumeScale);
+    void PlayOneShot(std::string_view clipName, float volumeScale, float pitchScale = 1.0f);
     /// By clip name at full scale; the form scene events call.
     void PlayOneShot(std::string_view clipName) { PlayOneShot(clipName, 1.0f); }
     /// One-shots still sounding.
@@ -80,10 +91,18 @@ protected:
     void OnEnabled() override;
     void OnDisabled() override;
     void OnDestroyed() override;
+    void OnFrame() override;
 
 private:
+    struct OneShot {
+        VoiceId voice = 0;
+        float volume = 1.0f;
+        float pitch = 1.0f;
+    };
     VoiceParams MainParams() const;
-    VoiceParams OneShotParams(float scale) const;
+    VoiceParams OneShotParams(const OneShot& shot) const;
+    /// Works out pan and distance gain from the listener; true when they changed.
+    bool Place();
     void PushParams();
     void Prune();
 
@@ -95,8 +114,13 @@ private:
     bool m_mute = false;
     bool m_music = false;
     bool m_paused = false;
+    bool m_spatial = false;
+    float m_minDistance = 5.0f;
+    float m_maxDistance = 80.0f;
+    float m_pan = 0.0f;
+    float m_distanceGain = 1.0f;
     VoiceId m_main = 0;
-    std::vector<std::pair<VoiceId, float>> m_oneShots; ///< Voice and its volume scale.
+    std::vector<OneShot> m_oneShots;
 };
 
 /// Registers AudioSource for scene files.

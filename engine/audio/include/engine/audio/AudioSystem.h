@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/audio/Mixer.h"
+#include "engine/math/Vector.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +33,10 @@ public:
     /// device, the built-in sounds are made on a worker thread from here on, from the sound cache in
     /// `bakedFolder` when it is good (ClipLibrary::MakeBuiltInsInBackground); silent systems never
     /// make them.
+    ///
+    /// With a device and $VELMORA_SOUND_EVENTS naming a file, every sound started is written there as
+    /// one line "SECONDS CLIP" (seconds of output mixed so far, so the times match a recording of the
+    /// output): what tools/audio-check lists.
     explicit AudioSystem(Mode mode, std::filesystem::path contentFolder = {},
                          std::filesystem::path bakedFolder = {});
     /// Waits for the built-in sounds still being made, closes the device; the previous system (if
@@ -51,6 +57,8 @@ public:
 
     /// Once a frame, from the frame loop: silent systems advance every voice by `unscaledDelta`
     /// seconds (unless paused); both kinds then learn which voices ended and where the others are.
+    /// The first call starts the device, so what the first frame sets (the stored sound switch and
+    /// volumes) holds from the first sample on.
     void Update(float unscaledDelta);
 
     /// Gain of everything, 0..1 (values outside are clamped). Kept for the whole process, so it
@@ -67,6 +75,16 @@ public:
     /// Holds every sound but the music where it is (a paused game). Kept like the volume.
     static void SetEffectsPaused(bool paused);
     static bool EffectsPaused();
+    /// Ducks the music while set (a dialogue on screen). Kept like the volume.
+    static void SetMusicDucked(bool ducked);
+    static bool MusicDucked();
+
+    /// Where the ears are (the main camera), for sources that play in space: their position and the
+    /// direction of the right ear. Set once a frame by the frame loop; none until then.
+    void SetListener(const math::Vector3& position, const math::Vector3& right);
+    bool HasListener() const { return m_hasListener; }
+    const math::Vector3& ListenerPosition() const { return m_listenerPosition; }
+    const math::Vector3& ListenerRight() const { return m_listenerRight; }
 
     // --- Voices (AudioSource plays through these) --------------------------------------------
     /// Starts `clip` and returns its voice; the voice counts as playing from now on.
@@ -99,7 +117,13 @@ private:
     double m_pendingFrames = 0.0;    ///< Silent mode: fraction of a frame carried to the next Update.
     std::unordered_map<VoiceId, double> m_voices; ///< Active voices and their positions in seconds.
     MixerReport m_report;
-    std::thread m_soundMaker; ///< Makes the built-in sounds (device systems only).
+    std::thread m_soundMaker;      ///< Makes the built-in sounds (device systems only).
+    std::FILE* m_events = nullptr; ///< The sound-event list, when asked for.
+    bool m_deviceStarted =
+        false; ///< The device starts with the first Update, once the game has set its volumes.
+    bool m_hasListener = false;
+    math::Vector3 m_listenerPosition;
+    math::Vector3 m_listenerRight{1.0f, 0.0f, 0.0f};
 };
 
 } // namespace engine::audio

@@ -29,7 +29,11 @@ public:
     static constexpr double k_MusicBpm = 100.0;
     static constexpr int k_MusicBars = 8;
 
-    /// The names scene files use for these sounds: "click", "whoosh", "win", "fail", "music".
+    /// The names scene files use for the built-in sounds: "click", "whoosh", "win", "fail", "music",
+    /// and the sounds of the levels: "wing", "takeoff", "land", "step_grass", "step_wood", "jump",
+    /// "ring", "dash", "throw", "splash", "eat", "fireball", "fireloop" (a loop), "explosion",
+    /// "break", "tap", "crack", "hatch", "type", "next", "tick", and the looped stereo beds of
+    /// the places, "sea", "wind" and "village" (8 s each).
     static std::span<const std::string_view> Names();
     /// The sound of that name, or nothing for a name not in Names().
     static std::optional<AudioClip> ByName(std::string_view name);

@@ -31,8 +31,9 @@ enum class Wave { Sine, Square, Saw, Triangle, Noise };
 /// How the frequency moves from `startHz` to `endHz`: even steps in hertz or in pitch.
 enum class Sweep { Linear, Exponential };
 
-/// One oscillator run. Square and saw are band-limited (PolyBLEP) so high notes do not alias; noise
-/// is white, repeatable for a given seed, and ignores the frequency.
+/// One oscillator run. Square and saw are band-limited (PolyBLEP) so high notes do not alias, and
+/// every wave but noise has no DC (a square of any duty is centred on 0); noise is white, repeatable
+/// for a given seed, and ignores the frequency.
 struct Tone {
     Wave wave = Wave::Sine;
     float startHz = 440.0f;

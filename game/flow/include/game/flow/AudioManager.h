@@ -39,7 +39,8 @@ private:
 };
 
 /// The background music player. It survives scene loads; there is no duplicate removal, so each
-/// load of its scene adds one more player while Instance keeps the first.
+/// load of its scene adds one more player while Instance keeps the first. Only the first one
+/// plays: a later one keeps its source silent, so returning to the scene never layers the music.
 class AudioScript : public engine::Behaviour {
 public:
     static AudioScript* Instance() { return s_instance.Get(); }
@@ -52,11 +53,12 @@ public:
     }
 
 protected:
-    void OnCreated() override { s_instance.Record(this); }
+    void OnCreated() override;
     void OnFirstFrame() override;
 
 private:
     engine::Ref<engine::audio::AudioSource> source;
+    bool m_duplicate = false; ///< Another player was there first.
     static inline RecordedInstance<AudioScript> s_instance;
 };
 
