@@ -498,3 +498,26 @@ TEST(AnalyticsClient, UnsetNameAndVersionCodeTakeTheProductsDefaults) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EventLogger, TheMenuScreensLogTheirNamesAsTheyOpen) {
+    for (const auto& [scene, screen] :
+         {std::pair{"MainMenu", "MainMenu"}, std::pair{"LevelSelection", "Level Selection"}}) {
+        test::GameRuntime rt(VELMORA_CONTENT);
+        engine::services::FakePlatform platform(rt->GetServices());
+        ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow(scene));
+        rt.Step(2);
+        const auto& events = platform.events->events;
+        const auto it =
+            std::find_if(events.begin(), events.end(), [&](const auto& e) { return e.name == screen; });
+        ASSERT_NE(it, events.end()) << scene;
+        EXPECT_EQ(it->parameter, "percent");
+        EXPECT_EQ(it->value, static_cast<double>(0.4f));
+        EXPECT_EQ(
+            std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.name == screen; }), 1)
+            << scene;
+    }
+}
+
+} // namespace
