@@ -447,6 +447,25 @@ INSTANTIATE_TEST_SUITE_P(Ads, AdMobFallback,
                                            FallbackCase{2, true, {320, 50, false}},
                                            FallbackCase{2, false, {468, 60, false}}));
 
+TEST_F(Banners, TheAdMobFlagSaysABannerIsShownOnlyWhileOneIs) {
+    Start({false, false, 2});
+    LeaveMenu();
+    struct Case {
+        int banner;
+        int pak;
+    } cases[] = {{1, 1}, {2, 1}, {0, 0}, {3, 0}};
+    for (const Case c : cases) {
+        SetPref(game::PrefKeys::Banner, c.banner);
+        game::AdmobScript::BannerTC();
+        rt.Step();
+        EXPECT_EQ(Pref(game::PrefKeys::Pak), c.pak) << "banner " << c.banner;
+        bool admobShown = false;
+        for (const auto& seen : Visible())
+            admobShown = admobShown || seen.network == "AdMob";
+        EXPECT_EQ(admobShown, c.pak == 1) << "banner " << c.banner;
+    }
+}
+
 TEST_F(Banners, NoBannerModeRestoresNothing) {
     Start({false, false, 0});
     LeaveMenu();

@@ -378,3 +378,146 @@ TEST(AnalyticsHits, TheMenusSendTheirScreensFromTheStartUpAnalytics) {
 }
 
 } // namespace
+
+// --- the client id and the account table's defaults --------------------------------------------
+
+#include "TempFolder.h"
+#include "engine/io/Settings.h"
+#include "engine/services/DesktopPlatform.h"
+
+#include <fstream>
+
+namespace {
+
+/// The query value `key` of the last hit the server received, as sent (still escaped).
+std::string SentValue(test::TestHttpServer& server, const std::string& key) {
+    const auto targets = server.Targets();
+    if (targets.empty())
+        return "<no hit>";
+    const std::string& t = targets.back();
+    const std::size_t at = t.find("&" + key + "=");
+    if (at == std::string::npos)
+        return "<absent>";
+    const std::size_t from = at + key.size() + 2;
+    return t.substr(from, t.find('&', from) - from);
+}
+
+/// The cid of one screen hit sent by a run on `data` with the extra `settings`.
+std::string CidOfARun(const std::filesystem::path& data,
+                      std::vector<std::pair<std::string, std::string>> settings = {}) {
+    test::TestHttpServer server;
+    engine::RuntimeConfig config;
+    config.offline = false;
+    config.dataDir = data;
+    config.settings = {{"analytics.endpoint", server.Url()}};
+    for (auto& s : settings)
+        config.settings.push_back(std::move(s));
+    test::GameRuntime rt(VELMORA_CONTENT, config);
+    auto* analytics = rt.World().CreateGameObject("GA").AddComponent<game::GoogleAnalytics>();
+    rt.Step();
+    analytics->LogScreen("MainMenu");
+    StepUntilHits(rt, server, 1);
+    return SentValue(server, "cid");
+}
+
+std::string Contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(AnalyticsClient, EveryHitCarriesTheDevicesOwnIdTheSameInEveryRunOfOneDataFolder) {
+    test::TempFolder a, b;
+    const std::string first = CidOfARun(a.Path());
+    ASSERT_TRUE(engine::services::IsUuid(first)) << first;
+    EXPECT_EQ(first[14], '4') << "a random (version 4) UUID: " << first;
+    EXPECT_NE(std::string("89ab").find(first[19]), std::string::npos) << first;
+    EXPECT_EQ(Contents(a.Path() / "device-id"), first + "\n");
+    EXPECT_EQ(CidOfARun(a.Path()), first);
+    const std::string other = CidOfARun(b.Path());
+    EXPECT_TRUE(engine::services::IsUuid(other)) << other;
+    EXPECT_NE(other, first);
+    // The setting speaks for the device, and leaves the kept one alone.
+    EXPECT_EQ(CidOfARun(a.Path(), {{"device.id", "bench-7"}}), "bench-7");
+    EXPECT_EQ(CidOfARun(a.Path()), first);
+}
+
+TEST(AnalyticsClient, ADamagedIdIsMovedAsideAndReplacedOnce) {
+    for (const std::string damaged :
+         {std::string("not-an-id\n"), std::string(""), std::string("0f0e7d3c-1b2a-4c9d-8e7f-6a5b4c3d2e1"),
+          std::string(500, 'f')}) {
+        test::TempFolder data;
+        { std::ofstream(data.Path() / "device-id", std::ios::binary) << damaged; }
+        engine::io::LogCapture log;
+        const std::string id = CidOfARun(data.Path());
+        EXPECT_TRUE(engine::services::IsUuid(id)) << id;
+        EXPECT_EQ(Contents(data.Path() / "device-id"), id + "\n");
+        std::size_t aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(data.Path()))
+            if (entry.path().filename().string().rfind("device-id.corrupt-", 0) == 0) {
+                ++aside;
+                EXPECT_EQ(Contents(entry.path()), damaged);
+            }
+        EXPECT_EQ(aside, 1u) << damaged;
+        EXPECT_EQ(log.Count(engine::io::LogLevel::Error), 1u) << damaged;
+        EXPECT_EQ(CidOfARun(data.Path()), id) << damaged;
+    }
+}
+
+TEST(AnalyticsClient, SwitchedOffNoIdIsMadeOrKept) {
+    test::TempFolder data;
+    engine::RuntimeConfig config;
+    config.dataDir = data.Path();
+    config.settings = {{"analytics.enabled", "false"}};
+    test::GameRuntime rt(VELMORA_CONTENT, config);
+    auto* analytics = rt.World().CreateGameObject("GA").AddComponent<game::GoogleAnalytics>();
+    rt.Step();
+    analytics->LogScreen("MainMenu");
+    rt.Step(3);
+    EXPECT_EQ(analytics->clientID, "");
+    EXPECT_FALSE(std::filesystem::exists(data.Path() / "device-id"));
+}
+
+TEST(AnalyticsClient, UnsetNameAndVersionCodeTakeTheProductsDefaults) {
+    test::TestHttpServer server;
+    for (const int amazon : {0, 1}) {
+        test::GameRuntime rt(VELMORA_CONTENT, Online(server, amazon));
+        // A settings table that names only the endpoint: every id is unset.
+        engine::io::Settings bare;
+        ASSERT_TRUE(bare.Set("analytics.endpoint", server.Url()));
+        engine::io::Settings* full = engine::io::Settings::Current();
+        engine::io::Settings::SetCurrent(&bare);
+        auto* analytics = rt.World().CreateGameObject("GA").AddComponent<game::GoogleAnalytics>();
+        rt.Step();
+        analytics->LogScreen("MainMenu");
+        StepUntilHits(rt, server, static_cast<std::size_t>(amazon + 1));
+        engine::io::Settings::SetCurrent(full);
+        EXPECT_EQ(SentValue(server, "an"), "Velmora") << "AmazonAds " << amazon;
+        EXPECT_EQ(SentValue(server, "av"), "2") << "AmazonAds " << amazon;
+        engine::DestroyImmediate(analytics->GetGameObject());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(EventLogger, TheMenuScreensLogTheirNamesAsTheyOpen) {
+    for (const auto& [scene, screen] :
+         {std::pair{"MainMenu", "MainMenu"}, std::pair{"LevelSelection", "Level Selection"}}) {
+        test::GameRuntime rt(VELMORA_CONTENT);
+        engine::services::FakePlatform platform(rt->GetServices());
+        ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow(scene));
+        rt.Step(2);
+        const auto& events = platform.events->events;
+        const auto it =
+            std::find_if(events.begin(), events.end(), [&](const auto& e) { return e.name == screen; });
+        ASSERT_NE(it, events.end()) << scene;
+        EXPECT_EQ(it->parameter, "percent");
+        EXPECT_EQ(it->value, static_cast<double>(0.4f));
+        EXPECT_EQ(
+            std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.name == screen; }), 1)
+            << scene;
+    }
+}
+
+} // namespace

@@ -91,6 +91,141 @@ TEST(DesktopEvents, EachEventIsOneJsonLineAndBatchesSurviveAFailedUpload) {
     EXPECT_EQ(Lines(options.file).size(), 4u);
 }
 
+/// One run's event client on a data folder, as the runtime makes it: the events logged, the
+/// frames polled, and the end of the run.
+class EventRuns : public ::testing::Test {
+protected:
+    EventRuns() {
+        engine::RuntimeConfig config;
+        config.offline = false;
+        config.settings = {{"web.totalTimeoutMs", "2000"}, {"web.maxBodyBytes", "4096"}};
+        rt = std::make_unique<test::GameRuntime>(VELMORA_CONTENT, config);
+        server.Serve("/events", "{}", 200);
+    }
+
+    engine::services::EventLogOptions Options(const std::string& path = "/events") {
+        engine::services::EventLogOptions options;
+        options.file = folder.Path() / "events.jsonl";
+        options.endpoint = server.Url(path);
+        options.flushSeconds = 0.05;
+        options.exitWaitSeconds = 1.0;
+        return options;
+    }
+
+    /// A run: starts the client, logs `names`, polls for `frames` frames (a tenth of a second
+    /// each), then ends the run.
+    void Run(const std::vector<std::string>& names, int frames, const std::string& path = "/events",
+             engine::services::EventLogOptions options = {}) {
+        if (options.file.empty())
+            options = Options(path);
+        auto events = engine::services::MakeDesktopEventAnalytics(options);
+        for (const std::string& name : names)
+            events->LogEvent(name);
+        auto* polled = dynamic_cast<engine::services::Polled*>(events.get());
+        for (int i = 0; i < frames; ++i) {
+            now += 0.1;
+            polled->Poll(now);
+            (*rt)->GetWeb().Poll();
+            std::this_thread::sleep_for(2ms);
+        }
+        dynamic_cast<engine::services::FinishedAtExit&>(*events).FinishAtExit();
+    }
+
+    /// The names of the events in every POST to `path` that the server accepted (a 2xx answer).
+    std::vector<std::string> Sent(const std::string& path) {
+        std::vector<std::string> names;
+        for (const auto& post : server.Answered())
+            if (post.path == path && post.status >= 200 && post.status <= 299) {
+                const nlohmann::json batch = nlohmann::json::parse(post.body);
+                for (const auto& e : batch["events"])
+                    names.push_back(e["name"]);
+            }
+        return names;
+    }
+
+    test::TempFolder folder;
+    test::TestHttpServer server;
+    std::unique_ptr<test::GameRuntime> rt;
+    double now = 0.0;
+};
+
+TEST_F(EventRuns, ShortRunsAndAFailingEndpointLoseNoEventAndSendNoneTwice) {
+    engine::io::LogCapture log;
+    // Three runs too short for a flush interval: each one's end sends what it logged.
+    Run({"Game Started"}, 0);
+    Run({"MainMenu"}, 0);
+    Run({"Level Selection"}, 0);
+    EXPECT_EQ(Sent("/events"), (std::vector<std::string>{"Game Started", "MainMenu", "Level Selection"}));
+    // An endpoint that fails keeps the events in the file; the next run sends them first.
+    Run({"A"}, 0, "/fail");
+    Run({"B"}, 0, "/fail");
+    EXPECT_EQ(log.Count(engine::io::LogLevel::Error), 2u) << "one line per failed upload";
+    Run({"C"}, 3);
+    EXPECT_EQ(Sent("/events"),
+              (std::vector<std::string>{"Game Started", "MainMenu", "Level Selection", "A", "B", "C"}));
+    Run({}, 3);
+    EXPECT_EQ(Sent("/events").size(), 6u) << "nothing accepted goes again";
+    EXPECT_EQ(Lines(folder.Path() / "events.jsonl").size(), 6u);
+}
+
+TEST_F(EventRuns, AnyAnswerWithA2xxStatusIsAcceptedWhateverItsBody) {
+    // Bodies the client will not keep: over its cap, or not what it expects.
+    server.Serve("/big", std::string(64 * 1024, 'x'), 200);
+    server.Serve("/garbage", "\x89PNG<html>", 204);
+    for (const std::string path : {"/huge", "/big", "/garbage"}) {
+        SCOPED_TRACE(path);
+        test::TempFolder runFolder;
+        engine::services::EventLogOptions options = Options(path);
+        options.file = runFolder.Path() / "events.jsonl";
+        const std::size_t before = server.Posts().size();
+        Run({"Game Started"}, 5, path, options);
+        Run({"MainMenu"}, 5, path, options);
+        const auto posts = server.Posts();
+        ASSERT_EQ(posts.size() - before, 2u);
+        EXPECT_EQ(nlohmann::json::parse(posts[before])["events"].size(), 1u);
+        EXPECT_EQ(nlohmann::json::parse(posts[before + 1])["events"].size(), 1u);
+        EXPECT_EQ(nlohmann::json::parse(posts[before + 1])["events"][0]["name"], "MainMenu");
+    }
+}
+
+TEST_F(EventRuns, AHangingEndpointHoldsTheEndOfARunOnlyBrieflyAndLosesNothing) {
+    engine::services::EventLogOptions options = Options("/hang");
+    options.exitWaitSeconds = 0.2;
+    Run({"Game Started"}, 0, "/hang", options);
+    server.Release();
+    Run({}, 3);
+    EXPECT_EQ(Sent("/events"), (std::vector<std::string>{"Game Started"}));
+}
+
+TEST_F(EventRuns, AMarkThatDescribesAnotherFileSendsTheWholeFile) {
+    Run({"A", "B"}, 3);
+    ASSERT_EQ(Sent("/events").size(), 2u);
+    const auto mark = folder.Path() / "events.jsonl.mark";
+    ASSERT_TRUE(std::filesystem::exists(mark));
+    // The log replaced by another one (a new file, a new identity): nothing of it was accepted.
+    const std::string text = [&] {
+        std::ifstream in(folder.Path() / "events.jsonl");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    { std::ofstream(folder.Path() / "events.jsonl.new") << text; }
+    std::filesystem::rename(folder.Path() / "events.jsonl.new", folder.Path() / "events.jsonl");
+    Run({}, 3);
+    EXPECT_EQ(Sent("/events"), (std::vector<std::string>{"A", "B", "A", "B"}));
+}
+
+TEST_F(EventRuns, ALongLogRotatesWithoutLosingWhatIsStillToBeSent) {
+    engine::services::EventLogOptions options = Options("/fail");
+    options.maxFileBytes = 200;
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+        names.push_back("E" + std::to_string(i));
+    Run(names, 0, "/fail", options);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "events.jsonl.1"));
+    options.endpoint = server.Url("/events");
+    Run({}, 3, "/events", options);
+    EXPECT_EQ(Sent("/events"), names);
+}
+
 TEST(DesktopEvents, SwitchedOffNothingIsWritten) {
     test::TempFolder folder;
     engine::services::EventLogOptions options;

@@ -60,6 +60,8 @@ struct App {
     std::string title, id;
 };
 
+std::filesystem::path Utilswl_Icon(int index);
+
 const std::vector<App> k_Apps = {{"Skyforge Racers", "com.velmora.skyforge"},
                                  {"Tide & Storm", "com.velmora.tidecatcher"},
                                  {"Emberwing Rescue", "com.velmora.emberwing"}};
@@ -189,11 +191,39 @@ TEST_F(MoreAppsPage, WithTheServerGoneTheCachedDescriptorAndIconsAreShown) {
     EXPECT_EQ(ErrorsStartingWith("MoreAppsPage: WWW error: HTTP 503"), 2u); // descriptor, icon
 }
 
-TEST_F(MoreAppsPage, OfflineOnAFirstRunTheShippedDescriptorIsShown) {
+TEST_F(MoreAppsPage, OfflineOnAFirstRunTheShippedDescriptorIsShownAndTheFirstDownloadStillCounts) {
     Start({{"web.offline", "true"}});
     ASSERT_TRUE(TileShown());
     EXPECT_TRUE(log.Contains("MoreAppsPage: using the descriptor shipped with the game"));
-    EXPECT_TRUE(std::filesystem::exists(data.Path() / "Pelorin_MoreApps.json"));
+    // Shown, not kept as a download: the data folder holds nothing of the page.
+    EXPECT_FALSE(std::filesystem::exists(data.Path() / "Pelorin_MoreApps.json"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(std::filesystem::exists(Utilswl_Icon(i))) << i;
+    // The first real download, of version 0, is the first one: it is shown and kept.
+    const std::string descriptor = Descriptor(server, 0, {k_Apps[1]});
+    server.Serve("/desc", descriptor);
+    log.Clear();
+    Start();
+    ASSERT_TRUE(TileShown());
+    EXPECT_EQ(Tiles()[0], k_Apps[1].title);
+    EXPECT_TRUE(log.Contains("MoreAppsPage: First time file load"));
+    EXPECT_EQ(ReadBytes(data.Path() / "Pelorin_MoreApps.json"), descriptor);
+}
+
+TEST_F(MoreAppsPage, ADescriptorWithOneBadEntryShowsTheOthers) {
+    nlohmann::json descriptor = nlohmann::json::parse(Descriptor(server, 1, {k_Apps[0], k_Apps[1]}));
+    descriptor["AppsList-Android"][0]["Id"] = "com.x&y=1";
+    server.Serve("/desc", descriptor.dump());
+    Start();
+    ASSERT_TRUE(TileShown());
+    EXPECT_EQ(Tiles()[0], k_Apps[1].title);
+    EXPECT_EQ(ErrorsStartingWith("MoreAppsPage: skipped app 0: \"Id\" is not a package id"), 1u);
+    EXPECT_EQ(ErrorsStartingWith("MoreAppsPage: Json parse error"), 0u);
+    EXPECT_EQ(ReadBytes(data.Path() / "Pelorin_MoreApps.json"), descriptor.dump());
+}
+
+std::filesystem::path Utilswl_Icon(int index) {
+    return game::Utilswl::GetImagePath(index);
 }
 
 TEST(MoreAppsDescriptor, IsReadStrictlyWithOneLinePerRefusal) {
@@ -202,6 +232,7 @@ TEST(MoreAppsDescriptor, IsReadStrictlyWithOneLinePerRefusal) {
         const char* what;
         std::string json;
         bool accepted;
+        std::size_t skipped = 0; ///< lines for app entries skipped before the verdict
     };
     const std::vector<Case> cases = {
         {"valid", R"({"Version": 2, "AppsList-Android": [)" + app + "], \"Other\": [1]}", true},
@@ -209,32 +240,42 @@ TEST(MoreAppsDescriptor, IsReadStrictlyWithOneLinePerRefusal) {
         {"missing version", R"({"AppsList-Android": [)" + app + "]}", false},
         {"missing list", R"({"Version": 1})", false},
         {"missing id", R"({"Version": 1, "AppsList-Android": [{"AppTitle": "A", "IconUrl": "https://x/a"}]})",
-         false},
+         false, 1},
         {"version as text", R"({"Version": "1", "AppsList-Android": []})", false},
         {"version fraction", R"({"Version": 1.5, "AppsList-Android": []})", false},
         {"list as object", R"({"Version": 1, "AppsList-Android": {"a": 1}})", false},
         {"title as number",
          R"({"Version": 1, "AppsList-Android": [{"AppTitle": 3, "IconUrl": "https://x/a", "Id": "a"}]})",
-         false},
+         false, 1},
+        {"one bad entry among good ones",
+         R"({"Version": 1, "AppsList-Android": [)" + app +
+             R"(, {"AppTitle": "B", "IconUrl": "https://x/b", "Id": "com.x&y=1"}]})",
+         true, 1},
         {"garbage", "\x89PNG not json {{{", false},
         {"array root", "[1, 2]", false},
         {"huge", R"({"Version": 1, "AppsList-Android": [], "pad": ")" + std::string(300000, 'x') + "\"}",
          false},
         {"id leaving the folder",
          R"({"Version": 1, "AppsList-Android": [{"AppTitle": "A", "IconUrl": "https://x/a", "Id": "../../etc/passwd"}]})",
-         false},
+         false, 1},
         {"icon from a file",
          R"({"Version": 1, "AppsList-Android": [{"AppTitle": "A", "IconUrl": "file:///etc/passwd", "Id": "com.a"}]})",
-         false},
+         false, 1},
     };
     for (const Case& c : cases) {
         engine::io::LogCapture log;
         const auto parsed = game::MoreAppsHandler::parseResponse(c.json);
         EXPECT_EQ(parsed.has_value(), c.accepted) << c.what;
-        EXPECT_EQ(log.Lines().size(), c.accepted ? 0u : 1u) << c.what;
-        if (!c.accepted && !log.Lines().empty())
-            EXPECT_EQ(log.Lines()[0].text.rfind("MoreAppsPage: Json parse error", 0), 0u)
-                << log.Lines()[0].text;
+        ASSERT_EQ(log.Lines().size(), c.skipped + (c.accepted ? 0u : 1u)) << c.what;
+        for (std::size_t i = 0; i < c.skipped; ++i)
+            EXPECT_EQ(log.Lines()[i].text.rfind("MoreAppsPage: skipped app ", 0), 0u) << log.Lines()[i].text;
+        if (!c.accepted)
+            EXPECT_EQ(log.Lines().back().text.rfind("MoreAppsPage: Json parse error", 0), 0u)
+                << log.Lines().back().text;
+        if (parsed && c.what == std::string("one bad entry among good ones")) {
+            ASSERT_EQ(parsed->AppsCount, 1);
+            EXPECT_EQ(parsed->Items[0].Id, "com.a");
+        }
         if (parsed && c.what == std::string("valid")) {
             EXPECT_EQ(parsed->Version, 2);
             ASSERT_EQ(parsed->AppsCount, 1);

@@ -27,6 +27,7 @@ public:
             Answer(req, res);
             std::lock_guard lock(m_mutex);
             m_posts.push_back(req.body);
+            m_answered.push_back({req.path, req.body, res.status});
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -61,6 +62,17 @@ public:
     std::vector<std::string> Posts() {
         std::lock_guard lock(m_mutex);
         return m_posts;
+    }
+    /// A POST as answered: its path, its body and the status it got.
+    struct Post {
+        std::string path;
+        std::string body;
+        int status = 0;
+    };
+    /// Every POST in the order its answer went.
+    std::vector<Post> Answered() {
+        std::lock_guard lock(m_mutex);
+        return m_answered;
     }
     void Release() {
         {
@@ -120,6 +132,7 @@ private:
     std::map<std::string, Route> m_routes;
     std::vector<std::string> m_targets;
     std::vector<std::string> m_posts;
+    std::vector<Post> m_answered;
 };
 
 } // namespace test

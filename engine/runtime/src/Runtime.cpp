@@ -79,6 +79,8 @@ Runtime::Runtime(RuntimeConfig config) : m_config(std::move(config)), m_previous
 }
 
 Runtime::~Runtime() {
+    // The services' last work (events still to send) while the web client is there to do it.
+    m_services->FinishAtExit();
     // Services go before the objects: the ads the game's components hold then leave their
     // creatives to the world's own teardown.
     m_services.reset();

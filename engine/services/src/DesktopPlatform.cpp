@@ -330,12 +330,14 @@ void InstallDesktopPlatformServices(Services& services, const std::filesystem::p
         events.flushSeconds = settings->GetFloat("events.flushSeconds", 30.0);
         events.maxPending =
             static_cast<std::size_t>(std::max(1, settings->GetInt("events.maxPending", 1000)));
+        events.exitWaitSeconds = std::clamp(settings->GetFloat("events.exitWaitSeconds", 2.0), 0.0, 10.0);
     }
     services.Provide(MakeDesktopEventAnalytics(std::move(events)));
     services.Provide(MakeDesktopHitAnalytics());
     services.Provide(MakeDesktopPopups());
     services.Provide(MakeDesktopInstalledApps());
     services.Provide(MakeDesktopReachability());
+    services.Provide(MakeDesktopDeviceIdentity(dataFolder / "device-id"));
 }
 
 } // namespace engine::services

@@ -137,9 +137,27 @@ void Services::Provide(std::unique_ptr<Reachability> reachability) {
         [this](void* s, Polled* p) { Track(s, p); });
 }
 
+void Services::Provide(std::unique_ptr<DeviceIdentity> identity) {
+    Replace(
+        m_identity, std::move(identity), [this](void* s) { Untrack(s); },
+        [this](void* s, Polled* p) { Track(s, p); });
+}
+
+void Services::FinishAtExit() {
+    // Every service is asked; an event client is the one that holds work today.
+    const auto finish = [](auto* service) {
+        if (auto* f = dynamic_cast<FinishedAtExit*>(service))
+            f->FinishAtExit();
+    };
+    finish(m_events.get());
+    finish(m_hits.get());
+    finish(m_notifications.get());
+}
+
 void Services::Clear() {
     ++s_generation;
     m_polled.clear();
+    m_identity.reset();
     m_events.reset();
     m_hits.reset();
     m_popups.reset();

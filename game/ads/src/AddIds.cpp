@@ -22,10 +22,10 @@ AddIds AddIds::Get() {
     ids.propertyID = String("ids.propertyID");
     ids.Appkey = String("ids.Appkey");
     ids.MoreGamesURL = String("ids.MoreGamesURL");
-    ids.AppName = String("ids.AppName", "Velmora");
+    ids.AppName = String("ids.AppName", ProductDefaults::k_AppName);
     ids.Package = String("ids.Package");
-    ids.Version = String("ids.Version", "1.0.1");
-    ids.Bundle = Int("ids.Bundle", 2);
+    ids.Version = String("ids.Version", ProductDefaults::k_Version);
+    ids.Bundle = Int("ids.Bundle", ProductDefaults::k_Bundle);
     ids.AdmobBannerId_Amazon = String("ids.AdmobBannerId_Amazon");
     ids.AdmobInterstitialId_Amazon = String("ids.AdmobInterstitialId_Amazon", ids.AdmobInterstitialId);
     ids.AppID = String("ids.AppID");
@@ -33,10 +33,10 @@ AddIds AddIds::Get() {
     ids.ChartbostApp = String("ids.ChartbostApp");
     ids.ChartboostSig = String("ids.ChartboostSig");
     ids.AmazonPropertyID = String("ids.AmazonPropertyID");
-    ids.AAppName = String("ids.AAppName", "Velmora");
+    ids.AAppName = String("ids.AAppName", ProductDefaults::k_AppName);
     ids.APackage = String("ids.APackage", ids.Package);
-    ids.AVersion = String("ids.AVersion", "1.0.1");
-    ids.ABundle = Int("ids.ABundle", 2);
+    ids.AVersion = String("ids.AVersion", ProductDefaults::k_Version);
+    ids.ABundle = Int("ids.ABundle", ProductDefaults::k_Bundle);
     ids.nutralbuild = String("ids.nutralbuild");
     ids.AppLovinSdkKey = String("ids.AppLovinSdkKey");
     ids.AdmobTestDevice = String("ids.AdmobTestDevice");

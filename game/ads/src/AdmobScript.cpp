@@ -163,8 +163,12 @@ namespace {
 template <void (*Builder)()> void BannerOperation() {
     if (Prefs::GetInt(PrefKeys::Pak) == 1)
         AdmobScript::Hidee();
+    const engine::services::BannerView* before = AdmobScript::bannerView.get();
     Builder();
-    Prefs::SetInt(PrefKeys::Pak, 1);
+    // "PAK" says a banner view of ours is on screen: only a builder that made and showed one
+    // (not the top-centre builder with banners switched off, nor one without the network) sets it.
+    if (AdmobScript::bannerView && AdmobScript::bannerView.get() != before)
+        Prefs::SetInt(PrefKeys::Pak, 1);
 }
 } // namespace
 

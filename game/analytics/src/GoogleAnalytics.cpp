@@ -17,6 +17,10 @@ bool MeasurementProtocol::Enabled() {
 void MeasurementProtocol::TakeDeviceFacts() {
     screenRes = std::to_string(engine::Screen::Width()) + "x" + std::to_string(engine::Screen::Height());
     clientID = GameSettings::String("device.id");
+    // A player who switched analytics off gets no identifier made or kept for them.
+    if (clientID.empty() && Enabled())
+        if (engine::services::DeviceIdentity* identity = engine::services::Identity())
+            clientID = identity->UniqueId();
 }
 
 void MeasurementProtocol::DummyWhileFirstScene(bool condition) {
@@ -75,13 +79,13 @@ void GoogleAnalytics::OnCreated() {
 
 void GoogleAnalytics::OnFirstFrame() {
     bundleID = GameSettings::String("ids.Package");
-    appName = GameSettings::String("ids.AppName");
+    appName = GameSettings::String("ids.AppName", ProductDefaults::k_AppName);
     if (Prefs::GetInt(PrefKeys::AmazonAds) == 1) {
         propertyID = GameSettings::String("ids.AmazonPropertyID");
-        appVersion = std::to_string(GameSettings::Int("ids.ABundle"));
+        appVersion = std::to_string(GameSettings::Int("ids.ABundle", ProductDefaults::k_Bundle));
     } else {
         propertyID = GameSettings::String("ids.propertyID");
-        appVersion = std::to_string(GameSettings::Int("ids.Bundle"));
+        appVersion = std::to_string(GameSettings::Int("ids.Bundle", ProductDefaults::k_Bundle));
     }
     TakeDeviceFacts();
 }

@@ -37,7 +37,11 @@ void TransformTweenBehaviour::Bind(engine::FieldsBuilder<TransformTweenBehaviour
         .Field("tweenRotation", &TransformTweenBehaviour::tweenRotation)
         .Field("tweenType", &TransformTweenBehaviour::tweenType)
         .Field("customStartingSpeed", &TransformTweenBehaviour::customStartingSpeed)
-        .Field("customEndingSpeed", &TransformTweenBehaviour::customEndingSpeed);
+        .Field("customEndingSpeed", &TransformTweenBehaviour::customEndingSpeed)
+        // The start pose of a clip that names no start location and is not its track's first
+        // such clip (only that one captures the bound object's pose).
+        .Field("startingPosition", &TransformTweenBehaviour::startingPosition)
+        .Field("startingRotation", &TransformTweenBehaviour::startingRotation);
 }
 
 bool TransformTweenBehaviour::OnGraphStart(double duration) {

@@ -78,6 +78,32 @@ const std::string* StringMember(const nlohmann::json& object, const char* key, s
     return it->get_ptr<const std::string*>();
 }
 
+/// One element of the descriptor's app list, or nothing with `why` saying what is wrong.
+std::optional<MoreAppsHandler::AppItem> ParseApp(const nlohmann::json& element, std::string& why) {
+    if (!element.is_object()) {
+        why = "not an object";
+        return std::nullopt;
+    }
+    const std::string* title = StringMember(element, "AppTitle", why);
+    const std::string* icon = title ? StringMember(element, "IconUrl", why) : nullptr;
+    const std::string* id = icon ? StringMember(element, "Id", why) : nullptr;
+    if (!id)
+        return std::nullopt;
+    if (title->size() > k_MaxTitleBytes || HasControlBytes(*title)) {
+        why = "\"AppTitle\" is too long or holds control characters";
+        return std::nullopt;
+    }
+    if (!IsHttpUrl(*icon)) {
+        why = "\"IconUrl\" is not an http or https address";
+        return std::nullopt;
+    }
+    if (!IsPackageId(*id)) {
+        why = "\"Id\" is not a package id";
+        return std::nullopt;
+    }
+    return MoreAppsHandler::AppItem{*title, *icon, *id};
+}
+
 std::filesystem::path ShippedFolder() {
     return engine::SceneManager::Current().ContentDir() / "promo";
 }
@@ -157,7 +183,11 @@ std::filesystem::path GetImagePath(int index) {
 }
 
 std::string GetSprite(int index) {
-    const std::filesystem::path file = GetImagePath(index);
+    return GetSprite(index, Folder());
+}
+
+std::string GetSprite(int index, const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / GetImagePath(index).filename();
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return {};
@@ -227,37 +257,22 @@ std::optional<MoreAppsHandler::MoreAppsDescriptor> MoreAppsHandler::parseRespons
         why = std::to_string(list->size()) + " apps is more than " + std::to_string(k_MaxApps);
         return fail();
     }
+    // One bad entry costs that app, not the others: it is skipped with one line.
+    std::size_t skipped = 0;
     for (std::size_t i = 0; i < list->size(); ++i) {
-        const nlohmann::json& element = (*list)[i];
-        const std::string where = " in app " + std::to_string(i);
-        if (!element.is_object()) {
-            why = "not an object" + where;
-            return fail();
+        std::optional<AppItem> item = ParseApp((*list)[i], why);
+        if (!item) {
+            engine::io::LogError(std::string(k_Prefix) + "skipped app " + std::to_string(i) + ": " + why);
+            ++skipped;
+            continue;
         }
-        AppItem item;
-        const std::string* title = StringMember(element, "AppTitle", why);
-        const std::string* icon = title ? StringMember(element, "IconUrl", why) : nullptr;
-        const std::string* id = icon ? StringMember(element, "Id", why) : nullptr;
-        if (!id) {
-            why += where;
-            return fail();
-        }
-        if (title->size() > k_MaxTitleBytes || HasControlBytes(*title)) {
-            why = "\"AppTitle\" is too long or holds control characters" + where;
-            return fail();
-        }
-        if (!IsHttpUrl(*icon)) {
-            why = "\"IconUrl\" is not an http or https address" + where;
-            return fail();
-        }
-        if (!IsPackageId(*id)) {
-            why = "\"Id\" is not a package id" + where;
-            return fail();
-        }
-        item.AppTitle = *title;
-        item.IconUrl = *icon;
-        item.Id = *id;
-        descriptor.Items.push_back(std::move(item));
+        descriptor.Items.push_back(std::move(*item));
+    }
+    // A list of nothing but bad entries is a bad download, not news that the maker has no apps:
+    // it must not replace a good descriptor.
+    if (skipped > 0 && descriptor.Items.empty()) {
+        why = "no usable app among " + std::to_string(skipped);
+        return fail();
     }
     descriptor.AppsCount = static_cast<int32_t>(descriptor.Items.size());
     return descriptor;
@@ -322,21 +337,17 @@ engine::Sequence MoreAppsHandler::DownloadJsonDescriptor() {
 bool MoreAppsHandler::UseCachedDescriptor() {
     std::string error;
     if (!Utilswl::ConfigFileExists()) {
-        // First run without the network: the descriptor and icons shipped with the game.
+        // First run without the network: the descriptor and icons shipped with the game, shown
+        // from where they ship. Kept nowhere, so the first real download is the first one.
         const std::optional<std::string> shipped =
             engine::io::ReadFile(ShippedFolder() / "MoreApps.json", MaxDescriptorBytes(), &error);
         if (!shipped)
             return false;
-        const std::optional<MoreAppsDescriptor> parsed = parseResponse(*shipped);
+        std::optional<MoreAppsDescriptor> parsed = parseResponse(*shipped);
         if (!parsed)
             return false;
-        for (int i = 0; i < parsed->AppsCount; ++i)
-            if (auto icon = engine::io::ReadFile(ShippedFolder() / Utilswl::GetImagePath(i).filename(),
-                                                 MaxIconBytes()))
-                engine::io::WriteFileAtomic(Utilswl::GetImagePath(i), *icon);
-        if (!engine::io::WriteFileAtomic(Utilswl::GetSettingsFilePath(), *shipped, &error))
-            engine::io::LogError(std::string(k_Prefix) + "cannot keep the descriptor: " + error);
-        _currentDesc = parsed;
+        _currentDesc = std::move(parsed);
+        m_showingShipped = true;
         Log("using the descriptor shipped with the game");
         return true;
     }
@@ -349,6 +360,7 @@ bool MoreAppsHandler::UseCachedDescriptor() {
         return false;
     }
     _currentDesc = std::move(parsed);
+    m_showingShipped = false;
     Log("using the cached descriptor");
     return true;
 }
@@ -383,6 +395,7 @@ engine::Sequence MoreAppsHandler::updateMoreAppsPage(std::string responseJson) {
         if (!engine::io::WriteFileAtomic(Utilswl::GetSettingsFilePath(), responseJson, &error))
             engine::io::LogError(std::string(k_Prefix) + "cannot keep the descriptor: " + error);
         _currentDesc = std::move(descriptor);
+        m_showingShipped = false;
         co_await updateUI(true);
         co_return;
     }
@@ -390,6 +403,7 @@ engine::Sequence MoreAppsHandler::updateMoreAppsPage(std::string responseJson) {
     if (!engine::io::WriteFileAtomic(Utilswl::GetSettingsFilePath(), responseJson, &error))
         engine::io::LogError(std::string(k_Prefix) + "cannot keep the descriptor: " + error);
     _currentDesc = std::move(descriptor);
+    m_showingShipped = false;
     co_await updateUI(false);
     isAlreadyUpdated = true;
 }
@@ -460,7 +474,9 @@ engine::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
             if (MoreAppsHandler* page = self.Get())
                 page->getBtnAction(id);
         };
-        item.sprite = Utilswl::GetSprite(i);
+        // The shipped descriptor's icons ship beside it; one downloaded just now is newer.
+        item.sprite =
+            m_showingShipped && !*loaded ? Utilswl::GetSprite(i, ShippedFolder()) : Utilswl::GetSprite(i);
         if (item.sprite.empty())
             co_return;
         list->AddItem(item);

@@ -88,6 +88,30 @@ TEST_F(ClipBehaviours, TweenWithoutStartTakesTheFirstFramesPoseOnlyForTheFirstCl
     EXPECT_NEAR(glm::distance(second->startingPosition, Vector3(0.0f)), 0.0f, 1e-5f);
 }
 
+TEST_F(ClipBehaviours, ATemplateSetsTheStartPoseOfAClipThatCapturesNone) {
+    struct Nowhere : engine::LoadContext {
+        engine::GameObject* ResolvePath(std::string_view, std::string& error) override {
+            error = "no scene";
+            return nullptr;
+        }
+    } context;
+    const nlohmann::json tmpl = {{"startingPosition", {2, 0, 0}}, {"startingRotation", {0, 90, 0}}};
+    game::TransformTweenBehaviour second;
+    std::string error;
+    ASSERT_TRUE(engine::FieldCodec<game::TransformTweenBehaviour>::Read(second, tmpl, context, error))
+        << error;
+    second.endLocation = &Marker("End", {10, 0, 0}, {0, 90, 0});
+    second.OnGraphStart(2.0);
+    auto first = Tween(nullptr, &Marker("FirstEnd", {0, 0, 0}));
+    engine::Transform& bound = Marker("Bound", {0, 0, 4});
+    game::TransformTweenMixerBehaviour mixer;
+    // The first clip takes the bound pose; the second starts where its template says.
+    std::vector<ClipInput> inputs{Input(first.get(), 0.0f, 0.0), Input(&second, 1.0f, 0.0)};
+    mixer.ProcessFrame({}, &bound, inputs);
+    EXPECT_NEAR(glm::distance(bound.Position(), Vector3(2, 0, 0)), 0.0f, 1e-4f);
+    EXPECT_NEAR(engine::math::Angle(bound.Rotation(), engine::math::Euler(0, 90, 0)), 0.0f, 0.1f);
+}
+
 TEST_F(ClipBehaviours, EasingCurvesStartAtZeroAndLandOnOne) {
     game::TransformTweenBehaviour tween;
     struct Case {

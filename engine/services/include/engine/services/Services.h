@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/services/AdNetwork.h"
+#include "engine/services/DeviceIdentity.h"
 #include "engine/services/EventAnalytics.h"
 #include "engine/services/HitAnalytics.h"
 #include "engine/services/InstalledApps.h"
@@ -29,6 +30,14 @@ public:
     virtual void Poll(double unscaledNow) = 0;
 };
 
+/// Something a service must finish before the run ends (send what it still holds). Finishing
+/// never waits longer than the service's own stated bound, whatever the network does.
+class FinishedAtExit {
+public:
+    virtual ~FinishedAtExit() = default;
+    virtual void FinishAtExit() = 0;
+};
+
 /// The one place the outside services are chosen: the runtime installs the desktop ones at
 /// start-up, tests install doubles. Game code asks here and never knows which it has; a service
 /// that is not installed reads as null.
@@ -51,6 +60,7 @@ public:
     NativePopups* Popups() const { return m_popups.get(); }
     InstalledApps* Apps() const { return m_apps.get(); }
     Reachability* Network() const { return m_reachability.get(); }
+    DeviceIdentity* Identity() const { return m_identity.get(); }
 
     /// Installs a network client, replacing one of the same name.
     void Provide(std::unique_ptr<AdNetwork> network);
@@ -61,11 +71,16 @@ public:
     void Provide(std::unique_ptr<NativePopups> popups);
     void Provide(std::unique_ptr<InstalledApps> apps);
     void Provide(std::unique_ptr<Reachability> reachability);
+    void Provide(std::unique_ptr<DeviceIdentity> identity);
     /// Drops every service.
     void Clear();
 
     /// The frame's service step: every installed service that polls, in installation order.
     void Poll(double unscaledNow);
+
+    /// The run's last service step: every installed service that keeps work for the end of the run
+    /// finishes it, each within its own stated bound. Called once, before the services go.
+    void FinishAtExit();
 
     /// Changes whenever any registry installs or drops a service, so a caller that keeps objects
     /// made by a service can tell that the service it holds them from may be gone (an address
@@ -84,6 +99,7 @@ private:
     std::unique_ptr<NativePopups> m_popups;
     std::unique_ptr<InstalledApps> m_apps;
     std::unique_ptr<Reachability> m_reachability;
+    std::unique_ptr<DeviceIdentity> m_identity;
     std::vector<std::pair<void*, Polled*>> m_polled;
     Services* m_previous = nullptr;
     static inline uint64_t s_generation = 0;
@@ -126,6 +142,10 @@ inline InstalledApps* Apps() {
 inline Reachability* Network() {
     Services* s = Services::Current();
     return s ? s->Network() : nullptr;
+}
+inline DeviceIdentity* Identity() {
+    Services* s = Services::Current();
+    return s ? s->Identity() : nullptr;
 }
 
 } // namespace engine::services

@@ -25,4 +25,12 @@ inline bool Bool(std::string_view name, bool fallback = false) {
 }
 } // namespace GameSettings
 
+/// The product's own values where the account table leaves them unset; the ad layer's table and
+/// the analytics read the same ones.
+namespace ProductDefaults {
+inline constexpr const char* k_AppName = "Velmora"; ///< product title, both builds
+inline constexpr const char* k_Version = "1.0.1";   ///< version name, both builds
+inline constexpr int k_Bundle = 2;                  ///< version code, both builds
+} // namespace ProductDefaults
+
 } // namespace game

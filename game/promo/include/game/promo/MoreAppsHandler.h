@@ -104,7 +104,9 @@ public:
 
     /// Reads a descriptor strictly: "Version" an integer, "AppsList-Android" an array of objects
     /// each with the strings "AppTitle", "IconUrl" (http or https) and "Id" (a package id), within
-    /// the size caps. Nothing, with one error line saying what is wrong, for anything else.
+    /// the size caps. An app entry that breaks these rules is skipped with one error line and the
+    /// others are kept; anything else wrong (or a list of nothing but bad entries) gives nothing,
+    /// with one error line saying what is wrong.
     static std::optional<MoreAppsDescriptor> parseResponse(const std::string& json);
 
     /// The run's random picks follow `seed` from now on (tests).
@@ -126,6 +128,8 @@ private:
     void getBtnAction(const std::string& id);
     void Log(const std::string& line) const;
 
+    bool m_showingShipped = false; ///< _currentDesc is the copy shipped with the game, kept nowhere
+
     static inline LastInstance<MoreAppsHandler> s_instance;
 };
 
@@ -141,6 +145,8 @@ std::filesystem::path GetImagePath(int index);
 /// The sprite of the icon file at `index`, checked and decoded within the caps; empty when
 /// there is no usable file (one error line when a file is there but unusable).
 std::string GetSprite(int index);
+/// As above, for the icon file of that name in `folder`.
+std::string GetSprite(int index, const std::filesystem::path& folder);
 } // namespace Utilswl
 
 } // namespace game
