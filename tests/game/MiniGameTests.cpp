@@ -1,5 +1,6 @@
 // The mini-games' sequences on a real runtime: the ring course, the fish referee's result and
-// slow motion, the fireball game's crosshair and sweep, the egg's hatch.
+// slow motion, the fireball game's crosshair and sweep, the egg's hatch, and each game on a HUD
+// of its own with no UI manager in the scene.
 #include "GameTestSupport.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
@@ -7,15 +8,20 @@
 #include "engine/time/Clock.h"
 #include "engine/ui/NavigationIndicator.h"
 #include "game/actors/VillagerModel.h"
+#include "game/camera/CameraFocus.h"
 #include "game/core/Layers.h"
+#include "game/cutscenes/TimelineManager.h"
 #include "game/flow/UIManager.h"
 #include "game/minigames/EggHatch.h"
 #include "game/minigames/FireDragon.h"
 #include "game/minigames/FireballShooting.h"
 #include "game/minigames/RingCollector.h"
 #include "game/minigames/ThrowFishes.h"
+#include "game/missions/FocusHud.h"
+#include "game/missions/MiniGameHud.h"
 
 #include <cmath>
+#include <utility>
 
 using engine::math::Vector3;
 
@@ -76,6 +82,49 @@ std::vector<int> Marked(const game::RingCollector& c) {
             marked.push_back(static_cast<int>(i));
     return marked;
 }
+
+/// A HUD that is no UI manager: it writes down what the games ask of it, and hands out widgets
+/// of its own.
+class JournalHud : public engine::Behaviour,
+                   public game::RingHud,
+                   public game::FishHud,
+                   public game::EggHud,
+                   public game::FireballHud,
+                   public game::FocusHud {
+public:
+    void ShowRingCounter(const std::string& text) override { Note("ring counter shown " + text); }
+    void SetRingCounter(const std::string& text) override { Note("ring counter " + text); }
+    engine::ui::CanvasGroup* RingMarkerGroup() override { return markers.Get(); }
+    void ShowFishPanel(bool shown) override { Note(shown ? "fish panel on" : "fish panel off"); }
+    void SetCatchGoal(const std::string& text) override { Note("goal " + text); }
+    void SetThrowsLeft(const std::string& text) override { Note("throws left " + text); }
+    void SetCatchAlert(const std::string& text) override { Note("alert " + text); }
+    void SetCatchCount(const std::string& text) override { Note("caught " + text); }
+    engine::ui::Button* FishStartButton() override { return fishStart.Get(); }
+    engine::ui::Button* DragonJumpButton() override { return jump.Get(); }
+    void ShowEggPanel(bool shown) override { Note(shown ? "egg panel on" : "egg panel off"); }
+    engine::ui::Slider* HatchProgressBar() override { return bar.Get(); }
+    void ShowFireballPanel(bool shown) override { Note(shown ? "fireball panel on" : "fireball panel off"); }
+    void HideFireballTutorial() override { Note("tutorial hidden"); }
+    void ShowFireButton() override { Note("fire button on"); }
+    engine::ui::Image* FireballCrosshair() override { return crosshair.Get(); }
+    engine::ui::Button* FireballStartButton() override { return fireStart.Get(); }
+    void Focus(bool focus) override { Note(focus ? "focus on" : "focus off"); }
+
+    /// What was asked since the last call, in order.
+    std::vector<std::string> Take() { return std::exchange(journal, {}); }
+
+    engine::Ref<engine::ui::CanvasGroup> markers;
+    engine::Ref<engine::ui::Button> fishStart;
+    engine::Ref<engine::ui::Button> fireStart;
+    engine::Ref<engine::ui::Button> jump;
+    engine::Ref<engine::ui::Slider> bar;
+    engine::Ref<engine::ui::Image> crosshair;
+
+private:
+    void Note(std::string line) { journal.push_back(std::move(line)); }
+    std::vector<std::string> journal;
+};
 
 } // namespace
 
@@ -355,4 +404,63 @@ TEST_F(MiniGames, ThrowAimPutsTheFishInTheVillagersRightHandAndTurnsItAlongTheLa
         fish.Position(), target.GetTransform().Position(), throwObject->Speed, 9.81f);
     EXPECT_LT(glm::distance(fish.Up(), expected), 1e-3f);
     EXPECT_GT(expected.y, 0.1f);
+}
+
+TEST_F(MiniGames, EachGameDrivesAHudOfItsOwnWithoutAUIManager) {
+    using Lines = std::vector<std::string>;
+    engine::World& world = rt.World();
+    auto* hud = world.CreateGameObject("Journal HUD").AddComponent<JournalHud>();
+    hud->markers = world.CreateGameObject("Markers").AddComponent<engine::ui::CanvasGroup>();
+    hud->fishStart = world.CreateGameObject("Fish start").AddComponent<engine::ui::Button>();
+    hud->fireStart = world.CreateGameObject("Fire start").AddComponent<engine::ui::Button>();
+    hud->jump = world.CreateGameObject("Jump").AddComponent<engine::ui::Button>();
+    hud->bar = world.CreateGameObject("Bar").AddComponent<engine::ui::Slider>();
+    hud->crosshair = world.CreateGameObject("Crosshair").AddComponent<engine::ui::Image>();
+    game::RingCollector& course = Course(world, 2);
+    auto* referee = world.CreateGameObject("Referee").AddComponent<game::ThrowFishes>();
+    referee->TotalFishesInBucket = 1;
+    referee->TotalFishesCatch = 1;
+    auto* egg = world.CreateGameObject("Egg game").AddComponent<game::EggHatch>();
+    egg->Progress = 60.0f;
+    auto* shooting = world.CreateGameObject("Shooting").AddComponent<game::FireballShooting>();
+    auto* shot = world.CreateGameObject("Shot").AddComponent<AS::CameraFocus>();
+    shot->FocusTimer = 1.0f;
+    auto* cutscenes = world.CreateGameObject("Cutscenes").AddComponent<AS::TimelineManager>();
+    rt.Step();
+    ASSERT_EQ(engine::FindObjectOfType<game::UIManager>(true), nullptr);
+    EXPECT_EQ(hud->Take(), (Lines{"goal / 1", "throws left 1", "alert You have to catch atleast 1 fishes"}));
+
+    course.StartTraining();
+    course.Rings[0]->GetComponent<game::PickRing>()->RingPicked(nullptr);
+    EXPECT_EQ(hud->Take(), (Lines{"ring counter shown 0/2", "ring counter 1/2"}));
+    EXPECT_EQ(course.Rings[1]->GetComponent<engine::ui::NavigationIndicator>()->group.Get(),
+              hud->markers.Get());
+
+    referee->ActiveChar(true);
+    hud->jump->onClick.Invoke(); // wired to the jump, not to a throw
+    hud->fishStart->onClick.Invoke();
+    rt.StepSeconds(1.05f);
+    referee->ScoreChecker(true);
+    EXPECT_EQ(hud->Take(), (Lines{"fish panel on", "throws left 1", "caught 1"}));
+
+    egg->StartHatching();
+    EXPECT_EQ(hud->bar->MaxValue(), egg->MaxProgress);
+    egg->AddProgress();
+    egg->AddProgress();
+    EXPECT_EQ(hud->Take(), (Lines{"egg panel on", "egg panel off"}));
+
+    shooting->StartGame();
+    EXPECT_EQ(shooting->Crosshair.Get(), hud->crosshair.Get());
+    hud->fireStart->onClick.Invoke();
+    rt.StepSeconds(7.4f); // the lever, the drop and the targets settling
+    shooting->CompleteTask();
+    rt.StepSeconds(3.05f);
+    EXPECT_EQ(hud->Take(),
+              (Lines{"fireball panel on", "tutorial hidden", "fire button on", "fireball panel off"}));
+
+    shot->Focus();
+    rt.StepSeconds(1.5f);
+    cutscenes->isTimeLine(true);
+    cutscenes->isTimeLine(false);
+    EXPECT_EQ(hud->Take(), (Lines{"focus on", "focus off", "focus on", "focus off"}));
 }

@@ -4,7 +4,7 @@
 #include "engine/io/Log.h"
 #include "game/camera/CameraManager.h"
 #include "game/core/GameManager.h"
-#include "game/flow/UIManager.h"
+#include "game/missions/FocusHud.h"
 
 namespace AS {
 
@@ -18,8 +18,8 @@ void SetControlls(bool value) {
         hub->SetControlls(value);
 }
 void UiFocus(bool on) {
-    if (game::UIManager* ui = game::UIManager::Instance())
-        ui->Focus(on);
+    if (game::FocusHud* hud = game::FocusHud::Instance())
+        hud->Focus(on);
 }
 void Blend(const engine::rig::BlendDefinition& blend) {
     if (CameraManager* manager = CameraManager::Instance())

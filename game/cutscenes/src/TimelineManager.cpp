@@ -4,7 +4,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/UpdateOptimizer.h"
 #include "game/cutscenes/TimelineHandler.h"
-#include "game/flow/UIManager.h"
+#include "game/missions/FocusHud.h"
 
 namespace AS {
 
@@ -74,8 +74,8 @@ void TimelineManager::isTimeLine(bool status) {
         LIK->SetEnabled(!status);
     if (Player)
         Player->IsTimeLine(status);
-    if (game::UIManager* ui = game::UIManager::Instance())
-        ui->Focus(status);
+    if (game::FocusHud* hud = game::FocusHud::Instance())
+        hud->Focus(status);
     if (CameraManager* cameras = CameraManager::Instance())
         cameras->ChangeCameraUpdateMode(status ? engine::rig::UpdateMethod::SmartUpdate
                                                : engine::rig::UpdateMethod::FixedUpdate);

@@ -11,7 +11,16 @@ namespace game {
 
 namespace {
 const char* const k_LevelPageScene = "LevelSelection";
+
+void SetText(const engine::Ref<engine::ui::Text>& label, const std::string& text) {
+    if (engine::ui::Text* widget = label.Get())
+        widget->text = text;
 }
+void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
+    if (engine::GameObject* go = object.Get())
+        go->SetActive(shown);
+}
+} // namespace
 
 void UIManager::Bind(engine::TypeBuilder<UIManager>& t) {
     t.Field("InitFromGameManager", &UIManager::InitFromGameManager)
@@ -55,6 +64,11 @@ void UIManager::Bind(engine::TypeBuilder<UIManager>& t) {
 void UIManager::OnCreated() {
     s_instance.Record(this);
     RecordMissionUI();
+    RecordFocusHud();
+    RecordRingHud();
+    RecordFishHud();
+    RecordEggHud();
+    RecordFireballHud();
     if (InitFromGameManager)
         JoinHubInit(this);
 }
@@ -157,6 +171,54 @@ void UIManager::TickUpdate() {
         ControlsGroup->alpha = engine::math::MoveTowards(ControlsGroup->alpha, target, step);
     if (HUDIndicatorGroup)
         HUDIndicatorGroup->alpha = engine::math::MoveTowards(HUDIndicatorGroup->alpha, target, step);
+}
+
+void UIManager::ShowRingCounter(const std::string& text) {
+    SetShown(RingTxtBG, true);
+    SetText(CollectTxt, text);
+}
+
+void UIManager::SetRingCounter(const std::string& text) {
+    SetText(CollectTxt, text);
+}
+
+void UIManager::ShowFishPanel(bool shown) {
+    SetShown(UIHolder, shown);
+}
+
+void UIManager::SetCatchGoal(const std::string& text) {
+    SetText(TotalCatchTxt, text);
+}
+
+void UIManager::SetThrowsLeft(const std::string& text) {
+    SetText(TotalFishesBucketTxt, text);
+}
+
+void UIManager::SetCatchAlert(const std::string& text) {
+    SetText(AlertTxt, text);
+}
+
+void UIManager::SetCatchCount(const std::string& text) {
+    SetText(currentCatchTxt, text);
+}
+
+void UIManager::ShowEggPanel(bool shown) {
+    SetShown(Cfg, !shown);
+    SetShown(EggUIHolder, shown);
+}
+
+void UIManager::ShowFireballPanel(bool shown) {
+    SetShown(FireUIHolder, shown);
+}
+
+void UIManager::HideFireballTutorial() {
+    if (engine::ui::Button* start = StartGame.Get())
+        start->GetGameObject().SetActive(false);
+    SetShown(TutorialPanel, false);
+}
+
+void UIManager::ShowFireButton() {
+    SetShown(FireBtn, true);
 }
 
 } // namespace game

@@ -3,7 +3,6 @@
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "game/core/GameManager.h"
-#include "game/flow/UIManager.h"
 
 namespace game {
 
@@ -24,24 +23,22 @@ void EggHatch::Bind(engine::TypeBuilder<EggHatch>& t) {
 }
 
 void EggHatch::OnFirstFrame() {
-    UI = UIManager::Instance();
+    UI = EggHud::Instance();
     if (GameManager* hub = GameManager::Instance(); hub && hub->Player)
         hub->Player->GetGameObject().SetActive(false);
 }
 
 void EggHatch::StartHatching() {
     if (!UI)
-        UI = UIManager::Instance();
-    if (!UI)
+        UI = EggHud::Instance();
+    EggHud* hud = UI.Get();
+    if (!hud)
         return;
-    ProgressSlider = UI->ProgressSlider;
+    ProgressSlider = hud->HatchProgressBar();
     engine::ui::Slider* bar = ProgressSlider.Get();
     if (bar)
         bar->SetValue(0.0f);
-    if (UI->Cfg)
-        UI->Cfg->SetActive(false);
-    if (UI->EggUIHolder)
-        UI->EggUIHolder->SetActive(true);
+    hud->ShowEggPanel(true);
     if (!bar)
         return;
     bar->SetMaxValue(MaxProgress);
@@ -69,10 +66,8 @@ void EggHatch::ProgressChecker() {
 }
 
 engine::Sequence EggHatch::Hatch() {
-    if (UI && UI->Cfg)
-        UI->Cfg->SetActive(true);
-    if (UI && UI->EggUIHolder)
-        UI->EggUIHolder->SetActive(false);
+    if (EggHud* hud = UI.Get())
+        hud->ShowEggPanel(false);
     if (Flash) {
         Flash->GetGameObject().SetActive(true);
         engine::tween::TweenAnimation::RestartById(Flash->GetGameObject(), "flash");

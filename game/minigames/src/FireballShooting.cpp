@@ -8,10 +8,9 @@
 #include "engine/render/Camera.h"
 #include "engine/time/Clock.h"
 #include "game/core/GameManager.h"
-#include "game/flow/Fading.h"
-#include "game/flow/UIManager.h"
 #include "game/minigames/FireDragon.h"
 #include "game/missions/ActivityManager.h"
+#include "game/missions/MissionUI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +42,7 @@ float FireballShooting::SweepFraction(float moveSpeed, float seconds) {
 
 void FireballShooting::OnFirstFrame() {
     gameManager = GameManager::Instance();
-    UI = UIManager::Instance();
+    UI = FireballHud::Instance();
     engine::Transform* player = gameManager && gameManager->Player ? gameManager->Player.Get() : nullptr;
     if (player) {
         // From now on every fireball of the player flies at the aim point.
@@ -53,9 +52,9 @@ void FireballShooting::OnFirstFrame() {
         if (PlayerLookAt)
             PlayerLookAt->target = TargetPoint;
     }
-    if (UI) {
-        Crosshair = UI->CrossHair;
-        if (engine::ui::Button* start = UI->StartGame.Get()) {
+    if (FireballHud* hud = UI.Get()) {
+        Crosshair = hud->FireballCrosshair();
+        if (engine::ui::Button* start = hud->FireballStartButton()) {
             start->onClick.RemoveAllListeners();
             start->onClick.AddListener<&FireballShooting::Event>(this);
         }
@@ -86,8 +85,8 @@ void FireballShooting::OnFrame() {
 }
 
 void FireballShooting::StartGame() {
-    if (UI && UI->FireUIHolder)
-        UI->FireUIHolder->SetActive(true);
+    if (FireballHud* hud = UI.Get())
+        hud->ShowFireballPanel(true);
     if (PlayerLookAt)
         PlayerLookAt->SetEnabled(true);
     if (cameraFocus)
@@ -95,12 +94,8 @@ void FireballShooting::StartGame() {
 }
 
 void FireballShooting::Event() {
-    if (UI) {
-        if (UI->StartGame)
-            UI->StartGame->GetGameObject().SetActive(false);
-        if (UI->TutorialPanel)
-            UI->TutorialPanel->SetActive(false);
-    }
+    if (FireballHud* hud = UI.Get())
+        hud->HideFireballTutorial();
     engine::StartSequence(this, Drop(0));
 }
 
@@ -124,8 +119,8 @@ engine::Sequence FireballShooting::Drop(int i) {
 
 void FireballShooting::StartTask() {
     StartMove = true;
-    if (UI && UI->FireBtn)
-        UI->FireBtn->SetActive(true);
+    if (FireballHud* hud = UI.Get())
+        hud->ShowFireButton();
     if (Crosshair)
         Crosshair->GetGameObject().SetActive(true);
 }
@@ -137,10 +132,10 @@ void FireballShooting::CompleteTask() {
 engine::Sequence FireballShooting::Complete() {
     StartMove = false;
     co_await engine::Seconds{3.0f};
-    if (Fading* fading = Fading::Instance())
-        fading->DoFadingDo();
-    if (UI && UI->FireUIHolder)
-        UI->FireUIHolder->SetActive(false);
+    if (MissionFader* fader = MissionFader::Instance())
+        fader->DoFadingDo();
+    if (FireballHud* hud = UI.Get())
+        hud->ShowFireballPanel(false);
     if (ActivityManager* manager = ActivityManager::Instance())
         manager->CurrentActivityComplete();
 }

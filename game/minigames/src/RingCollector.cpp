@@ -3,7 +3,6 @@
 #include "engine/core/Transform.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/NavigationIndicator.h"
-#include "game/flow/UIManager.h"
 
 namespace game {
 
@@ -46,7 +45,7 @@ void RingCollector::Bind(engine::TypeBuilder<RingCollector>& t) {
 
 void RingCollector::OnFirstFrame() {
     _Instance.Replace(this);
-    UI = UIManager::Instance();
+    UI = RingHud::Instance();
 }
 
 std::string RingCollector::CounterText() const {
@@ -55,15 +54,12 @@ std::string RingCollector::CounterText() const {
 
 void RingCollector::StartTraining() {
     if (!UI)
-        UI = UIManager::Instance();
-    if (UI) {
-        if (UI->RingTxtBG)
-            UI->RingTxtBG->SetActive(true);
-        if (UI->CollectTxt)
-            UI->CollectTxt->text = CounterText();
-    }
+        UI = RingHud::Instance();
+    RingHud* counter = UI.Get();
+    if (counter)
+        counter->ShowRingCounter(CounterText());
     // The markers fade with the HUD, so a result panel or another focus hides them too.
-    engine::ui::CanvasGroup* hud = UI ? UI->HUDIndicatorGroup.Get() : nullptr;
+    engine::ui::CanvasGroup* hud = counter ? counter->RingMarkerGroup() : nullptr;
     for (const auto& ring : Rings)
         if (engine::GameObject* go = ring.Get()) {
             go->SetActive(false);
@@ -86,8 +82,8 @@ void RingCollector::ShowRings() {
     if (collect >= static_cast<int>(Rings.size()))
         return;
     ++collect;
-    if (UI && UI->CollectTxt)
-        UI->CollectTxt->text = CounterText();
+    if (RingHud* counter = UI.Get())
+        counter->SetRingCounter(CounterText());
     engine::GameObject* passed = RingAt(Rings, currentRing);
     SetMaterial(passed, DeactiveMaterial);
     SetMarker(passed, false);

@@ -11,18 +11,10 @@
 #include "game/camera/CameraManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/Layers.h"
-#include "game/flow/UIManager.h"
 
 #include <cmath>
 
 namespace game {
-
-namespace {
-void SetText(const engine::Ref<engine::ui::Text>& label, const std::string& text) {
-    if (engine::ui::Text* t = label.Get())
-        t->text = text;
-}
-} // namespace
 
 void ThrowFishes::Bind(engine::TypeBuilder<ThrowFishes>& t) {
     t.Field("Viking", &ThrowFishes::Viking)
@@ -47,18 +39,19 @@ void ThrowFishes::Bind(engine::TypeBuilder<ThrowFishes>& t) {
 
 void ThrowFishes::OnFirstFrame() {
     gameManager = GameManager::Instance();
-    UI = UIManager::Instance();
+    UI = FishHud::Instance();
     totalChances = TotalFishesInBucket;
-    if (!UI)
+    FishHud* hud = UI.Get();
+    if (!hud)
         return;
-    SetText(UI->TotalCatchTxt, "/ " + std::to_string(TotalFishesCatch));
-    SetText(UI->TotalFishesBucketTxt, std::to_string(totalChances));
-    SetText(UI->AlertTxt, "You have to catch atleast " + std::to_string(TotalFishesCatch) + " fishes");
-    if (engine::ui::Button* start = UI->StartBtn.Get()) {
+    hud->SetCatchGoal("/ " + std::to_string(TotalFishesCatch));
+    hud->SetThrowsLeft(std::to_string(totalChances));
+    hud->SetCatchAlert("You have to catch atleast " + std::to_string(TotalFishesCatch) + " fishes");
+    if (engine::ui::Button* start = hud->FishStartButton()) {
         start->onClick.RemoveAllListeners();
         start->onClick.AddListener<&ThrowFishes::ThrowFish>(this);
     }
-    jumpBtn = UI->JumpBtn;
+    jumpBtn = hud->DragonJumpButton();
     if (engine::ui::Button* jump = jumpBtn.Get()) {
         jump->GetGameObject().SetActive(true);
         jump->onClick.RemoveAllListeners();
@@ -82,8 +75,8 @@ void ThrowFishes::ActiveChar(bool status) {
         Dragon->GetGameObject().SetActive(status);
     if (Viking)
         Viking->GetGameObject().SetActive(status);
-    if (UI && UI->UIHolder)
-        UI->UIHolder->SetActive(status);
+    if (FishHud* hud = UI.Get())
+        hud->ShowFishPanel(status);
 }
 
 void ThrowFishes::ThrowFish() {
@@ -95,8 +88,8 @@ engine::Sequence ThrowFishes::Throw() {
     if (Viking)
         Viking->CrossFadeInFixedTime("Throw", 0.1f);
     // The label shows the throws left before this one is taken: 10 on the first, 1 on the last.
-    if (UI)
-        SetText(UI->TotalFishesBucketTxt, std::to_string(totalChances));
+    if (FishHud* hud = UI.Get())
+        hud->SetThrowsLeft(std::to_string(totalChances));
     --totalChances;
 }
 
@@ -140,8 +133,8 @@ void ThrowFishes::ScoreChecker(bool pick) {
 engine::Sequence ThrowFishes::Score(bool pick) {
     if (pick)
         ++FishCount;
-    if (UI)
-        SetText(UI->currentCatchTxt, std::to_string(FishCount));
+    if (FishHud* hud = UI.Get())
+        hud->SetCatchCount(std::to_string(FishCount));
     if (totalChances >= 1) {
         co_await engine::Seconds{2.0f};
         ThrowFish();

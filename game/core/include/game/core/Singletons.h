@@ -3,6 +3,8 @@
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
 
+#include <cstddef>
+
 namespace game {
 
 /// The single-instance rules of the game's managers. Each manager holds one of these as its
@@ -28,6 +30,43 @@ public:
 
 private:
     engine::Ref<T> m_ref;
+};
+
+/// A weak handle to a component seen through one of the interfaces it implements, for
+/// interfaces that are not engine objects themselves (a HUD a mini-game writes to): the same
+/// lifetime rules as Ref, empty once the component is destroyed.
+template <class I> class InterfaceRef {
+public:
+    InterfaceRef() = default;
+    InterfaceRef(std::nullptr_t) {}
+    InterfaceRef(I* target) : m_target(dynamic_cast<engine::Object*>(target)) {}
+
+    /// The target, or null when it was never set or has been destroyed.
+    I* Get() const { return dynamic_cast<I*>(m_target.Get()); }
+    I* operator->() const { return Get(); }
+    explicit operator bool() const { return m_target.Get() != nullptr; }
+
+private:
+    engine::Ref<engine::Object> m_target;
+};
+
+/// LookedUpInstance for an interface: the implementer records itself when created; the accessor
+/// finds a live implementer by type when nothing is recorded or the recorded one is gone.
+template <class I> class LookedUpInterface {
+public:
+    /// Records `self` unless a live implementer is already recorded.
+    void Record(I* self) {
+        if (!m_ref)
+            m_ref = self;
+    }
+    I* Get() {
+        if (!m_ref && engine::World::CurrentOrNull())
+            m_ref = engine::FindObjectOfType<I>();
+        return m_ref.Get();
+    }
+
+private:
+    InterfaceRef<I> m_ref;
 };
 
 /// Recorded when created only: the accessor returns what was recorded (empty if none, or once

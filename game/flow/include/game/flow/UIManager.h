@@ -9,6 +9,7 @@
 #include "game/core/Singletons.h"
 #include "game/core/UpdateOptimizer.h"
 #include "game/flow/SceneDataHandler.h"
+#include "game/missions/MiniGameHud.h"
 #include "game/missions/MissionUI.h"
 
 #include <memory>
@@ -18,8 +19,13 @@ namespace game {
 
 /// The in-game interface of a gameplay scene: the result panels and their buttons, the loading
 /// overlay used to leave the level, focus mode (player control off, on-screen controls and HUD
-/// faded out) and the widgets every mini-game finds here.
-class UIManager : public TickBehaviour<UIManager, MissionUI> {
+/// faded out) and the widgets of every mini-game, which each reaches through its own HUD
+/// interface.
+class UIManager : public TickBehaviour<UIManager, MissionUI>,
+                  public RingHud,
+                  public FishHud,
+                  public EggHud,
+                  public FireballHud {
 public:
     /// Recorded when created, looked up on first use.
     static UIManager* Instance() { return s_instance.Get(); }
@@ -65,6 +71,29 @@ public:
     /// Focus mode on or off: player control follows at once, the fade over the next second.
     void Focus(bool focus) override;
     engine::ui::Button* HudActionButton() override { return ActionButton.Get(); }
+
+    /// RingHud: `RingTxtBG` and `CollectTxt`; the markers fade with `HUDIndicatorGroup`.
+    void ShowRingCounter(const std::string& text) override;
+    void SetRingCounter(const std::string& text) override;
+    engine::ui::CanvasGroup* RingMarkerGroup() override { return HUDIndicatorGroup.Get(); }
+    /// FishHud: `UIHolder`, `TotalCatchTxt`, `TotalFishesBucketTxt`, `AlertTxt`,
+    /// `currentCatchTxt`, `StartBtn` and `JumpBtn`.
+    void ShowFishPanel(bool shown) override;
+    void SetCatchGoal(const std::string& text) override;
+    void SetThrowsLeft(const std::string& text) override;
+    void SetCatchAlert(const std::string& text) override;
+    void SetCatchCount(const std::string& text) override;
+    engine::ui::Button* FishStartButton() override { return StartBtn.Get(); }
+    engine::ui::Button* DragonJumpButton() override { return JumpBtn.Get(); }
+    /// EggHud: `Cfg`, `EggUIHolder` and `ProgressSlider`.
+    void ShowEggPanel(bool shown) override;
+    engine::ui::Slider* HatchProgressBar() override { return ProgressSlider.Get(); }
+    /// FireballHud: `FireUIHolder`, `StartGame`, `TutorialPanel`, `FireBtn` and `CrossHair`.
+    void ShowFireballPanel(bool shown) override;
+    void HideFireballTutorial() override;
+    void ShowFireButton() override;
+    engine::ui::Image* FireballCrosshair() override { return CrossHair.Get(); }
+    engine::ui::Button* FireballStartButton() override { return StartGame.Get(); }
     /// Completes the current activity at once (the skip button).
     void SkipLevel();
     /// Reloads the stored level's scene.

@@ -8,11 +8,11 @@
 #include "engine/ui/Widgets.h"
 #include "game/camera/CameraFocus.h"
 #include "game/cutscenes/TimelineController.h"
+#include "game/missions/MiniGameHud.h"
 
 namespace game {
 
 class EggTap;
-class UIManager;
 
 /// The egg-hatching game: each tap on the egg adds `Progress` to the bar; when the bar reaches
 /// `MaxProgress` the egg hatches (flash, hatch animation, the baby dragon, the camera from the
@@ -29,7 +29,8 @@ public:
     engine::Ref<AS::CameraFocus> ForDragon;
     engine::Ref<engine::anim::Animator> BabyDragon;
     engine::Ref<AS::TimelineController> timelineController; ///< the cutscene after the hatch
-    engine::Ref<UIManager> UI;
+    /// The HUD's egg panel, taken on the first frame.
+    InterfaceRef<EggHud> UI;
     engine::Ref<engine::ui::Slider> ProgressSlider;
     engine::Event<> OnComplete;
 

@@ -8,11 +8,11 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Widgets.h"
 #include "game/camera/CameraFocus.h"
+#include "game/missions/MiniGameHud.h"
 
 namespace game {
 
 class GameManager;
-class UIManager;
 
 /// The fireball-shooting game: stages the fire HUD and the focus shot, sweeps the aim point
 /// between P1 and P2, colours and places the crosshair, drops the target groups after the
@@ -32,7 +32,7 @@ public:
     float waitTime = 0.0f; ///< accumulated sweep seconds; never reset
     engine::Ref<GameManager> gameManager;
     engine::Ref<engine::anim::LookAtIK> PlayerLookAt;
-    engine::Ref<UIManager> UI;
+    InterfaceRef<FireballHud> UI; ///< the HUD's fireball panel, taken on the first frame
     engine::Ref<engine::ui::Image> Crosshair;
 
     /// Shows the fire HUD, switches the player's look-at on and starts the focus shot.

@@ -7,14 +7,13 @@
 #include "engine/time/Sequence.h"
 #include "game/core/Singletons.h"
 #include "game/minigames/MaterialSpec.h"
+#include "game/missions/MiniGameHud.h"
 #include "game/missions/TriggerEvents.h"
 
 #include <string>
 #include <vector>
 
 namespace game {
-
-class UIManager;
 
 /// The ring flight training: the ordered rings, at most two shown (the one to fly through now
 /// and the next), the collected count on the HUD ("3/8") and the completion event.
@@ -36,7 +35,7 @@ public:
     int currentRing = 0;
     int nextRing = 1;
     int collect = 0;
-    engine::Ref<UIManager> UI;
+    InterfaceRef<RingHud> UI; ///< the HUD's ring counter, taken on the first frame
 
     /// Shows the counter and the first two rings, the current one marked.
     void StartTraining();

@@ -11,6 +11,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/camera/CameraFocus.h"
 #include "game/core/Singletons.h"
+#include "game/missions/MiniGameHud.h"
 #include "game/missions/TriggerEvents.h"
 
 #include <string>
@@ -18,7 +19,6 @@
 namespace game {
 
 class GameManager;
-class UIManager;
 
 /// The fish-catching referee: the counters and their HUD texts, the Start and Jump buttons,
 /// the pacing of the throws, the gaze and camera on the flying fish, and the result after the
@@ -35,7 +35,7 @@ public:
     engine::Ref<engine::rig::TargetGroup> targetGroup; ///< member 1 follows the flying fish
     int TotalFishesInBucket = 10;
     int TotalFishesCatch = 5;
-    engine::Ref<UIManager> UI;
+    InterfaceRef<FishHud> UI; ///< the HUD's fish panel, taken on the first frame
     int FishCount = 0;
     engine::Ref<GameManager> gameManager;
     engine::Ref<engine::ui::Button> jumpBtn;

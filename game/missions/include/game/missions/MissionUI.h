@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "game/core/Singletons.h"
+#include "game/missions/FocusHud.h"
 
 namespace engine::ui {
 class Button;
@@ -9,9 +10,9 @@ class Button;
 
 namespace game {
 
-/// What an activity asks of the in-game UI manager: the panel at the end of a mission. The UI
-/// manager implements it, so missions never depend on the UI.
-class MissionUI : public engine::Behaviour {
+/// What an activity asks of the in-game UI manager: the panel at the end of a mission and focus
+/// mode (FocusHud). The UI manager implements it, so missions never depend on the UI.
+class MissionUI : public engine::Behaviour, public FocusHud {
 public:
     /// The UI manager of the loaded scenes: recorded when created, looked up on first use.
     static MissionUI* Instance() { return s_instance.Get(); }
@@ -20,8 +21,6 @@ public:
     virtual void MissionComplete(int Coins) = 0;
     /// Shows the failed panel.
     virtual void MissionFailed() = 0;
-    /// Focus mode on or off: player control off and the HUD faded out while on.
-    virtual void Focus(bool focus) = 0;
     /// The HUD's context action button that one-shot buttons arm; null when there is none.
     virtual engine::ui::Button* HudActionButton() = 0;
 
