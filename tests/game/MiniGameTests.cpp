@@ -17,6 +17,7 @@
 #include "game/minigames/FireballShooting.h"
 #include "game/minigames/RingCollector.h"
 #include "game/minigames/ThrowFishes.h"
+#include "game/missions/Activity.h"
 #include "game/missions/FocusHud.h"
 #include "game/missions/MiniGameHud.h"
 
@@ -240,6 +241,41 @@ TEST_F(MiniGames, CrosshairIsGreenOverATargetAndRedOffIt) {
     shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Props));
     rt.Step();
     EXPECT_EQ(ui->CrossHair->color, (engine::math::Color{1, 0, 0, 1}));
+}
+
+TEST_F(MiniGames, ABrokenTargetBreaksOnceSoItsGroupCountsTargetsNotFireballs) {
+    MakeHub();
+    auto fireball = [&] {
+        engine::GameObject& ball = rt.World().CreateGameObject("Fireball");
+        ball.SetTag(game::layers::k_FireBallTag);
+        return ball.AddComponent<engine::SphereCollider>();
+    };
+    auto* counter = rt.World().CreateGameObject("Group").AddComponent<game::TaskCount>();
+    counter->TotalCount = 2;
+    int groupsDown = 0;
+    counter->OnTaskCOmplete.AddListener([&] { ++groupsDown; });
+    std::vector<game::Targets*> targets;
+    for (int i = 0; i < 2; ++i) {
+        engine::GameObject& board = rt.World().CreateGameObject("Target" + std::to_string(i));
+        board.AddComponent<engine::BoxCollider>()->SetIsTrigger(true);
+        auto* target = board.AddComponent<game::Targets>();
+        target->OnHit.AddListener<&game::TaskCount::CheckCount>(counter);
+        targets.push_back(target);
+    }
+    rt.Step();
+    int hits = 0;
+    targets[0]->OnHit.AddListener([&] { ++hits; });
+
+    // Two fireballs into the first target before it is cleared away: one hit, the group waits.
+    targets[0]->OnTriggerEnter(*fireball());
+    targets[0]->OnTriggerEnter(*fireball());
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_EQ(groupsDown, 0);
+    // Its collider is off, so neither the crosshair ray nor a later fireball stops on it.
+    EXPECT_FALSE(targets[0]->GetComponent<engine::BoxCollider>()->IsEnabled());
+    targets[1]->OnTriggerEnter(*fireball());
+    EXPECT_EQ(groupsDown, 1);
 }
 
 TEST_F(MiniGames, AimSweepsOnTheSineFromTheMidpointAndResumesWhereItStopped) {

@@ -11,6 +11,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/core/GameManager.h"
 #include "game/core/Layers.h"
+#include "game/cutscenes/PathManager.h"
 #include "game/player/CharacterController.h"
 
 #include <algorithm>
@@ -96,8 +97,15 @@ bool RingBot::Feed(engine::input::TouchControls& controls, double now) {
         return false;
     const engine::ui::NavigationIndicator* marker = nullptr;
     world->FindObjectsOfType(m_markers);
+    // Only a ring's marker: the one over a walk's objective (with its distance) is no ring.
+    const auto objective = [](const engine::ui::NavigationIndicator* m) {
+        for (const GuideKeeper* keeper : engine::FindObjectsOfType<GuideKeeper>())
+            if (keeper->marker.Get() == m)
+                return true;
+        return false;
+    };
     for (const engine::ui::NavigationIndicator* m : m_markers)
-        if (m->IsActiveAndEnabled()) {
+        if (m->IsActiveAndEnabled() && !objective(m)) {
             marker = m;
             break;
         }

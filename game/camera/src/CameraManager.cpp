@@ -3,6 +3,9 @@
 #include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
+#include "engine/math/Scalar.h"
+
+#include <cmath>
 
 namespace AS {
 
@@ -69,6 +72,27 @@ void CameraManager::BlendModeChange(const engine::rig::BlendDefinition& Blend) {
 void CameraManager::ChangeCameraUpdateMode(engine::rig::UpdateMethod m_UpdateMethod) {
     if (CameraBrain)
         CameraBrain->SetUpdateMethod(m_UpdateMethod);
+}
+
+void CameraManager::LookToward(const engine::math::Vector3& point) {
+    for (auto& freeLook : MainCamera) {
+        engine::rig::FreeLookCamera* orbit = freeLook.Get();
+        const engine::Transform* target = orbit ? orbit->follow.Get() : nullptr;
+        if (!target)
+            continue;
+        const engine::math::Vector3 way = point - target->Position();
+        if (way.x * way.x + way.z * way.z < 1e-6f)
+            continue;
+        // At heading 0 the camera stands behind the target looking along +Z; a world-space
+        // orbit's heading is therefore the compass bearing of the way on. An orbit bound to its
+        // target measures the heading from the target's own facing.
+        float bearing = std::atan2(way.x, way.z) * engine::math::k_Rad2Deg;
+        if (orbit->bindingMode != engine::rig::BindingMode::WorldSpace) {
+            const engine::math::Vector3 facing = target->Rotation() * engine::math::k_Forward;
+            bearing -= std::atan2(facing.x, facing.z) * engine::math::k_Rad2Deg;
+        }
+        orbit->m_XAxis.Value = engine::math::DeltaAngle(0.0f, bearing);
+    }
 }
 
 void CameraManager::Shake() {

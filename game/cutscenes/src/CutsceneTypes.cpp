@@ -25,6 +25,7 @@ void RegisterCutsceneTypes() {
     engine::RegisterType<PathManager, engine::Behaviour>("PathManager");
     engine::RegisterType<PathTarget, engine::Behaviour>("PathTarget");
     engine::RegisterType<PathFollow, engine::Behaviour>("PathFollow");
+    engine::RegisterType<GuideKeeper, engine::Behaviour>("GuideKeeper");
     engine::RegisterType<Curve, engine::Behaviour>("Curve");
     engine::timeline::RegisterTrackKind(std::make_unique<TransformTweenTrack>());
     engine::timeline::RegisterTrackKind(std::make_unique<StandardMaterialEmissionTrack>());

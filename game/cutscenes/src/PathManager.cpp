@@ -3,13 +3,21 @@
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "engine/time/Clock.h"
+#include "game/camera/CameraManager.h"
 #include "game/core/Layers.h"
+
+#include <cmath>
 
 namespace game {
 
 namespace {
 constexpr float k_FadeStep = 0.05f;   ///< seconds between fade steps, and alpha taken off per step
 constexpr float k_ReachCorner = 1.0f; ///< units: the follow object has reached a corner
+constexpr float k_LookAhead = 6.0f;   ///< units: the camera turns toward the first corner this far off
+
+float Across(const engine::math::Vector3& a, const engine::math::Vector3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 } // namespace
 
 void PathManager::Bind(engine::TypeBuilder<PathManager>& t) {
@@ -122,6 +130,13 @@ void PathManager::FindPath() {
         pathTrail->Play();
 }
 
+void PathManager::RouteFromPlayer() {
+    engine::Transform* player = m_PlayerNode.Get();
+    if (!player || !pathLine || pathtargets.empty() || !pathtargets.front())
+        return;
+    RouteRibbon(*player, pathtargets.front()->GetTransform());
+}
+
 void PathManager::ApplyAlpha(float alpha) {
     if (!pathMaterial)
         return;
@@ -180,6 +195,96 @@ engine::Sequence PathManager::Follow() {
     }
     if (pathTrail)
         pathTrail->Stop();
+}
+
+// --- GuideKeeper ----------------------------------------------------------------------------
+
+void GuideKeeper::Bind(engine::TypeBuilder<GuideKeeper>& t) {
+    t.Field("strayDistance", &GuideKeeper::strayDistance)
+        .Field("arriveRadius", &GuideKeeper::arriveRadius)
+        .Field("turnCamera", &GuideKeeper::turnCamera)
+        .Field("marker", &GuideKeeper::marker)
+        .Field("arrivalArea", &GuideKeeper::arrivalArea);
+}
+
+engine::Transform* GuideKeeper::Player() const {
+    engine::GameObject* player = GetGameObject().GetWorld().FindWithTag(layers::k_PlayerTag);
+    return player ? &player->GetTransform() : nullptr;
+}
+
+engine::Transform* GuideKeeper::Objective() const {
+    PathManager* paths = PathManager::Instance();
+    if (paths && !paths->pathtargets.empty() && paths->pathtargets.front())
+        return &paths->pathtargets.front()->GetTransform();
+    PathTarget* first = engine::FindObjectOfType<PathTarget>();
+    return first ? &first->GetTransform() : nullptr;
+}
+
+bool GuideKeeper::Arrived() const {
+    const engine::Transform* player = Player();
+    const engine::Transform* objective = Objective();
+    return player && objective && Across(player->Position(), objective->Position()) <= arriveRadius;
+}
+
+std::string GuideKeeper::DistanceLabel(float metres) {
+    return std::to_string(static_cast<int>(std::lround(std::max(metres, 0.0f)))) + " m";
+}
+
+void GuideKeeper::OnEnabled() {
+    Keep();
+    if (!turnCamera)
+        return;
+    const engine::Transform* player = Player();
+    PathManager* paths = PathManager::Instance();
+    AS::CameraManager* camera = AS::CameraManager::Instance();
+    if (!player || !camera)
+        return;
+    // Down the route: the first corner far enough off to give a direction, else the objective.
+    const engine::math::Vector3 from = player->Position();
+    if (paths)
+        for (const engine::math::Vector3& corner : paths->corners)
+            if (Across(corner, from) >= k_LookAhead) {
+                camera->LookToward(corner);
+                return;
+            }
+    if (const engine::Transform* objective = Objective())
+        camera->LookToward(objective->Position());
+}
+
+void GuideKeeper::OnDisabled() {
+    Show(false);
+}
+
+void GuideKeeper::OnFrame() {
+    Keep();
+}
+
+void GuideKeeper::Keep() {
+    if (Arrived()) {
+        Show(false);
+        return;
+    }
+    Show(true);
+    PathManager* paths = PathManager::Instance();
+    if (!paths)
+        return;
+    if (paths->canFindPath) {
+        paths->FindPath();
+    } else if (const engine::Transform* player = Player();
+               player && !paths->corners.empty() &&
+               Across(player->Position(), paths->corners.front()) > strayDistance) {
+        paths->RouteFromPlayer();
+    }
+    if (engine::ui::NavigationIndicator* shown = marker.Get())
+        if (const engine::Transform* player = Player(); player && Objective())
+            shown->label = DistanceLabel(glm::distance(player->Position(), Objective()->Position()));
+}
+
+void GuideKeeper::Show(bool shown) {
+    if (engine::ui::NavigationIndicator* objective = marker.Get())
+        objective->SetEnabled(shown);
+    if (engine::GameObject* area = arrivalArea.Get(); area && area->ActiveSelf() != shown)
+        area->SetActive(shown);
 }
 
 } // namespace game

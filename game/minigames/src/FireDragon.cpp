@@ -135,17 +135,22 @@ void Targets::Bind(engine::TypeBuilder<Targets>& t) {
 }
 
 void Targets::OnTriggerEnter(engine::Collider& other) {
-    if (!other.GetGameObject().CompareTag(layers::k_FireBallTag))
+    if (broken || !other.GetGameObject().CompareTag(layers::k_FireBallTag))
         return;
+    // A target breaks once: a second fireball in the two seconds before it is cleared away
+    // neither breaks it again nor reports a second hit, so a counter on OnHit counts targets.
+    // Its colliders go too, so the crosshair no longer shows it and fireballs fly past it.
+    broken = true;
+    GetGameObject().ForEachComponent<engine::Collider>([](engine::Collider* c) { c->SetEnabled(false); });
     if (auto* renderer = GetComponent<engine::render::MeshRenderer>())
         renderer->SetEnabled(false);
-    engine::GameObject* broken = nullptr;
+    engine::GameObject* pieces = nullptr;
     if (engine::Transform* place = TargetPos.Get()) {
-        broken = engine::Resources::Current().Instantiate(BreakableTarget);
-        if (broken) {
-            broken->GetTransform().SetParent(place, false);
-            broken->GetTransform().SetLocalPosition(engine::math::Vector3(0.0f));
-            broken->GetTransform().SetLocalRotation(engine::math::Quaternion(1.0f, 0.0f, 0.0f, 0.0f));
+        pieces = engine::Resources::Current().Instantiate(BreakableTarget);
+        if (pieces) {
+            pieces->GetTransform().SetParent(place, false);
+            pieces->GetTransform().SetLocalPosition(engine::math::Vector3(0.0f));
+            pieces->GetTransform().SetLocalRotation(engine::math::Quaternion(1.0f, 0.0f, 0.0f, 0.0f));
         }
     }
     const engine::Ref<Targets> alive(this);
@@ -153,8 +158,8 @@ void Targets::OnTriggerEnter(engine::Collider& other) {
     if (!alive)
         return;
     TimedDestroy::On(GetGameObject(), 2.0f);
-    if (broken)
-        TimedDestroy::On(*broken, 2.0f);
+    if (pieces)
+        TimedDestroy::On(*pieces, 2.0f);
 }
 
 } // namespace game

@@ -1,6 +1,7 @@
 #include "GameRuntime.h"
 #include "engine/io/Log.h"
 #include "engine/timeline/PlayableDirector.h"
+#include "engine/ui/Layout.h"
 #include "game/GameTypes.h"
 #include "game/cutscenes/TimelineController.h"
 #include "game/cutscenes/TimelineManager.h"
@@ -107,6 +108,32 @@ TEST(CutsceneScenes, TheHatchingFliesTheHatchedBabyOverTheNestItHatchedIn) {
     EXPECT_TRUE(level.Find("Activities/Level4/Game/Nest")->ActiveInHierarchy());
     level.Run(7.0f);
     EXPECT_LT(glm::distance(baby->GetTransform().Position(), rest), 0.01f); // landed back in the nest
+}
+
+} // namespace
+
+namespace {
+
+// Every level's own canvas sits under the fader and the result panels of the shared HUD canvas,
+// and the baby dragon only follows the player once it has hatched (level 5 hatches it).
+TEST(LevelStaging, LevelHudsDrawUnderTheFaderAndTheCompanionJoinsAfterTheHatching) {
+    for (int activity = 0; activity < 10; ++activity) {
+        SCOPED_TRACE("level " + std::to_string(activity + 1));
+        Level level(activity, 1.0f / 30.0f);
+        ASSERT_TRUE(level.ok);
+        level.Run(1.5f);
+        engine::GameObject* hud = level.Find("Canvas");
+        engine::GameObject* own =
+            level.Find(("Activities/Level" + std::to_string(activity) + "/LevelHUD").c_str());
+        ASSERT_NE(hud, nullptr);
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(level.Find("Canvas/Fader"), nullptr);
+        EXPECT_LT(own->GetComponent<engine::ui::Canvas>()->sortingOrder,
+                  hud->GetComponent<engine::ui::Canvas>()->sortingOrder);
+        engine::GameObject* companion = level.rt->World().Find("Companion");
+        const bool hatched = activity >= 5;
+        EXPECT_EQ(companion && companion->ActiveInHierarchy(), hatched);
+    }
 }
 
 } // namespace

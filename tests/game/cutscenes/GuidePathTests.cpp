@@ -3,6 +3,9 @@
 #include "engine/nav/NavMeshBuilder.h"
 #include "game/cutscenes/PathManager.h"
 
+#include <cmath>
+#include <string>
+
 namespace {
 
 using engine::math::Vector3;
@@ -128,6 +131,95 @@ TEST_F(GuidePath, WhileTheTrailRunsOneRibbonObjectFollowsThePlayer) {
     // The route starts where the player now stands.
     EXPECT_NEAR(manager->pathLine->positions.front().x, -15.0f, 0.05f);
     EXPECT_NEAR(manager->pathLine->positions.front().z, 10.0f, 0.05f);
+}
+
+// The guide of a level with a long hold (8 s, as the scripted levels use) whose first path was
+// asked for before the dialogue ended, so the dialogue's own request falls in the hold.
+class GuideKept : public GuidePath {
+protected:
+    GuideKept() {
+        manager->pathTime = 8.0f;
+        engine::GameObject& go = rt.World().CreateGameObject("Guide");
+        go.SetActive(false);
+        keeper = go.AddComponent<game::GuideKeeper>();
+        marker = target->GetGameObject().AddComponent<engine::ui::NavigationIndicator>();
+        marker->SetEnabled(false);
+        keeper->marker = marker;
+        area = &rt.World().CreateGameObject("ArrivalRing");
+        area->SetActive(false);
+        keeper->arrivalArea = area;
+    }
+
+    /// Runs `seconds` and says whether the ribbon stood at full strength, routed to the
+    /// objective, at some frame of them (a fade and its renewal take well under a second).
+    bool ShownWithin(float seconds) {
+        bool shown = false;
+        for (int frame = 0; frame < static_cast<int>(seconds * 60.0f); ++frame) {
+            rt.Step();
+            engine::render::LineRenderer* line = manager->pathLine.Get();
+            shown |= line && line->positions.size() >= 2 && Alpha() == manager->pathAlpha &&
+                     glm::distance(line->positions.back(), target->Position()) < 1.0f;
+        }
+        return shown;
+    }
+
+    game::GuideKeeper* keeper = nullptr;
+    engine::ui::NavigationIndicator* marker = nullptr;
+    engine::GameObject* area = nullptr;
+};
+
+TEST_F(GuideKept, AfterAFastDialogueThePathIsStillThereHalfAMinuteAndAMinuteLater) {
+    manager->FindPath(); // the opening's request
+    rt.StepSeconds(2.0f);
+    keeper->GetGameObject().SetActive(true); // the dialogue ends inside the 8-second hold
+    rt.StepSeconds(29.0f);
+    EXPECT_TRUE(ShownWithin(1.0f)) << "30 s after the dialogue";
+    rt.StepSeconds(29.0f);
+    EXPECT_TRUE(ShownWithin(1.0f)) << "60 s after the dialogue";
+    EXPECT_TRUE(marker->IsEnabled());
+    EXPECT_TRUE(area->ActiveSelf());
+}
+
+TEST_F(GuideKept, MarkerCountsDownTheWholeWalkAndTheRibbonFollowsAStray) {
+    keeper->GetGameObject().SetActive(true);
+    engine::Transform& player = rt.World().Find("Player")->GetTransform();
+    // A stray off the route: within a frame the ribbon starts where the player stands.
+    player.SetPosition({-15, 0, 20});
+    rt.Step();
+    ASSERT_FALSE(manager->pathLine->positions.empty());
+    EXPECT_NEAR(manager->pathLine->positions.front().z, 20.0f, 0.1f);
+    player.SetPosition({-15, 0, 1});
+    // Walk straight at the objective past the box's side, 5 units a second.
+    const Vector3 start(-15, 0, 8), end(15, 0, -1);
+    int lastMetres = 1000;
+    bool arrived = false;
+    for (float t = 0.0f; t <= 1.0f && !arrived; t += 1.0f / 400.0f) {
+        player.SetPosition(start + (end - start) * t);
+        rt.Step();
+        const float left = std::hypot(end.x - player.Position().x, end.z - player.Position().z);
+        if (left <= keeper->arriveRadius) {
+            arrived = true;
+            break;
+        }
+        ASSERT_TRUE(marker->IsEnabled()) << "at " << left << " units to go";
+        const int metres = std::stoi(marker->label);
+        EXPECT_LE(metres, lastMetres);
+        lastMetres = metres;
+    }
+    ASSERT_TRUE(arrived);
+    // The last frame out and the first in, on each side of the radius.
+    player.SetPosition(end + Vector3(keeper->arriveRadius + 0.05f, 0, 0));
+    rt.Step();
+    EXPECT_TRUE(marker->IsEnabled());
+    player.SetPosition(end + Vector3(keeper->arriveRadius - 0.05f, 0, 0));
+    rt.Step();
+    EXPECT_FALSE(marker->IsEnabled());
+    EXPECT_FALSE(area->ActiveSelf());
+    keeper->GetGameObject().SetActive(false);
+    player.SetPosition(start);
+    rt.Step();
+    EXPECT_FALSE(marker->IsEnabled());
+    EXPECT_EQ(game::GuideKeeper::DistanceLabel(124.6f), "125 m");
 }
 
 TEST_F(GuidePath, MissingPlayerOrTargetIsLoggedAndBuildsNothing) {

@@ -38,6 +38,10 @@ public:
     void BlendModeChange(const engine::rig::BlendDefinition& Blend);
     void ChangeCameraUpdateMode(engine::rig::UpdateMethod m_UpdateMethod);
     void Shake();
+    /// Turns every orbit camera round its follow target so it looks toward `point` across the
+    /// ground (its heights stay as they are): used when control returns and the way on lies
+    /// elsewhere. The player's camera stick turns it on from there.
+    void LookToward(const engine::math::Vector3& point);
 
     static void Bind(engine::TypeBuilder<CameraManager>& t);
 

@@ -8,8 +8,10 @@
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/time/Sequence.h"
+#include "engine/ui/NavigationIndicator.h"
 #include "game/core/Singletons.h"
 
+#include <string>
 #include <vector>
 
 namespace game {
@@ -70,6 +72,9 @@ public:
     void InitPath();
     /// Destroys the ribbon object at once.
     void DeletePath();
+    /// Routes the current ribbon again from the player of the last FindPath to its target, with
+    /// no new fade (as the follow object's run does each frame). Nothing without a ribbon.
+    void RouteFromPlayer();
 
     static void Bind(engine::TypeBuilder<PathManager>& t);
 
@@ -87,6 +92,41 @@ private:
     engine::Sequence Follow();
 
     static inline LookedUpInstance<PathManager> _instance;
+};
+
+/// Keeps the way to the objective in view until the player gets there. While enabled it asks the
+/// scene's PathManager for a new path as soon as the last one has faded (so a request swallowed
+/// by an earlier path's hold is made good and the ribbon never stays gone), routes the ribbon
+/// again from the player when they stray `strayDistance` from its start, keeps `marker` (a HUD
+/// marker on the objective) on with the distance left as its label, and shows `arrivalArea`.
+/// Within `arriveRadius` of the objective it rests: no new path, marker and area hidden, until
+/// the player walks off again. Being enabled turns the camera down the route; disabling it
+/// (scene-wired when the objective is met) hides everything it showed.
+class GuideKeeper : public engine::Behaviour {
+public:
+    float strayDistance = 5.0f; ///< units from the ribbon's start before it is routed again
+    float arriveRadius = 8.0f;  ///< units, across the ground, from the objective
+    bool turnCamera = true;
+    engine::Ref<engine::ui::NavigationIndicator> marker;
+    engine::Ref<engine::GameObject> arrivalArea;
+
+    /// True when the player stands within `arriveRadius` of the objective.
+    bool Arrived() const;
+    /// The marker's label for `metres` left: "125 m".
+    static std::string DistanceLabel(float metres);
+
+    static void Bind(engine::TypeBuilder<GuideKeeper>& t);
+
+protected:
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnFrame() override;
+
+private:
+    engine::Transform* Player() const;
+    engine::Transform* Objective() const;
+    void Keep();
+    void Show(bool shown);
 };
 
 } // namespace game

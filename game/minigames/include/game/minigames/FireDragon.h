@@ -56,12 +56,13 @@ public:
 };
 
 /// A target that breaks when a fireball touches it: its renderer goes off, the broken version
-/// appears at TargetPos, OnHit fires, and both go 2 seconds later.
+/// appears at TargetPos, OnHit fires, and both go 2 seconds later. It breaks only once.
 class Targets : public engine::Behaviour {
 public:
     std::string BreakableTarget; ///< resource template of the broken target
     engine::Ref<engine::Transform> TargetPos;
-    engine::Event<> OnHit;
+    engine::Event<> OnHit; ///< invoked once, when the target breaks
+    bool broken = false;   ///< set by the first fireball; later ones pass unheard
 
     void OnTriggerEnter(engine::Collider& other) override;
     static void Bind(engine::TypeBuilder<Targets>& t);
