@@ -11,6 +11,8 @@ void CameraManager::Bind(engine::TypeBuilder<CameraManager>& t) {
         .Field("CameraBrain", &CameraManager::CameraBrain)
         .Field("MainCamera", &CameraManager::MainCamera)
         .Field("DefaultCameraShaker", &CameraManager::DefaultCameraShaker)
+        .Field("MouseDegreesPerPixel", &CameraManager::MouseDegreesPerPixel)
+        .Field("MouseVerticalDegrees", &CameraManager::MouseVerticalDegrees)
         .Operation("Init", &CameraManager::Init)
         .Operation("Shake", &CameraManager::Shake);
 }
@@ -46,17 +48,27 @@ void CameraManager::Init() {
 
 void CameraManager::TickUpdate() {
     const bool canControl = Controller && Controller->CanControl;
-    const auto* controls = engine::input::TouchControls::Current();
+    auto* controls = engine::input::TouchControls::Current();
     const float x = canControl && controls ? controls->GetAxis("Mouse X") : 0.0f;
     const float y = canControl && controls ? controls->GetAxis("Mouse Y") : 0.0f;
+    const engine::math::Vector2 look =
+        canControl && controls ? controls->MouseLook() : engine::math::Vector2(0.0f);
+    if (canControl && controls)
+        controls->RequestPointerCapture();
     // The wheel zooms only while the player has the camera, like the stick.
     const auto* input = engine::input::Input::Current();
     const float wheel =
         canControl && input && (!controls || controls->RigEnabled()) ? input->MouseScrollDelta().y : 0.0f;
+    const bool steered = canControl && engine::math::Magnitude(Controller->m_Move) > 1e-3f;
     for (auto& freeLook : MainCamera)
         if (freeLook) {
             freeLook->m_XAxis.InputAxisValue = x;
             freeLook->m_YAxis.InputAxisValue = y;
+            freeLook->m_XAxis.Nudge(look.x * MouseDegreesPerPixel);
+            const float range = freeLook->m_YAxis.MaxValue - freeLook->m_YAxis.MinValue;
+            if (MouseVerticalDegrees > 0.0f)
+                freeLook->m_YAxis.Nudge(look.y * MouseDegreesPerPixel / MouseVerticalDegrees * range);
+            freeLook->m_XAxis.RecenterEnabled = s_recentre && steered;
             freeLook->ZoomBy(wheel);
         }
 }

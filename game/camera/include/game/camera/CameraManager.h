@@ -30,11 +30,23 @@ public:
     engine::Ref<engine::render::Camera> camera;
     engine::Ref<game::GameManager> gameManager;
     engine::Ref<ControllerInputManager> Controller;
+    /// Heading degrees one pixel of mouse movement turns the orbit cameras by, at the default
+    /// mouse sensitivity (the sensitivity option scales it): 600 pixels make a quarter turn.
+    float MouseDegreesPerPixel = 0.15f;
+    /// Degrees of camera pitch the orbits' vertical axis sweeps from its bottom to its top ring:
+    /// the mouse raises and lowers the camera by the same degrees per pixel as it turns it.
+    float MouseVerticalDegrees = 120.0f;
 
     void Init();
-    /// The camera-stick step: "Mouse X"/"Mouse Y" to every orbit camera while the player has
-    /// control, 0 otherwise.
+    /// The camera step while the player has control: "Mouse X"/"Mouse Y" (the pad's stick, the
+    /// on-screen look area) as rates and the mouse's look as degrees to every orbit camera, the
+    /// wheel to their zoom, recentering behind the dragon while it is steered (when the option is
+    /// on), and the pointer capture for plain mouse-look. Otherwise the orbits get 0 and hold still.
     void TickUpdate();
+    /// The player's option: the orbit swings back behind a dragon that is being steered once the
+    /// camera has been left alone for its axis' recentering wait (on by default).
+    static void SetRecentre(bool enabled) { s_recentre = enabled; }
+    static bool Recentre() { return s_recentre; }
     void BlendModeChange(const engine::rig::BlendDefinition& Blend);
     void ChangeCameraUpdateMode(engine::rig::UpdateMethod m_UpdateMethod);
     void Shake();
@@ -47,6 +59,7 @@ protected:
 
 private:
     static inline game::LookedUpInstance<CameraManager> s_instance;
+    static inline bool s_recentre = true;
 };
 
 /// Lets designers switch the brain's update method from an event.
