@@ -16,9 +16,9 @@ enum AxisSlot : std::size_t { k_H, k_V, k_LookX, k_LookY };
 
 constexpr std::array<std::string_view, 4> k_AxisNames = {
     TouchControls::k_Horizontal, TouchControls::k_Vertical, TouchControls::k_MouseX, TouchControls::k_MouseY};
-constexpr std::array<std::string_view, 6> k_ButtonNames = {
-    TouchControls::k_Jump,     TouchControls::k_Run,   TouchControls::k_E,
-    TouchControls::k_Pointer0, TouchControls::k_Climb, TouchControls::k_Descend};
+constexpr std::array<std::string_view, 6> k_ButtonNames = {TouchControls::k_Jump,  TouchControls::k_Run,
+                                                           TouchControls::k_E,     TouchControls::k_Pointer0,
+                                                           TouchControls::k_Climb, TouchControls::k_Descend};
 // Indices into the button table, in the order of the names above.
 enum ButtonSlot : std::size_t { k_JumpSlot, k_RunSlot, k_FlySlot, k_FireSlot, k_ClimbSlot, k_DescendSlot };
 
@@ -62,6 +62,25 @@ std::string_view ActionName(Action action) {
 std::optional<Action> ActionFromName(std::string_view name) {
     const std::optional<std::size_t> index = Find(k_ActionNames, name);
     return index ? std::optional<Action>(static_cast<Action>(*index)) : std::nullopt;
+}
+
+std::optional<PadButton> PadButtonFor(Action action) {
+    switch (action) {
+    case Action::Jump:
+        return PadButton::A;
+    case Action::Run:
+        return PadButton::X;
+    case Action::Fly:
+        return PadButton::Y;
+    case Action::Fire:
+        return PadButton::B;
+    case Action::Climb:
+        return PadButton::RightShoulder;
+    case Action::Descend:
+        return PadButton::LeftShoulder;
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<Action> KeyBindings::ActionOf(Key key) const {
@@ -231,7 +250,8 @@ void TouchControls::SetButton(std::string_view name, bool down) {
 
 void TouchControls::Update(const Input& input) {
     // The capture asked for during the last frame holds for this one.
-    m_captured = m_captureRequested && m_lookWithoutButton && !m_widgetsShown && m_rigEnabled && input.HasFocus();
+    m_captured =
+        m_captureRequested && m_lookWithoutButton && !m_widgetsShown && m_rigEnabled && input.HasFocus();
     m_captureRequested = false;
 
     // The left button's owner is decided once, when it goes down; a captured pointer has no UI.
@@ -248,7 +268,8 @@ void TouchControls::Update(const Input& input) {
     m_deviceAxes[k_V] = KeyAxis(input, keys.KeyFor(Action::MoveForward), Key::UpArrow,
                                 keys.KeyFor(Action::MoveBack), Key::DownArrow);
     const bool looking = m_captured || input.GetMouseButton(1) || leftOnWorld;
-    m_mouseLook = looking ? input.MouseDelta() * (m_lookSensitivity / k_DefaultLookSensitivity) : glm::vec2(0.0f);
+    m_mouseLook =
+        looking ? input.MouseDelta() * (m_lookSensitivity / k_DefaultLookSensitivity) : glm::vec2(0.0f);
     if (m_invertLookY)
         m_mouseLook.y = -m_mouseLook.y;
     glm::vec2 look{0.0f};
@@ -281,7 +302,8 @@ void TouchControls::Update(const Input& input) {
         key(Action::Jump),
         key(Action::Run),
         key(Action::Fly),
-        DeviceState{leftOnWorld || fireKey.held, (leftOnWorld && input.GetMouseButtonDown(0)) || fireKey.pressed},
+        DeviceState{leftOnWorld || fireKey.held,
+                    (leftOnWorld && input.GetMouseButtonDown(0)) || fireKey.pressed},
         key(Action::Climb),
         key(Action::Descend),
     };
@@ -293,12 +315,12 @@ void TouchControls::Update(const Input& input) {
         const auto button = [&](std::size_t slot, PadButton b) {
             add(slot, input.GetPadButton(b), input.GetPadButtonDown(b));
         };
-        button(k_JumpSlot, PadButton::A);
-        button(k_RunSlot, PadButton::X);
-        button(k_FlySlot, PadButton::Y);
-        button(k_FireSlot, PadButton::B);
-        button(k_ClimbSlot, PadButton::RightShoulder);
-        button(k_DescendSlot, PadButton::LeftShoulder);
+        button(k_JumpSlot, *PadButtonFor(Action::Jump));
+        button(k_RunSlot, *PadButtonFor(Action::Run));
+        button(k_FlySlot, *PadButtonFor(Action::Fly));
+        button(k_FireSlot, *PadButtonFor(Action::Fire));
+        button(k_ClimbSlot, *PadButtonFor(Action::Climb));
+        button(k_DescendSlot, *PadButtonFor(Action::Descend));
         const bool trigger = input.GetPadAxis(PadAxis::RightTrigger) > 0.5f;
         add(k_FireSlot, trigger, trigger && !m_triggerHeld);
         m_triggerHeld = trigger;

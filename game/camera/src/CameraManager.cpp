@@ -3,6 +3,8 @@
 #include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
+#include "game/core/ControlOptions.h"
+#include "game/player/CharacterController.h"
 
 namespace AS {
 
@@ -59,7 +61,9 @@ void CameraManager::TickUpdate() {
     const auto* input = engine::input::Input::Current();
     const float wheel =
         canControl && input && (!controls || controls->RigEnabled()) ? input->MouseScrollDelta().y : 0.0f;
-    const bool steered = canControl && engine::math::Magnitude(Controller->m_Move) > 1e-3f;
+    // Recentering follows a dragon walked about; a flying one faces the camera already.
+    const CharacterController* dragon = canControl ? Controller->m_Character.Get() : nullptr;
+    const bool steered = dragon && !dragon->Fly() && engine::math::Magnitude(Controller->m_Move) > 1e-3f;
     for (auto& freeLook : MainCamera)
         if (freeLook) {
             freeLook->m_XAxis.InputAxisValue = x;
@@ -68,7 +72,7 @@ void CameraManager::TickUpdate() {
             const float range = freeLook->m_YAxis.MaxValue - freeLook->m_YAxis.MinValue;
             if (MouseVerticalDegrees > 0.0f)
                 freeLook->m_YAxis.Nudge(look.y * MouseDegreesPerPixel / MouseVerticalDegrees * range);
-            freeLook->m_XAxis.RecenterEnabled = s_recentre && steered;
+            freeLook->m_XAxis.RecenterEnabled = game::ControlOptions::Current().cameraRecentre && steered;
             freeLook->ZoomBy(wheel);
         }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/input/Input.h"
 #include "engine/input/Key.h"
 
 #include <array>
@@ -21,6 +22,8 @@ inline constexpr std::size_t k_ActionCount = static_cast<std::size_t>(Action::De
 /// "MoveForward", "Jump", ...: the enumerator's spelling.
 std::string_view ActionName(Action action);
 std::optional<Action> ActionFromName(std::string_view name);
+/// The pad button that does `action` (the game controller's fixed layout), if one does.
+std::optional<PadButton> PadButtonFor(Action action);
 
 /// One key per action. The arrow keys always move as well and cannot be bound; Escape, Return,
 /// Tab and F11/F12 belong to the menus and the window. Two actions share a key only when they

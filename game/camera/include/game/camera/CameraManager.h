@@ -40,13 +40,12 @@ public:
     void Init();
     /// The camera step while the player has control: "Mouse X"/"Mouse Y" (the pad's stick, the
     /// on-screen look area) as rates and the mouse's look as degrees to every orbit camera, the
-    /// wheel to their zoom, recentering behind the dragon while it is steered (when the option is
-    /// on), and the pointer capture for plain mouse-look. Otherwise the orbits get 0 and hold still.
+    /// wheel to their zoom, recentering behind a dragon walked about (the player's option: the orbit
+    /// swings back once the camera has been left alone for its axis' recentering wait; a flying
+    /// dragon faces the camera instead), and the pointer capture for plain mouse-look. Otherwise the orbits
+    /// get 0 and hold still.
     void TickUpdate();
-    /// The player's option: the orbit swings back behind a dragon that is being steered once the
-    /// camera has been left alone for its axis' recentering wait (on by default).
-    static void SetRecentre(bool enabled) { s_recentre = enabled; }
-    static bool Recentre() { return s_recentre; }
+
     void BlendModeChange(const engine::rig::BlendDefinition& Blend);
     void ChangeCameraUpdateMode(engine::rig::UpdateMethod m_UpdateMethod);
     void Shake();
@@ -59,7 +58,6 @@ protected:
 
 private:
     static inline game::LookedUpInstance<CameraManager> s_instance;
-    static inline bool s_recentre = true;
 };
 
 /// Lets designers switch the brain's update method from an event.
