@@ -571,7 +571,8 @@ void Input::HandleEvent(const SDL_Event& event) {
             MoveMouse(position);
         } else if (m_pointerCaptured) {
             // The window holds a captured pointer in place: only the relative movement is real.
-            InjectMouseMotion({static_cast<float>(event.motion.xrel), -static_cast<float>(event.motion.yrel)});
+            InjectMouseMotion(
+                {static_cast<float>(event.motion.xrel), -static_cast<float>(event.motion.yrel)});
         } else {
             InjectMouseMove(position);
         }
