@@ -216,6 +216,9 @@ bool UiSystem::ClickShortcuts(const input::Input& input) {
             return input.GetKeyDown(bindings.KeyFor(*action)) ||
                    (padOn && pad && input.GetPadButtonDown(*pad));
         }
+        if (name.starts_with("Pad"))
+            if (const auto pad = input::PadButtonFromName(std::string_view(name).substr(3)))
+                return padOn && input.GetPadButtonDown(*pad);
         const auto key = input::KeyFromName(name);
         return key && input.GetKeyDown(*key);
     };

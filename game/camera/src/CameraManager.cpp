@@ -61,9 +61,12 @@ void CameraManager::TickUpdate() {
     const auto* input = engine::input::Input::Current();
     const float wheel =
         canControl && input && (!controls || controls->RigEnabled()) ? input->MouseScrollDelta().y : 0.0f;
-    // Recentering follows a dragon walked about; a flying one faces the camera already.
+    // Recentering follows a dragon walked away from the camera or across its view; one walked at
+    // the camera would have the camera swing round and turn the walk with it, and a flying one
+    // faces the camera already.
     const CharacterController* dragon = canControl ? Controller->m_Character.Get() : nullptr;
-    const bool steered = dragon && !dragon->Fly() && engine::math::Magnitude(Controller->m_Move) > 1e-3f;
+    const bool steered = dragon && !dragon->Fly() && engine::math::Magnitude(Controller->m_Move) > 1e-3f &&
+                         engine::math::Dot(Controller->m_Move, Controller->m_CamForward) >= 0.0f;
     for (auto& freeLook : MainCamera)
         if (freeLook) {
             freeLook->m_XAxis.InputAxisValue = x;

@@ -110,9 +110,10 @@ public:
     /// Enter clicks it while no button has the focus (the panel's main choice).
     bool isDefault = false;
     /// Keys that click it while it is reachable, as the tap it stands for: an action's name
-    /// ("Jump", "Fly", "Fire") is the key the player bound to it and its pad button, any other
-    /// entry names a key ("Return", "Space"). A press that clicks through a shortcut is that
-    /// frame's only click: Enter or the pad's A do not also click the focused or default button.
+    /// ("Jump", "Fly", "Fire") is the key the player bound to it and its pad button, "Pad" and a
+    /// pad button's name ("PadDpadUp") that pad button, any other entry names a key ("Return"). A press that
+    /// clicks through a shortcut is that frame's only click: Enter or the pad's A do not also click the
+    /// focused or default button.
     std::vector<std::string> shortcuts;
     /// An on-screen control for touch screens (a mini-game's big Jump or Fire button): hidden,
     /// with everything under it, while the touch controls are (with keyboard and mouse), when its
