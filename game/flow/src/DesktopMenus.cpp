@@ -66,6 +66,15 @@ bool EscapePressed(const engine::input::Input& input) {
     return input.GetKeyDown(Key::Escape) || input.GetPadButtonDown(PadButton::B);
 }
 
+/// A panel in front with its own Close button (an offer, an ad): what Escape and B close first.
+Button* CloseButton() {
+    if (auto* ui = engine::ui::UiSystem::Current())
+        for (const auto& placed : ui->ReachableButtons())
+            if (placed.button->GetGameObject().GetName() == "Close")
+                return placed.button;
+    return nullptr;
+}
+
 bool PlayerInControl() {
     GameManager* hub = GameManager::Instance();
     PlayerInput* controller = hub ? hub->Controller.Get() : nullptr;
@@ -311,6 +320,11 @@ void DesktopMenus::OnFrame() {
         m_paused ? Resume() : Pause();
         return;
     }
+    // In play the pad's B fires: it goes back only from a panel, the pause menu or a Close offer,
+    // and Start pauses.
+    const bool playing = screen == Screen::Level && !m_paused;
+    if (playing && input->GetPadButtonDown(PadButton::B) && !input->GetKeyDown(Key::Escape) && !CloseButton())
+        return;
     if (EscapePressed(*input) ||
         (screen != Screen::Level && input->GetPadButtonDown(PadButton::Start) && screen == Screen::Splash))
         Back();
@@ -397,12 +411,10 @@ void DesktopMenus::Back() {
         return;
     }
     // A panel in front with its own Close button (an offer, an ad) is what Escape closes first.
-    if (auto* ui = engine::ui::UiSystem::Current())
-        for (const auto& placed : ui->ReachableButtons())
-            if (placed.button->GetGameObject().GetName() == "Close") {
-                ui->Click(*placed.button);
-                return;
-            }
+    if (Button* close = CloseButton()) {
+        engine::ui::UiSystem::Current()->Click(*close);
+        return;
+    }
     switch (screen) {
     case Screen::Splash:
         engine::SceneManager::Current().LoadScene("MainMenu");
