@@ -119,12 +119,15 @@ TEST_F(Controls, ClimbAndDescendLiftAndLowerAFlyingDragon) {
     EXPECT_TRUE(Dragon().Fly()) << "Space climbs in flight, it does not land or jump";
 }
 
-// Walking straight at the camera, zoomed in on the low orbit that the ground pulls in, the
-// dragon's head never comes nearer the camera than the orbit's minimum distance.
-TEST_F(Controls, TheCameraKeepsItsDistanceFromTheDragonWalkingAtIt) {
+// Flying backward at the camera faster than its damping follows, zoomed in, the dragon's head
+// never comes nearer the camera than the orbit's minimum distance.
+TEST_F(Controls, TheCameraKeepsItsDistanceFromTheDragonComingAtIt) {
     FreeRoam();
-    orbit->m_YAxis.Value = 0.0f;
+    Hold(Key::E, 0.1f);
+    Hold(Key::Space, 2.0f); // up in the open, clear of the street
+    ASSERT_TRUE(Dragon().Fly());
     orbit->zoom = orbit->minZoom;
+    orbit->damping = Vector3(1.0f); // a lazy follow, which the dragon outflies
     const float minimum = orbit->obstruction.minDistance;
     ASSERT_GT(minimum, 1.0f);
     const engine::Transform* head = orbit->follow.Get();
@@ -135,7 +138,7 @@ TEST_F(Controls, TheCameraKeepsItsDistanceFromTheDragonWalkingAtIt) {
         in.InjectKey(Key::S, true);
         in.InjectKey(Key::LeftShift, true);
     };
-    for (int frame = 0; frame < 4 * 60; ++frame) {
+    for (int frame = 0; frame < 2 * 60; ++frame) {
         rt.Step();
         const Vector3 aim = head->Position() + head->Rotation() * orbit->composer.trackedObjectOffset;
         nearest = std::min(nearest, engine::math::Distance(camera->GetTransform().Position(), aim));

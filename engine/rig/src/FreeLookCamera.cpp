@@ -225,13 +225,22 @@ Vector3 FreeLookCamera::Unobstructed(const Vector3& origin, const Vector3& wante
                 physics::SphereCast(origin, radius, direction, full, water, QueryTriggerInteraction::Collide))
             allowed = std::min(allowed, hit->distance);
 
-    // In at once (the camera never shows the inside of a wall), out gently; never nearer the
-    // target than the minimum distance, which wins over an obstruction closer than that.
+    // The sphere starts at the target: ground or a wall the target stands against touches it
+    // at once though nothing lies on the line of sight. Nearer than the minimum distance, only
+    // what that line itself meets pulls the camera in, so it stays out of the target's head.
+    const float minimum = std::min(obstruction.minDistance, full);
+    if (allowed < minimum && solids != 0) {
+        constexpr float k_LineRadius = 0.15f; // the near plane's reach round the eye
+        const auto line = physics::SphereCast(origin, k_LineRadius, direction, minimum, solids,
+                                              QueryTriggerInteraction::Ignore);
+        allowed = line ? std::clamp(line->distance, allowed, minimum) : minimum;
+    }
+
+    // In at once (the camera never shows the inside of a wall), out gently.
     if (!previousValid || m_distance < 0.0f || allowed <= m_distance)
         m_distance = allowed;
     else
         m_distance += (allowed - m_distance) * detail::DampShare(obstruction.easeOutTime, deltaTime, true);
-    m_distance = std::max(m_distance, std::min(obstruction.minDistance, full));
     return origin + direction * m_distance;
 }
 

@@ -72,9 +72,11 @@ struct ObstructionSettings {
     physics::LayerMask waterLayers;
     float cameraRadius = 0.4f;
     float easeOutTime = 0.6f;
-    /// The camera never comes nearer than this to the point it aims at, neither pulled in by an
-    /// obstruction nor when the target walks at the camera faster than the damping follows: it
-    /// backs away along its line of sight instead. 0: no limit.
+    /// The camera keeps this far from the point it aims at: a target that comes at the camera
+    /// faster than the damping follows pushes it back along its line of sight, and within this
+    /// distance only what that line itself meets pulls it in (not the ground or a wall the target
+    /// merely touches); something on the line nearer still wins, the camera stays in the open.
+    /// 0: no limit.
     float minDistance = 0.0f;
 
     static void Bind(FieldsBuilder<ObstructionSettings>& b);
