@@ -1,6 +1,7 @@
 #include "Display.h"
 
 #include "engine/core/Screen.h"
+#include "engine/input/Input.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/Log.h"
 #include "game/flow/GameOptions.h"
@@ -83,8 +84,18 @@ void Display::Attach(engine::Runtime& runtime) {
         });
         if (m_window->CloseRequested())
             runtime.RequestQuit();
-        if (m_window->TakeResized())
+        // The game lays out for the size it draws at: a mode switch that no resize event
+        // reports (a window without a window manager keeps its size) must not leave them apart.
+        m_window->TakeResized();
+        const auto size = m_window->DrawableSize();
+        if (size.x != engine::Screen::Width() || size.y != engine::Screen::Height())
             UpdateScreen();
+        // A captured pointer is held by the window and hidden; relative events carry the motion.
+        const bool capture = input.PointerCaptured() && !m_window->IsOffscreen();
+        if (capture != m_relativeMouse) {
+            m_relativeMouse = capture;
+            SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
+        }
         if (engine::Screen::NeverSleep() && !m_screenSaverOff) {
             SDL_DisableScreenSaver();
             m_screenSaverOff = true;

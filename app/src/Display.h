@@ -70,6 +70,7 @@ private:
     size_t m_nextUnscaledShot = 0;
     int m_failedShots = 0;
     bool m_screenSaverOff = false;
+    bool m_relativeMouse = false; ///< SDL's relative mouse mode is on (the pointer is captured)
     std::filesystem::path m_dataDir;
     bool m_screenshotWanted = false;
     const engine::input::InputRecorder* m_recorder = nullptr;

@@ -105,6 +105,7 @@ public:
     engine::ui::Button* DragonJumpButton() override { return jump.Get(); }
     void ShowEggPanel(bool shown) override { Note(shown ? "egg panel on" : "egg panel off"); }
     engine::ui::Slider* HatchProgressBar() override { return bar.Get(); }
+    bool EggPanelShown() const override { return false; }
     void ShowFireballPanel(bool shown) override { Note(shown ? "fireball panel on" : "fireball panel off"); }
     void HideFireballTutorial() override { Note("tutorial hidden"); }
     void ShowFireButton() override { Note("fire button on"); }

@@ -55,7 +55,10 @@ TEST_F(Options, WhatIsSavedIsWhatTheNextStartReads) {
     o.display.frameCap = 60;
     o.musicVolume = 0.3f;
     o.invertY = true;
+    o.mouseLookWithoutButton = false;
+    o.cameraRecentre = false;
     o.keys.keys[static_cast<size_t>(Action::Jump)] = Key::J;
+    o.keys.keys[static_cast<size_t>(Action::Descend)] = Key::LeftControl;
     o.touchControls = GameOptions::TouchMode::Off;
     const GameOptions saved = o;
     ASSERT_TRUE(GameOptions::Save());
@@ -74,6 +77,7 @@ TEST_F(Options, AFileThatCannotBeUsedIsMovedAsideWithOneLineAndTheDefaultsApply)
         {R"({"displayMode": "tiny"})", "'displayMode' is not one of the choices"},
         {R"({"keys": {"Jump": "W"}})", "'keys' binds two actions to W"},
         {R"({"keys": {"Jump": "Escape"}})", "'keys' has a bad entry 'Jump'"},
+        {R"({"keys": {"Descend": "Space"}})", "'keys' binds two actions to Space"},
     };
     int aside = 0;
     for (const auto& [text, why] : cases) {
@@ -91,6 +95,28 @@ TEST_F(Options, AFileThatCannotBeUsedIsMovedAsideWithOneLineAndTheDefaultsApply)
         EXPECT_NE(errors[0].find(why), std::string::npos) << errors[0];
         EXPECT_NE(errors[0].find("started with the default options"), std::string::npos) << errors[0];
     }
+}
+
+// A file written before Fire, Climb and Descend existed keeps every key the player chose: a newer
+// action whose default key the player already uses takes a free key instead of the file being
+// refused; Jump and Climb may share a key, which no other pair may.
+TEST_F(Options, AnOlderFileKeepsThePlayersKeysAndTheNewerActionsStepAside) {
+    Write(R"({"keys": {"Jump": "C", "Fly": "F"}})");
+    GameOptions::Load(File());
+    const auto& keys = GameOptions::Current().keys;
+    EXPECT_EQ(keys.KeyFor(Action::Jump), Key::C);
+    EXPECT_EQ(keys.KeyFor(Action::Fly), Key::F);
+    EXPECT_EQ(keys.KeyFor(Action::Climb), Key::Space) << "its default is free";
+    EXPECT_NE(keys.KeyFor(Action::Descend), Key::C);
+    EXPECT_NE(keys.KeyFor(Action::Fire), Key::F);
+    for (size_t i = 0; i < keys.keys.size(); ++i)
+        EXPECT_EQ(keys.ClashFor(static_cast<Action>(i), keys.keys[i]), std::nullopt) << i;
+    EXPECT_EQ(FilesAside(), 0);
+
+    Write(R"({"keys": {"Jump": "J", "Climb": "J"}})");
+    GameOptions::Load(File());
+    EXPECT_EQ(GameOptions::Current().keys.KeyFor(Action::Climb), Key::J);
+    EXPECT_EQ(FilesAside(), 0);
 }
 
 TEST_F(Options, AReboundKeyDrivesTheDragonAndTheOldOneNoLongerDoes) {

@@ -359,6 +359,22 @@ void Input::InjectMouseMove(glm::vec2 position) {
     }
 }
 
+void Input::InjectMouseMotion(glm::vec2 delta) {
+    if (!m_pointerCaptured) {
+        InjectMouseMove(m_mousePosition + delta);
+        return;
+    }
+    m_mouseDelta += delta;
+    m_mouseSeen = true;
+}
+
+void Input::SetPointerCaptured(bool captured) {
+    if (captured && !m_pointerCaptured)
+        if (TouchRecord* mouseTouch = LiveTouch(0, true))
+            EndTouch(*mouseTouch, mouseTouch->touch.position, TouchPhase::Canceled);
+    m_pointerCaptured = captured;
+}
+
 void Input::InjectMouseButton(int button, bool down) {
     if (m_recorder && button >= 0 && button < k_MouseButtonCount)
         m_recorder->OnMouseButton(button, down);
@@ -386,7 +402,7 @@ void Input::PressMouse(int button, bool down, bool drivesTouch) {
     Press(m_mouseButtons[static_cast<std::size_t>(button)], down);
     if (down && drivesTouch)
         m_lastDevice = InputDevice::KeyboardMouse;
-    if (button != 0 || !drivesTouch) {
+    if (button != 0 || !drivesTouch || m_pointerCaptured) {
         return;
     }
     TouchRecord* mouseTouch = LiveTouch(0, true);
@@ -596,6 +612,10 @@ void Input::HandleEvent(const SDL_Event& event) {
         const glm::vec2 position = FromWindow(event.motion.x, event.motion.y);
         if (event.motion.which == SDL_TOUCH_MOUSEID) {
             MoveMouse(position);
+        } else if (m_pointerCaptured) {
+            // The window holds a captured pointer in place: only the relative movement is real.
+            InjectMouseMotion(
+                {static_cast<float>(event.motion.xrel), -static_cast<float>(event.motion.yrel)});
         } else {
             InjectMouseMove(position);
         }

@@ -17,8 +17,11 @@ enum AxisSlot : std::size_t { k_H, k_V, k_LookX, k_LookY };
 
 constexpr std::array<std::string_view, 4> k_AxisNames = {
     TouchControls::k_Horizontal, TouchControls::k_Vertical, TouchControls::k_MouseX, TouchControls::k_MouseY};
-constexpr std::array<std::string_view, 4> k_ButtonNames = {TouchControls::k_Jump, TouchControls::k_Run,
-                                                           TouchControls::k_E, TouchControls::k_Pointer0};
+constexpr std::array<std::string_view, 6> k_ButtonNames = {TouchControls::k_Jump,  TouchControls::k_Run,
+                                                           TouchControls::k_E,     TouchControls::k_Pointer0,
+                                                           TouchControls::k_Climb, TouchControls::k_Descend};
+// Indices into the button table, in the order of the names above.
+enum ButtonSlot : std::size_t { k_JumpSlot, k_RunSlot, k_FlySlot, k_FireSlot, k_ClimbSlot, k_DescendSlot };
 
 template <std::size_t N>
 std::optional<std::size_t> Find(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -30,13 +33,10 @@ std::optional<std::size_t> Find(const std::array<std::string_view, N>& names, st
 }
 
 constexpr std::array<std::string_view, k_ActionCount> k_ActionNames = {
-    "MoveForward", "MoveBack", "MoveLeft", "MoveRight", "Jump", "Run", "Fly"};
+    "MoveForward", "MoveBack", "MoveLeft", "MoveRight", "Jump", "Run", "Fly", "Fire", "Climb", "Descend"};
 
 // A stick this close to its centre reads as centred: pads rarely rest exactly at 0.
 constexpr float k_StickDeadZone = 0.2f;
-// Look units per second at full tilt of the right stick and the default sensitivity: about what a
-// brisk mouse drag gives.
-constexpr float k_PadLookPerSecond = 120.0f;
 
 float DeadZoned(float v) {
     const float a = std::abs(v);
@@ -65,10 +65,43 @@ std::optional<Action> ActionFromName(std::string_view name) {
     return index ? std::optional<Action>(static_cast<Action>(*index)) : std::nullopt;
 }
 
+std::optional<PadButton> PadButtonFor(Action action) {
+    switch (action) {
+    case Action::Jump:
+        return PadButton::A;
+    case Action::Run:
+        return PadButton::X;
+    case Action::Fly:
+        return PadButton::Y;
+    case Action::Fire:
+        return PadButton::B;
+    case Action::Climb:
+        return PadButton::RightShoulder;
+    case Action::Descend:
+        return PadButton::LeftShoulder;
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<Action> KeyBindings::ActionOf(Key key) const {
     for (std::size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key)
             return static_cast<Action>(i);
+    return std::nullopt;
+}
+
+bool KeyBindings::MayShare(Action a, Action b) {
+    const auto pair = [&](Action x, Action y) { return (a == x && b == y) || (a == y && b == x); };
+    return pair(Action::Jump, Action::Climb);
+}
+
+std::optional<Action> KeyBindings::ClashFor(Action action, Key key) const {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto other = static_cast<Action>(i);
+        if (keys[i] == key && other != action && !MayShare(action, other))
+            return other;
+    }
     return std::nullopt;
 }
 
@@ -223,9 +256,14 @@ void TouchControls::SetButton(std::string_view name, bool down) {
 }
 
 void TouchControls::Update(const Input& input) {
-    // The left button's owner is decided once, when it goes down.
+    // The capture asked for during the last frame holds for this one.
+    m_captured =
+        m_captureRequested && m_lookWithoutButton && !m_widgetsShown && m_rigEnabled && input.HasFocus();
+    m_captureRequested = false;
+
+    // The left button's owner is decided once, when it goes down; a captured pointer has no UI.
     if (input.GetMouseButtonDown(0)) {
-        m_leftPressOnWorld = !m_pointerTakenByUi;
+        m_leftPressOnWorld = m_captured || !m_pointerTakenByUi;
     } else if (!input.GetMouseButton(0)) {
         m_leftPressOnWorld = false;
     }
@@ -236,15 +274,20 @@ void TouchControls::Update(const Input& input) {
                                 keys.KeyFor(Action::MoveLeft), Key::LeftArrow);
     m_deviceAxes[k_V] = KeyAxis(input, keys.KeyFor(Action::MoveForward), Key::UpArrow,
                                 keys.KeyFor(Action::MoveBack), Key::DownArrow);
-    const bool looking = input.GetMouseButton(1) || leftOnWorld;
-    glm::vec2 look = looking ? input.MouseDelta() * m_lookSensitivity : glm::vec2(0.0f);
+    const bool looking = m_captured || input.GetMouseButton(1) || leftOnWorld;
+    m_mouseLook =
+        looking ? input.MouseDelta() * (m_lookSensitivity / k_DefaultLookSensitivity) : glm::vec2(0.0f);
+    if (m_invertLookY)
+        m_mouseLook.y = -m_mouseLook.y;
+    glm::vec2 look{0.0f};
     const bool pad = m_gamepadEnabled && input.PadConnected();
     if (pad) {
         m_deviceAxes[k_H] = Larger(m_deviceAxes[k_H], DeadZoned(input.GetPadAxis(PadAxis::LeftX)));
         m_deviceAxes[k_V] = Larger(m_deviceAxes[k_V], DeadZoned(input.GetPadAxis(PadAxis::LeftY)));
-        const float rate = k_PadLookPerSecond * m_frameTime * m_lookSensitivity / k_DefaultLookSensitivity;
-        look.x = Larger(look.x, DeadZoned(input.GetPadAxis(PadAxis::RightX)) * rate);
-        look.y = Larger(look.y, DeadZoned(input.GetPadAxis(PadAxis::RightY)) * rate);
+        // A rate: the orbit turns at its full speed at full tilt and the default sensitivity.
+        const float scale = m_lookSensitivity / k_DefaultLookSensitivity;
+        look.x = DeadZoned(input.GetPadAxis(PadAxis::RightX)) * scale;
+        look.y = DeadZoned(input.GetPadAxis(PadAxis::RightY)) * scale;
     }
     m_deviceAxes[k_LookX] = look.x;
     m_deviceAxes[k_LookY] = m_invertLookY ? -look.y : look.y;
@@ -261,11 +304,15 @@ void TouchControls::Update(const Input& input) {
                                input.GetKeyDown(Key::LeftShift) || input.GetKeyDown(Key::RightShift)};
         return DeviceState{input.GetKey(k), input.GetKeyDown(k)};
     };
+    const DeviceState fireKey = key(Action::Fire);
     std::array<DeviceState, k_ButtonCount> device = {
         key(Action::Jump),
         key(Action::Run),
         key(Action::Fly),
-        DeviceState{leftOnWorld, leftOnWorld && input.GetMouseButtonDown(0)},
+        DeviceState{leftOnWorld || fireKey.held,
+                    (leftOnWorld && input.GetMouseButtonDown(0)) || fireKey.pressed},
+        key(Action::Climb),
+        key(Action::Descend),
     };
     if (pad) {
         const auto add = [&](std::size_t slot, bool held, bool pressed) {
@@ -275,12 +322,14 @@ void TouchControls::Update(const Input& input) {
         const auto button = [&](std::size_t slot, PadButton b) {
             add(slot, input.GetPadButton(b), input.GetPadButtonDown(b));
         };
-        button(0, PadButton::A);
-        button(1, PadButton::X);
-        button(2, PadButton::Y);
-        button(3, PadButton::B);
+        button(k_JumpSlot, *PadButtonFor(Action::Jump));
+        button(k_RunSlot, *PadButtonFor(Action::Run));
+        button(k_FlySlot, *PadButtonFor(Action::Fly));
+        button(k_FireSlot, *PadButtonFor(Action::Fire));
+        button(k_ClimbSlot, *PadButtonFor(Action::Climb));
+        button(k_DescendSlot, *PadButtonFor(Action::Descend));
         const bool trigger = input.GetPadAxis(PadAxis::RightTrigger) > 0.5f;
-        add(3, trigger, trigger && !m_triggerHeld);
+        add(k_FireSlot, trigger, trigger && !m_triggerHeld);
         m_triggerHeld = trigger;
     }
 

@@ -4,6 +4,7 @@
 #include "engine/input/TouchControls.h"
 #include "engine/physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine::rig {
@@ -46,9 +47,25 @@ bool AxisState::Update(float deltaTime) {
         }
     }
 
-    const bool hadInput = input != 0.0f;
+    // A nudge since the last update is input of this update too.
+    const bool hadInput = input != 0.0f || m_nudged;
+    m_nudged = false;
     m_idleTime = hadInput ? 0.0f : m_idleTime + dt;
     return hadInput;
+}
+
+void AxisState::Nudge(float delta) {
+    if (!std::isfinite(delta) || delta == 0.0f)
+        return;
+    Value += InvertInput ? -delta : delta;
+    if (MaxValue > MinValue) {
+        if (Wrap)
+            Value = MinValue + math::Repeat(Value - MinValue, MaxValue - MinValue);
+        else
+            Value = math::Clamp(Value, MinValue, MaxValue);
+    }
+    m_idleTime = 0.0f;
+    m_nudged = true;
 }
 
 void AxisState::Recenter(float centre, float deltaTime) {
@@ -82,7 +99,8 @@ void ObstructionSettings::Bind(FieldsBuilder<ObstructionSettings>& b) {
     b.Field("collideAgainst", &ObstructionSettings::collideAgainst)
         .Field("waterLayers", &ObstructionSettings::waterLayers)
         .Field("cameraRadius", &ObstructionSettings::cameraRadius)
-        .Field("easeOutTime", &ObstructionSettings::easeOutTime);
+        .Field("easeOutTime", &ObstructionSettings::easeOutTime)
+        .Field("minDistance", &ObstructionSettings::minDistance);
 }
 
 void Orbit::Bind(FieldsBuilder<Orbit>& b) {
@@ -161,11 +179,22 @@ void FreeLookCamera::ComputeState(CameraState& state, const Vector3& worldUp, fl
         const Quaternion frame = detail::BindingFrame(bindingMode, target->Rotation(), worldUp);
         m_trackedPoint =
             detail::TrackDamped(m_trackedPoint, target->Position(), frame, damping, deltaTime, tracking);
-        const Vector3 wanted = m_trackedPoint + frame * OrbitOffset();
+        Vector3 wanted = m_trackedPoint + frame * OrbitOffset();
         // The line starts at the point the camera aims at (on the target itself, not the damped
         // point, which may trail through a wall): pulled in along it, the camera keeps its view.
         const Transform* aimAt = lookAt ? lookAt.Get() : target;
         const Vector3 origin = aimAt->Position() + aimAt->Rotation() * composer.trackedObjectOffset;
+        // A target that walks at the camera faster than the damping follows would walk into it:
+        // the camera backs away along its line of sight (the orbit's when it has none).
+        if (obstruction.minDistance > 0.0f) {
+            Vector3 away = wanted - origin;
+            if (math::Magnitude(away) < obstruction.minDistance) {
+                if (math::Magnitude(away) < 1e-4f)
+                    away = frame * OrbitOffset();
+                if (math::Magnitude(away) > 1e-4f)
+                    wanted = origin + math::Normalized(away) * obstruction.minDistance;
+            }
+        }
         state.position = Unobstructed(origin, wanted, deltaTime, previousValid && tracking);
     }
     const Transform* aimTarget = lookAt ? lookAt.Get() : target;
@@ -195,6 +224,17 @@ Vector3 FreeLookCamera::Unobstructed(const Vector3& origin, const Vector3& wante
         if (auto hit =
                 physics::SphereCast(origin, radius, direction, full, water, QueryTriggerInteraction::Collide))
             allowed = std::min(allowed, hit->distance);
+
+    // The sphere starts at the target: ground or a wall the target stands against touches it
+    // at once though nothing lies on the line of sight. Nearer than the minimum distance, only
+    // what that line itself meets pulls the camera in, so it stays out of the target's head.
+    const float minimum = std::min(obstruction.minDistance, full);
+    if (allowed < minimum && solids != 0) {
+        constexpr float k_LineRadius = 0.15f; // the near plane's reach round the eye
+        const auto line = physics::SphereCast(origin, k_LineRadius, direction, minimum, solids,
+                                              QueryTriggerInteraction::Ignore);
+        allowed = line ? std::clamp(line->distance, allowed, minimum) : minimum;
+    }
 
     // In at once (the camera never shows the inside of a wall), out gently.
     if (!previousValid || m_distance < 0.0f || allowed <= m_distance)

@@ -204,8 +204,9 @@ void Runtime::Frame(float unscaledDelta) {
     m_input.SetRecorder(nullptr);
     m_controls.SetRecorder(nullptr);
     m_ui->Update(m_input);
-    m_controls.SetFrameTime(unscaledDelta);
     m_controls.Update(m_input);
+    // A captured pointer belongs to the camera from the next device events on, not to the UI.
+    m_input.SetPointerCaptured(m_controls.PointerCaptured());
 
     // Outside services deliver what finished since the last frame (ad loads, a closed test
     // creative tapped just above, due notifications) before any game code of this frame runs.

@@ -113,8 +113,10 @@ void LayoutChild(const LayoutNode& parent, const GameObject& object, LayoutNode&
     out.alpha = parent.alpha;
     out.interactable = parent.interactable;
     out.blocksRaycasts = parent.blocksRaycasts;
+    const Button* button = object.GetComponent<Button>();
     out.touchWidget = parent.touchWidget || object.GetComponent<TouchJoystick>() ||
-                      object.GetComponent<TouchPad>() || object.GetComponent<TouchButton>();
+                      object.GetComponent<TouchPad>() || object.GetComponent<TouchButton>() ||
+                      (button && button->touchOnly);
     out.origin = parent.origin;
     out.scale = parent.scale;
     const RectTransform* rt = object.GetComponent<RectTransform>();

@@ -177,6 +177,8 @@ void UiSystem::ReadNavigation(const input::Input& input) {
     const bool centred = std::abs(sx) < 0.5f && std::abs(sy) < 0.5f;
     const bool stickStep = m_stickCentred && !centred;
     m_stickCentred = centred;
+    // Shortcuts work while the arrows walk the dragon too: they name keys of their own.
+    const bool shortcut = ClickShortcuts(input);
     if (suppressed)
         return;
     const auto pressed = [&](Key key, PadButton pad) {
@@ -192,8 +194,57 @@ void UiSystem::ReadNavigation(const input::Input& input) {
         Navigate(Direction::Right);
     else if (input.GetKeyDown(Key::Tab))
         FocusNext();
-    if (pressed(Key::Return, PadButton::A))
+    if (!shortcut && pressed(Key::Return, PadButton::A))
         Submit();
+}
+
+bool UiSystem::ClickShortcuts(const input::Input& input) {
+    // Most frames press nothing: the layout is built only for a frame that does.
+    bool anyDown = false;
+    for (std::size_t k = 0; k < input::k_KeyCount && !anyDown; ++k)
+        anyDown = input.GetKeyDown(static_cast<input::Key>(k));
+    for (std::size_t b = 0; b < input::k_PadButtonCount && !anyDown; ++b)
+        anyDown = input.GetPadButtonDown(static_cast<input::PadButton>(b));
+    if (!anyDown)
+        return false;
+    const input::TouchControls* controls = Controls();
+    const input::KeyBindings bindings = controls ? controls->Bindings() : input::KeyBindings{};
+    const bool padOn = !controls || controls->GamepadEnabled();
+    const auto pressed = [&](const std::string& name) {
+        if (const auto action = input::ActionFromName(name)) {
+            const auto pad = input::PadButtonFor(*action);
+            return input.GetKeyDown(bindings.KeyFor(*action)) ||
+                   (padOn && pad && input.GetPadButtonDown(*pad));
+        }
+        if (name.starts_with("Pad"))
+            if (const auto pad = input::PadButtonFromName(std::string_view(name).substr(3)))
+                return padOn && input.GetPadButtonDown(*pad);
+        const auto key = input::KeyFromName(name);
+        return key && input.GetKeyDown(*key);
+    };
+    const LayoutTree tree = BuildLayout(ScreenSize());
+    const bool rigOn = RigOn();
+    const bool touchShown = TouchWidgetsShown();
+    std::vector<Button*> targets;
+    for (size_t i = 0; i < tree.nodes.size(); ++i) {
+        const LayoutNode& node = tree.nodes[i];
+        auto* button = node.object->GetComponent<Button>();
+        if (!button || button->shortcuts.empty() || !button->IsActiveAndEnabled() || node.alpha <= 0.0f ||
+            !button->IsInteractable())
+            continue;
+        if (std::none_of(button->shortcuts.begin(), button->shortcuts.end(), pressed))
+            continue;
+        // On top at its centre, or hidden as a touch control with nothing drawn above its place.
+        const int hit = HitNode(tree, node.screen.Center(), rigOn);
+        const bool onTop = hit >= 0 && HandlerAt(tree, hit, rigOn).component == button;
+        const bool hiddenUncovered = node.touchWidget && !touchShown && hit < static_cast<int>(i);
+        if (onTop || hiddenUncovered)
+            targets.push_back(button);
+    }
+    bool any = false;
+    for (Button* button : targets)
+        any = Click(*button) || any;
+    return any;
 }
 
 std::vector<UiSystem::Placed> UiSystem::VisibleButtons() const {

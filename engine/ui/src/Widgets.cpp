@@ -59,6 +59,8 @@ void Button::Bind(TypeBuilder<Button>& t) {
         .Field("pressedColor", &Button::pressedColor)
         .Field("disabledColor", &Button::disabledColor)
         .Field("isDefault", &Button::isDefault)
+        .Field("shortcuts", &Button::shortcuts)
+        .Field("touchOnly", &Button::touchOnly)
         .Operation("SetInteractable", &Button::SetInteractable);
 }
 

@@ -21,40 +21,46 @@ namespace {
 constexpr steering::Gains k_FlightGains{45.0f, 20.0f};
 } // namespace
 
+namespace {
+bool MissEveryFish() {
+    return engine::io::Settings::Current() && engine::io::Settings::Current()->GetBool("autopilot.miss");
+}
+} // namespace
+
 Autopilot::Autopilot()
-    : m_fishBot(engine::io::Settings::Current() &&
-                engine::io::Settings::Current()->GetBool("autopilot.miss")) {}
+    : m_ownHands(bots::DeviceFromSettings(), 7), m_hands(&m_ownHands), m_fishBot(MissEveryFish()) {}
+
+Autopilot::Autopilot(bots::Hands& hands)
+    : m_ownHands(hands.GetDevice(), 7), m_hands(&hands), m_fishBot(MissEveryFish()) {}
 
 void Autopilot::Feed(engine::input::Input& input, engine::input::TouchControls& controls,
                      double unscaledTime) {
-    using engine::input::TouchControls;
-    // Buttons are pressed for one feed at a time, like a tap.
-    controls.SetButton(TouchControls::k_E, false);
-    controls.SetButton(TouchControls::k_Run, false);
-    m_finger.Feed(input);
+    // Presses last one feed, like a tap.
+    bots::Hands& hands = *m_hands;
+    hands.Feed(input, controls, unscaledTime);
     if (!engine::World::CurrentOrNull())
         return;
 
     // A result panel ends the level: started in a gameplay scene, the bot plays that level only.
     const bool complete = bots::Shown("Canvas/MissionComplete");
     if (complete || bots::Shown("Canvas/MissionFailed")) {
-        controls.SetAxis(TouchControls::k_Vertical, 0.0f);
-        controls.SetAxis(TouchControls::k_MouseX, 0.0f);
-        controls.SetAxis(TouchControls::k_MouseY, 0.0f);
+        hands.Move(0.0f, 0.0f);
+        hands.Look(0.0f, 0.0f);
         if (!m_announcedResult) {
             m_announcedResult = true;
             engine::io::LogInfo(std::string("Autopilot: level ") + (complete ? "complete" : "failed"));
         }
         return;
     }
-    if (m_fishBot.Feed(m_finger, unscaledTime) || m_fireBot.Feed(m_finger, unscaledTime) ||
-        m_eggBot.Feed(m_finger, unscaledTime) || m_ringBot.Feed(controls, unscaledTime))
+    if (m_fishBot.Feed(hands, unscaledTime) || m_fireBot.Feed(hands, unscaledTime) ||
+        m_eggBot.Feed(hands, unscaledTime) || m_ringBot.Feed(hands, unscaledTime))
         return;
-    FlyRoute(controls, unscaledTime);
+    FlyRoute(unscaledTime);
 }
 
-void Autopilot::FlyRoute(engine::input::TouchControls& controls, double unscaledTime) {
-    using engine::input::TouchControls;
+void Autopilot::FlyRoute(double unscaledTime) {
+    using engine::input::Action;
+    bots::Hands& hands = *m_hands;
 
     // The route is looked up only while there is none: a scene change destroys the old one.
     if (!m_route && engine::World::CurrentOrNull()) {
@@ -76,26 +82,27 @@ void Autopilot::FlyRoute(engine::input::TouchControls& controls, double unscaled
         return;
     }
     if (m_complete || route->waypoints.empty()) {
-        controls.SetAxis(TouchControls::k_Vertical, 0.0f);
-        controls.SetAxis(TouchControls::k_MouseX, 0.0f);
-        controls.SetAxis(TouchControls::k_MouseY, 0.0f);
+        hands.Move(0.0f, 0.0f);
+        hands.Look(0.0f, 0.0f);
         return;
     }
 
     // Take off first, then toggle the boost once; presses are spaced so each is a fresh tap.
     if (!dragon->Fly()) {
-        if (unscaledTime - m_lastPress > 1.0) {
-            controls.SetButton(TouchControls::k_E, true);
-            m_lastPress = unscaledTime;
-            m_pressedFly = true;
-        }
+        if (unscaledTime - m_lastPress > 1.0)
+            if (const auto means = hands.Press(Action::Fly)) {
+                if (!means->empty())
+                    engine::io::LogInfo("Autopilot: taking off" + *means);
+                m_lastPress = unscaledTime;
+                m_pressedFly = true;
+            }
         return;
     }
-    if (!m_pressedRun && unscaledTime - m_lastPress > 0.5) {
-        controls.SetButton(TouchControls::k_Run, true);
-        m_lastPress = unscaledTime;
-        m_pressedRun = true;
-    }
+    if (!m_pressedRun && unscaledTime - m_lastPress > 0.5)
+        if (hands.Press(Action::Run)) {
+            m_lastPress = unscaledTime;
+            m_pressedRun = true;
+        }
 
     const engine::math::Vector3 position = dragon->GetTransform().Position();
     const engine::Transform* waypoint = route->waypoints[static_cast<size_t>(m_next)].Get();
@@ -125,7 +132,7 @@ void Autopilot::FlyRoute(engine::input::TouchControls& controls, double unscaled
 
     // Steer the camera, which the flying dragon follows: heading by "Mouse X", pitch by "Mouse Y".
     const engine::math::Vector3 forward = camera->GetTransform().Forward();
-    steering::SteerCamera(controls, forward, toGo, k_FlightGains);
+    steering::SteerCamera(hands, forward, toGo, k_FlightGains);
 }
 
 } // namespace game

@@ -49,8 +49,16 @@ bool CampaignAutopilot::Pause(double now, double seconds) {
     return now - m_since < seconds;
 }
 
-bool CampaignAutopilot::Feed(engine::input::Input& input, double now) {
-    m_finger.Feed(input);
+bool CampaignAutopilot::Use(const std::string& path, const std::string& what) {
+    const auto means = m_hands.Use(path);
+    if (means && !what.empty())
+        Say(what + *means);
+    return means.has_value();
+}
+
+bool CampaignAutopilot::Feed(engine::input::Input& input, engine::input::TouchControls& controls,
+                             double now) {
+    m_hands.Feed(input, controls, now);
     m_sceneChanged = false;
     engine::World* world = engine::World::CurrentOrNull();
     if (!world)
@@ -78,20 +86,16 @@ bool CampaignAutopilot::Feed(engine::input::Input& input, double now) {
         if (m_adSince < 0.0)
             m_adSince = now;
         const std::string close = std::string(ad) + "/Close";
-        if (now - m_adSince >= k_Look && bots::Shown(close) && m_finger.TapWidget(close)) {
-            Say("closing the full-screen ad");
+        if (now - m_adSince >= k_Look && bots::Shown(close) && Use(close, "closing the full-screen ad"))
             m_adSince = -1.0;
-        }
         return true;
     }
     m_adSince = -1.0;
     if (bots::Shown("Canvas/Loading"))
         return true;
     if (Find("Canvas/Play") && !Find("ActivityManager")) {
-        if (!m_tapped && !Pause(now, k_Look) && m_finger.TapWidget("Canvas/Play")) {
+        if (!m_tapped && !Pause(now, k_Look) && Use("Canvas/Play", "tapping Play"))
             m_tapped = true;
-            Say("tapping Play");
-        }
         return true;
     }
     if (Find("Canvas/Levels"))
@@ -100,10 +104,8 @@ bool CampaignAutopilot::Feed(engine::input::Input& input, double now) {
         return true;
     // A cutscene offering Skip (from its second viewing on): take it.
     if (bots::Shown("CutsceneManager/Canvas/Skip")) {
-        if (!m_skipped && m_finger.TapWidget("CutsceneManager/Canvas/Skip")) {
+        if (!m_skipped && Use("CutsceneManager/Canvas/Skip", "Skip offered, tapping Skip"))
             m_skipped = true;
-            Say("Skip offered, tapping Skip");
-        }
         return true;
     }
     m_skipped = false;
@@ -123,7 +125,7 @@ bool CampaignAutopilot::LevelPage(double now) {
     const bool canGoRight = Selectable("Canvas/Right");
     if (m_lastLevelDone) {
         // The campaign is over: page to the last level and see that it is open.
-        if (canGoRight && m_finger.TapWidget("Canvas/Right")) {
+        if (canGoRight && Use("Canvas/Right", "")) {
             m_lastTap = now;
             return true;
         }
@@ -139,22 +141,19 @@ bool CampaignAutopilot::LevelPage(double now) {
     }
     // Page right while the shown level is open; a locked one means the one before is the highest.
     if (!open) {
-        if (m_finger.TapWidget("Canvas/Left")) {
+        if (Use("Canvas/Left", "level " + std::to_string(shown + 1) + " is locked, paging back")) {
             m_lastTap = now;
             m_pagedBack = true;
-            Say("level " + std::to_string(shown + 1) + " is locked, paging back");
         }
         return true;
     }
     if (canGoRight && !m_pagedBack) {
-        if (m_finger.TapWidget("Canvas/Right"))
+        if (Use("Canvas/Right", ""))
             m_lastTap = now;
         return true;
     }
-    if (m_finger.TapWidget(LevelPath(shown))) {
+    if (Use(LevelPath(shown), "picking level " + std::to_string(shown + 1) + ", the highest unlocked"))
         m_tapped = true;
-        Say("picking level " + std::to_string(shown + 1) + ", the highest unlocked");
-    }
     return true;
 }
 
@@ -173,11 +172,10 @@ bool CampaignAutopilot::ResultPanels(double now) {
     const std::string button =
         complete ? "Canvas/MissionComplete/Panel/Next" : "Canvas/MissionFailed/Panel/Restart";
     const std::string level = LevelNumber();
-    if (m_finger.TapWidget(button)) {
+    if (Use(button, "level " + level + (complete ? " complete, tapping Next" : " failed, tapping Restart"))) {
         m_tapped = true;
         if (complete && Prefs::GetInt(PrefKeys::Activity) >= k_Levels - 1)
             m_lastLevelDone = true;
-        Say("level " + level + (complete ? " complete, tapping Next" : " failed, tapping Restart"));
     }
     return true;
 }

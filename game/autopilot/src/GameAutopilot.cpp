@@ -16,15 +16,14 @@ public:
     void Feed(engine::input::Input& input, engine::input::TouchControls& controls,
               double unscaledTime) override {
         using engine::input::TouchControls;
-        const bool menus = m_campaign.Feed(input, unscaledTime);
+        const bool menus = m_campaign.Feed(input, controls, unscaledTime);
         if (m_campaign.SceneChanged() || !m_flight) {
-            m_flight = std::make_unique<Autopilot>();
-            m_onFoot = std::make_unique<MissionAutopilot>();
+            m_flight = std::make_unique<Autopilot>(m_hands);
+            m_onFoot = std::make_unique<MissionAutopilot>(m_hands);
         }
         if (menus) {
-            for (const auto axis : {TouchControls::k_Vertical, TouchControls::k_Horizontal,
-                                    TouchControls::k_MouseX, TouchControls::k_MouseY})
-                controls.SetAxis(axis, 0.0f);
+            m_hands.Move(0.0f, 0.0f);
+            m_hands.Look(0.0f, 0.0f);
             return;
         }
         m_flight->Feed(input, controls, unscaledTime);
@@ -32,7 +31,9 @@ public:
     }
 
 private:
-    CampaignAutopilot m_campaign;
+    /// One pair of hands for every bot: a key the walk holds is the key the flight sees.
+    bots::Hands m_hands{bots::DeviceFromSettings(), 7};
+    CampaignAutopilot m_campaign{m_hands};
     std::unique_ptr<Autopilot> m_flight;
     std::unique_ptr<MissionAutopilot> m_onFoot;
 };

@@ -33,37 +33,6 @@ void Say(const std::string& what) {
 }
 } // namespace
 
-bool Finger::Tap(engine::math::Vector2 at) {
-    if (m_down || !m_input)
-        return false;
-    m_at = at;
-    m_input->InjectTouch(m_id, m_at, engine::input::TouchPhase::Began);
-    m_down = true;
-    return true;
-}
-
-bool Finger::TapWidget(const std::string& path) {
-    engine::ui::UiSystem* ui = engine::ui::UiSystem::Current();
-    const std::optional<engine::math::Vector2> at = ui ? ui->LocateWidget(path) : std::nullopt;
-    if (!at)
-        return false;
-    // Only what can be pressed is pressed: a fade or a panel over the widget holds the tap back.
-    const engine::GameObject* hit = ui->Raycast(*at);
-    const engine::GameObject* widget = engine::World::Current().Find(path);
-    for (const engine::Transform* t = hit ? &hit->GetTransform() : nullptr; t; t = t->Parent())
-        if (&t->GetGameObject() == widget)
-            return Tap(*at);
-    return false;
-}
-
-void Finger::Feed(engine::input::Input& input) {
-    m_input = &input;
-    if (m_down) {
-        input.InjectTouch(m_id, m_at, engine::input::TouchPhase::Ended);
-        m_down = false;
-    }
-}
-
 bool Shown(std::string_view path) {
     engine::World* world = engine::World::CurrentOrNull();
     const engine::GameObject* go = world ? world->Find(path) : nullptr;
@@ -78,20 +47,19 @@ bool Project(const engine::math::Vector3& world, engine::math::Vector3& screen) 
     return true;
 }
 
-void SteerToward(engine::input::TouchControls& controls, const engine::math::Vector3& from,
-                 const engine::math::Vector3& target) {
+void SteerToward(Hands& hands, const engine::math::Vector3& from, const engine::math::Vector3& target) {
     const engine::render::Camera* camera = engine::render::Camera::Main();
     if (!camera)
         return;
     const engine::math::Vector3 toGo = target - from;
     const engine::math::Vector3 forward = camera->GetTransform().Forward();
-    steering::SteerCamera(controls, forward, toGo, k_MiniGameGains);
+    steering::SteerCamera(hands, forward, toGo, k_MiniGameGains);
 }
 
 // --- Rings ----------------------------------------------------------------------------------
 
-bool RingBot::Feed(engine::input::TouchControls& controls, double now) {
-    using engine::input::TouchControls;
+bool RingBot::Feed(Hands& hands, double now) {
+    using engine::input::Action;
     engine::World* world = engine::World::CurrentOrNull();
     if (!world)
         return false;
@@ -121,33 +89,33 @@ bool RingBot::Feed(engine::input::TouchControls& controls, double now) {
             (marker->Placement() && marker->Placement()->onScreen ? "on screen" : "at the screen edge"));
     }
     if (!dragon->Fly()) {
-        if (now - m_lastPress > 1.0) {
-            controls.SetButton(TouchControls::k_E, true);
-            m_lastPress = now;
-            Say("taking off");
-        }
+        if (now - m_lastPress > 1.0)
+            if (const auto means = hands.Press(Action::Fly)) {
+                m_lastPress = now;
+                Say("taking off" + *means);
+            }
         return true;
     }
-    if (!m_boosted && now - m_lastPress > 0.5) {
-        controls.SetButton(TouchControls::k_Run, true);
-        m_lastPress = now;
-        m_boosted = true;
-    }
-    SteerToward(controls, dragon->GetTransform().Position(),
-                marker->GetTransform().Position() + marker->offset);
+    if (!m_boosted && now - m_lastPress > 0.5)
+        if (hands.Press(Action::Run)) {
+            m_lastPress = now;
+            m_boosted = true;
+        }
+    SteerToward(hands, dragon->GetTransform().Position(), marker->GetTransform().Position() + marker->offset);
     return true;
 }
 
 // --- Fish -----------------------------------------------------------------------------------
 
-bool FishBot::Feed(Finger& finger, double now) {
+bool FishBot::Feed(Hands& hands, double now) {
     if (!Shown("Canvas/FishUI"))
         return false;
     if (Shown("Canvas/FishUI/Start")) {
-        if (!m_started && finger.TapWidget("Canvas/FishUI/Start")) {
-            m_started = true;
-            Say("pressing Start");
-        }
+        if (!m_started)
+            if (const auto means = hands.Use("Canvas/FishUI/Start")) {
+                m_started = true;
+                Say("pressing Start" + *means);
+            }
         return true;
     }
     engine::World& world = engine::World::Current();
@@ -197,21 +165,22 @@ bool FishBot::Feed(Finger& finger, double now) {
         Say("letting fish " + std::to_string(m_throws) + " go");
         return true;
     }
-    if (finger.TapWidget("Canvas/FishUI/JumpBtn"))
-        Say("jump for fish " + std::to_string(m_throws));
+    if (const auto means = hands.Use("Canvas/FishUI/JumpBtn"))
+        Say("jump for fish " + std::to_string(m_throws) + *means);
     return true;
 }
 
 // --- Fireballs ------------------------------------------------------------------------------
 
-bool FireBot::Feed(Finger& finger, double now) {
+bool FireBot::Feed(Hands& hands, double now) {
     if (!Shown("Canvas/FireUI"))
         return false;
     if (Shown("Canvas/FireUI/StartGame")) {
-        if (!m_started && finger.TapWidget("Canvas/FireUI/StartGame")) {
-            m_started = true;
-            Say("pressing Start");
-        }
+        if (!m_started)
+            if (const auto means = hands.Use("Canvas/FireUI/StartGame")) {
+                m_started = true;
+                Say("pressing Start" + *means);
+            }
         return true;
     }
     engine::World& world = engine::World::Current();
@@ -233,17 +202,20 @@ bool FireBot::Feed(Finger& finger, double now) {
     const auto* bar = barObject ? barObject->GetComponent<engine::ui::Slider>() : nullptr;
     if ((bar && bar->Value() < k_ShotPower) || now - m_lastShot < 0.25)
         return true;
-    if (finger.TapWidget("Canvas/FireUI/FireBtn")) {
+    // The Fire button is a touch screen's; keys, the mouse and the pad fire without it.
+    const auto means = hands.GetDevice() == Device::Touch ? hands.Use("Canvas/FireUI/FireBtn")
+                                                          : hands.Press(engine::input::Action::Fire);
+    if (means) {
         m_lastShot = now;
         ++m_shots;
-        Say("crosshair green, fire (" + std::to_string(m_shots) + ")");
+        Say("crosshair green, fire (" + std::to_string(m_shots) + ")" + *means);
     }
     return true;
 }
 
 // --- Egg ------------------------------------------------------------------------------------
 
-bool EggBot::Feed(Finger& finger, double now) {
+bool EggBot::Feed(Hands& hands, double now) {
     if (!Shown("Canvas/EggUI"))
         return false;
     engine::World& world = engine::World::Current();
@@ -253,10 +225,10 @@ bool EggBot::Feed(Finger& finger, double now) {
         !Project(egg->GetTransform().Position() + engine::math::Vector3(0, 0.6f, 0), screen) ||
         screen.z <= 0.0f)
         return true;
-    if (finger.Tap(engine::math::Vector2(screen.x, screen.y))) {
+    if (const auto means = hands.TapAt(engine::math::Vector2(screen.x, screen.y))) {
         m_lastTap = now;
         ++m_taps;
-        Say("tap the egg (" + std::to_string(m_taps) + ")");
+        Say("tap the egg (" + std::to_string(m_taps) + ")" + *means);
     }
     return true;
 }

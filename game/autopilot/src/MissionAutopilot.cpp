@@ -35,26 +35,16 @@ engine::ui::Button* NextButton(const AS::DialogueManager& dialogues) {
 }
 } // namespace
 
-bool MissionAutopilot::Tap(engine::input::Input& input, engine::Transform& widget) {
-    engine::ui::UiSystem* ui = engine::ui::UiSystem::Current();
-    if (!ui)
-        return false;
-    const auto at = ui->LocateWidget(widget.Path());
-    if (!at)
-        return false;
-    m_tapAt = *at;
-    input.InjectTouch(k_Finger, m_tapAt, engine::input::TouchPhase::Began);
-    m_tapDown = true;
-    return true;
-}
+MissionAutopilot::MissionAutopilot()
+    : m_ownHands(bots::DeviceFromSettings(), k_Finger), m_hands(&m_ownHands) {}
+
+MissionAutopilot::MissionAutopilot(bots::Hands& hands)
+    : m_ownHands(hands.GetDevice(), k_Finger), m_hands(&hands) {}
 
 void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchControls& controls,
                             double unscaledTime) {
-    using engine::input::TouchControls;
-    if (m_tapDown) {
-        input.InjectTouch(k_Finger, m_tapAt, engine::input::TouchPhase::Ended);
-        m_tapDown = false;
-    }
+    bots::Hands& hands = *m_hands;
+    hands.Feed(input, controls, unscaledTime);
     if (!m_walk && engine::World::CurrentOrNull()) {
         m_walk = engine::FindObjectOfType<AutopilotWalk>();
         m_next = 0;
@@ -64,10 +54,8 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
     }
     // Dialogues and offered actions are answered in any scene; walking needs the scene's way.
     const AutopilotWalk* walk = m_walk.Get();
-    if (walk) {
-        controls.SetAxis(TouchControls::k_Vertical, 0.0f);
-        controls.SetAxis(TouchControls::k_Horizontal, 0.0f);
-    }
+    if (walk)
+        hands.Move(0.0f, 0.0f);
 
     // A conversation on screen: tap Next once the line has been typed and read.
     AS::DialogueManager* dialogues = AS::DialogueManager::Instance();
@@ -82,10 +70,11 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
         }
         if (m_lineDone < 0.0)
             m_lineDone = unscaledTime;
-        if (unscaledTime - m_lineDone >= k_ReadingTime && Tap(input, next->GetTransform())) {
-            Say("line " + std::to_string(++m_line) + " typed, tapping Next");
-            m_lineDone = -1.0;
-        }
+        if (unscaledTime - m_lineDone >= k_ReadingTime)
+            if (const auto means = hands.Use(next->GetTransform().Path())) {
+                Say("line " + std::to_string(++m_line) + " typed, tapping Next" + *means);
+                m_lineDone = -1.0;
+            }
         return;
     }
     m_wasDialoging = false;
@@ -96,22 +85,21 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
     // Before the hub has initialised the HUD its action button is not yet an offer.
     const GameManager* hub = GameManager::Instance();
     if (action && hub && hub->Controller && action->IsInteractable()) {
-        if (!m_tappedAction && Tap(input, action->GetTransform())) {
-            m_tappedAction = true;
-            Say("tapping the action button");
-        }
+        if (!m_tappedAction)
+            if (const auto means = hands.Use(action->GetTransform().Path())) {
+                m_tappedAction = true;
+                Say("tapping the action button" + *means);
+            }
         return;
     }
     m_tappedAction = false;
     if (walk && !m_done && m_next < walk->waypoints.size())
-        Walk(controls, *walk, unscaledTime);
+        Walk(*walk, unscaledTime);
     else if (walk && walk->guidePath)
-        WalkGuidePath(controls, *walk);
+        WalkGuidePath(*walk);
 }
 
-bool MissionAutopilot::StepToward(engine::input::TouchControls& controls, const engine::math::Vector3& target,
-                                  float radius, float pace) {
-    using engine::input::TouchControls;
+bool MissionAutopilot::StepToward(const engine::math::Vector3& target, float radius, float pace) {
     GameManager* hub = GameManager::Instance();
     const engine::Transform* player = hub ? hub->Player.Get() : nullptr;
     const engine::render::Camera* camera = engine::render::Camera::Main();
@@ -131,12 +119,11 @@ bool MissionAutopilot::StepToward(engine::input::TouchControls& controls, const 
     const engine::math::Vector3 right{forward.z, 0.0f, -forward.x};
     const engine::math::Vector3 way = toGo / distance;
     const float speed = std::clamp(distance / 2.0f, 0.35f, 1.0f) * pace;
-    controls.SetAxis(TouchControls::k_Vertical, engine::math::Dot(way, forward) * speed);
-    controls.SetAxis(TouchControls::k_Horizontal, engine::math::Dot(way, right) * speed);
+    m_hands->Move(engine::math::Dot(way, right) * speed, engine::math::Dot(way, forward) * speed);
     return false;
 }
 
-bool MissionAutopilot::WalkGuidePath(engine::input::TouchControls& controls, const AutopilotWalk& walk) {
+bool MissionAutopilot::WalkGuidePath(const AutopilotWalk& walk) {
     // A person remembers the way the path showed, also after it has faded.
     const PathManager* guide = PathManager::Instance();
     if (guide && guide->GetGameObject().ActiveInHierarchy() && !guide->corners.empty() &&
@@ -159,13 +146,13 @@ bool MissionAutopilot::WalkGuidePath(engine::input::TouchControls& controls, con
             away = engine::math::Normalized(away);
         const float side = (m_waitTurns / 2) % 2 == 0 ? 1.0f : -1.0f;
         const engine::math::Vector3 aside{-away.z * side, 0.0f, away.x * side};
-        if (StepToward(controls, other + aside * 5.0f + away * 3.0f, 1.5f, walk.pace))
+        if (StepToward(other + aside * 5.0f + away * 3.0f, 1.5f, walk.pace))
             ++m_waitTurns;
         return true;
     }
     // Corners are passed loosely, the end is walked to.
     const bool last = m_routeNext + 1 == m_route.size();
-    if (StepToward(controls, m_route[m_routeNext], last ? walk.radius : 2.0f, walk.pace)) {
+    if (StepToward(m_route[m_routeNext], last ? walk.radius : 2.0f, walk.pace)) {
         ++m_routeNext;
         if (m_routeNext == m_route.size())
             Say("reached the end of the guide path");
@@ -191,9 +178,7 @@ bool MissionAutopilot::Behind(const AutopilotWalk& walk) {
     return behind;
 }
 
-void MissionAutopilot::Walk(engine::input::TouchControls& controls, const AutopilotWalk& walk,
-                            double unscaledTime) {
-    using engine::input::TouchControls;
+void MissionAutopilot::Walk(const AutopilotWalk& walk, double unscaledTime) {
     GameManager* hub = GameManager::Instance();
     const engine::Transform* player = hub ? hub->Player.Get() : nullptr;
     const engine::render::Camera* camera = engine::render::Camera::Main();
@@ -256,8 +241,7 @@ void MissionAutopilot::Walk(engine::input::TouchControls& controls, const Autopi
     const engine::math::Vector3 way = toGo / distance;
     // Ease in to stop on the spot; the level may ask for a slower walk.
     const float speed = std::clamp(distance / 2.0f, 0.35f, 1.0f) * walk.pace;
-    controls.SetAxis(TouchControls::k_Vertical, engine::math::Dot(way, forward) * speed);
-    controls.SetAxis(TouchControls::k_Horizontal, engine::math::Dot(way, right) * speed);
+    m_hands->Move(engine::math::Dot(way, right) * speed, engine::math::Dot(way, forward) * speed);
 }
 
 } // namespace game

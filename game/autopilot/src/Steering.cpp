@@ -18,9 +18,8 @@ float WrapDegrees(float a) {
 }
 } // namespace
 
-void SteerCamera(engine::input::TouchControls& controls, const engine::math::Vector3& forward,
-                 const engine::math::Vector3& toGo, const Gains& gains) {
-    using engine::input::TouchControls;
+void SteerCamera(bots::Hands& hands, const engine::math::Vector3& forward, const engine::math::Vector3& toGo,
+                 const Gains& gains) {
     using engine::math::k_Rad2Deg;
     const float cameraYaw = std::atan2(forward.x, forward.z) * k_Rad2Deg;
     const float wantedYaw = std::atan2(toGo.x, toGo.z) * k_Rad2Deg;
@@ -29,10 +28,9 @@ void SteerCamera(engine::input::TouchControls& controls, const engine::math::Vec
     const float cameraPitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f)) * k_Rad2Deg;
     const float wantedPitch =
         std::clamp(std::atan2(toGo.y, std::max(horizontal, 1.0f)) * k_Rad2Deg, -45.0f, 45.0f);
-    controls.SetAxis(TouchControls::k_MouseX, std::clamp(yawError / gains.yawDegrees, -1.0f, 1.0f));
-    controls.SetAxis(TouchControls::k_MouseY,
-                     std::clamp((cameraPitch - wantedPitch) / gains.pitchDegrees, -1.0f, 1.0f));
-    controls.SetAxis(TouchControls::k_Vertical, std::abs(yawError) > 60.0f ? 0.4f : 1.0f);
+    hands.Look(std::clamp(yawError / gains.yawDegrees, -1.0f, 1.0f),
+               std::clamp((cameraPitch - wantedPitch) / gains.pitchDegrees, -1.0f, 1.0f));
+    hands.Move(0.0f, std::abs(yawError) > 60.0f ? 0.4f : 1.0f);
 }
 
 } // namespace game::steering

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/input/TouchControls.h"
 #include "engine/math/Vector.h"
+#include "game/autopilot/Hands.h"
 
 namespace game::steering {
 
@@ -13,11 +13,11 @@ struct Gains {
 };
 
 /// Steers the camera the flying dragon follows so that it looks along `toGo` (world metres from
-/// the dragon to its goal): heading by "Mouse X", pitch by "Mouse Y" (the wanted pitch held within
-/// 45 degrees), each in proportion to its error over its gain and clamped to a full stick. The
-/// throttle ("Vertical") drops to 0.4 while the heading is more than 60 degrees off, so turns stay
-/// tight, and is full otherwise.
-void SteerCamera(engine::input::TouchControls& controls, const engine::math::Vector3& cameraForward,
+/// the dragon to its goal): the heading and the pitch (the wanted pitch held within 45 degrees)
+/// each turned in proportion to its error over its gain, at most a full stick. The throttle drops
+/// to 0.4 while the heading is more than 60 degrees off, so turns stay tight, and is full
+/// otherwise.
+void SteerCamera(bots::Hands& hands, const engine::math::Vector3& cameraForward,
                  const engine::math::Vector3& toGo, const Gains& gains);
 
 } // namespace game::steering

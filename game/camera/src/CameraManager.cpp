@@ -4,6 +4,8 @@
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
 #include "engine/math/Scalar.h"
+#include "game/core/ControlOptions.h"
+#include "game/player/CharacterController.h"
 
 #include <cmath>
 
@@ -14,6 +16,8 @@ void CameraManager::Bind(engine::TypeBuilder<CameraManager>& t) {
         .Field("CameraBrain", &CameraManager::CameraBrain)
         .Field("MainCamera", &CameraManager::MainCamera)
         .Field("DefaultCameraShaker", &CameraManager::DefaultCameraShaker)
+        .Field("MouseDegreesPerPixel", &CameraManager::MouseDegreesPerPixel)
+        .Field("MouseVerticalDegrees", &CameraManager::MouseVerticalDegrees)
         .Operation("Init", &CameraManager::Init)
         .Operation("Shake", &CameraManager::Shake);
 }
@@ -49,17 +53,32 @@ void CameraManager::Init() {
 
 void CameraManager::TickUpdate() {
     const bool canControl = Controller && Controller->CanControl;
-    const auto* controls = engine::input::TouchControls::Current();
+    auto* controls = engine::input::TouchControls::Current();
     const float x = canControl && controls ? controls->GetAxis("Mouse X") : 0.0f;
     const float y = canControl && controls ? controls->GetAxis("Mouse Y") : 0.0f;
+    const engine::math::Vector2 look =
+        canControl && controls ? controls->MouseLook() : engine::math::Vector2(0.0f);
+    if (canControl && controls)
+        controls->RequestPointerCapture();
     // The wheel zooms only while the player has the camera, like the stick.
     const auto* input = engine::input::Input::Current();
     const float wheel =
         canControl && input && (!controls || controls->RigEnabled()) ? input->MouseScrollDelta().y : 0.0f;
+    // Recentering follows a dragon walked away from the camera or across its view; one walked at
+    // the camera would have the camera swing round and turn the walk with it, and a flying one
+    // faces the camera already.
+    const CharacterController* dragon = canControl ? Controller->m_Character.Get() : nullptr;
+    const bool steered = dragon && !dragon->Fly() && engine::math::Magnitude(Controller->m_Move) > 1e-3f &&
+                         engine::math::Dot(Controller->m_Move, Controller->m_CamForward) >= 0.0f;
     for (auto& freeLook : MainCamera)
         if (freeLook) {
             freeLook->m_XAxis.InputAxisValue = x;
             freeLook->m_YAxis.InputAxisValue = y;
+            freeLook->m_XAxis.Nudge(look.x * MouseDegreesPerPixel);
+            const float range = freeLook->m_YAxis.MaxValue - freeLook->m_YAxis.MinValue;
+            if (MouseVerticalDegrees > 0.0f)
+                freeLook->m_YAxis.Nudge(look.y * MouseDegreesPerPixel / MouseVerticalDegrees * range);
+            freeLook->m_XAxis.RecenterEnabled = game::ControlOptions::Current().cameraRecentre && steered;
             freeLook->ZoomBy(wheel);
         }
 }

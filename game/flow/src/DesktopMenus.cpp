@@ -17,6 +17,8 @@
 #include "game/flow/LevelSelection.h"
 #include "game/flow/UIManager.h"
 #include "game/flow/UiStrings.h"
+#include "game/missions/Dialogue.h"
+#include "game/player/CharacterController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +64,15 @@ template <class T> T Cycle(const std::vector<T>& choices, const T& now, int step
 
 bool EscapePressed(const engine::input::Input& input) {
     return input.GetKeyDown(Key::Escape) || input.GetPadButtonDown(PadButton::B);
+}
+
+/// A panel in front with its own Close button (an offer, an ad): what Escape and B close first.
+Button* CloseButton() {
+    if (auto* ui = engine::ui::UiSystem::Current())
+        for (const auto& placed : ui->ReachableButtons())
+            if (placed.button->GetGameObject().GetName() == "Close")
+                return placed.button;
+    return nullptr;
 }
 
 bool PlayerInControl() {
@@ -179,6 +190,12 @@ void DesktopMenus::BindOptions(GameObject& panel) {
              o.touchControls = Cycle({T::Auto, T::On, T::Off}, o.touchControls, s);
          },
          {}},
+        {[&o, onOff] { return onOff(o.mouseLookWithoutButton); },
+         [&o](int) { o.mouseLookWithoutButton = !o.mouseLookWithoutButton; },
+         {}},
+        {[&o, onOff] { return onOff(o.cameraRecentre); },
+         [&o](int) { o.cameraRecentre = !o.cameraRecentre; },
+         {}},
     };
     for (size_t i = 0; i < m_rows.size(); ++i) {
         m_rows[i].shown = Part<Text>(panel, "Box/Row" + std::to_string(i) + "/Value");
@@ -231,7 +248,8 @@ void DesktopMenus::ResetKeys() {
 void DesktopMenus::RefreshOptions() {
     for (Row& row : m_rows)
         if (Text* t = row.shown.Get())
-            t->text = row.value();
+            if (std::string value = row.value(); t->text != value)
+                t->text = std::move(value);
     const auto& keys = GameOptions::Current().keys;
     for (size_t i = 0; i < m_keyLabels.size(); ++i)
         if (Text* t = m_keyLabels[i].Get())
@@ -272,7 +290,7 @@ void DesktopMenus::CaptureKey() {
             SetMessage(UiString("key_reserved"));
             return;
         }
-        if (const auto other = keys.ActionOf(key); other && *other != action) {
+        if (const auto other = keys.ClashFor(action, key)) {
             SetMessage(std::string(engine::input::KeyName(key)) + " " + UiString("key_taken") + " " +
                        UiString(engine::input::ActionName(*other)));
             return;
@@ -295,10 +313,18 @@ void DesktopMenus::OnFrame() {
         CaptureKey();
         return;
     }
+    // The screen shows what holds now, also after F11 or Alt+Enter switched the display mode.
+    if (m_optionsPanel && m_optionsPanel->ActiveInHierarchy())
+        RefreshOptions();
     if (screen == Screen::Level && input->GetPadButtonDown(PadButton::Start)) {
         m_paused ? Resume() : Pause();
         return;
     }
+    // In play the pad's B fires: it goes back only from a panel, the pause menu or a Close offer,
+    // and Start pauses.
+    const bool playing = screen == Screen::Level && !m_paused;
+    if (playing && input->GetPadButtonDown(PadButton::B) && !input->GetKeyDown(Key::Escape) && !CloseButton())
+        return;
     if (EscapePressed(*input) ||
         (screen != Screen::Level && input->GetPadButtonDown(PadButton::Start) && screen == Screen::Splash))
         Back();
@@ -317,36 +343,62 @@ void DesktopMenus::UpdateLevelHud() {
         if (auto* ui = engine::ui::UiSystem::Current())
             ui->SuppressNavigationNextUpdate();
     if (Text* hints = m_hints.Get()) {
-        const bool show = !touch && !m_paused && PlayerInControl();
+        ComposeHints();
+        const bool show = !touch && !m_paused && !m_hintText.empty();
         hints->GetTransform().Parent()->GetGameObject().SetActive(show);
-        if (show) {
-            const auto& k = GameOptions::Current().keys;
-            // Composed every frame (keys may be rebound) into a buffer kept for its storage.
-            std::string& text = m_hintText;
-            text.clear();
-            const auto add = [&](std::initializer_list<std::string_view> parts) {
-                for (std::string_view part : parts)
-                    text += part;
-            };
-            const auto name = [&](engine::input::Action a) { return engine::input::KeyName(k.KeyFor(a)); };
-            using A = engine::input::Action;
-            add({name(A::MoveForward), name(A::MoveLeft), name(A::MoveBack), name(A::MoveRight), " ",
-                 UiString("hint_move"), "   ", name(A::Run), " ", UiString("hint_run"), "   ", name(A::Jump),
-                 " ", UiString("hint_jump"), "   ", name(A::Fly), " ", UiString("hint_fly")});
-            UIManager* ui = UIManager::Instance();
-            Button* action = ui ? ui->ActionButton.Get() : nullptr;
-            if (action && action->GetGameObject().ActiveInHierarchy())
-                add({"   Return ", UiString("hint_action")});
-            add({"   Escape ", UiString("hint_pause")});
-            if (hints->text != text)
-                hints->text = text;
-            // Return works the mission's action button when it is up.
-            if (action && action->GetGameObject().ActiveInHierarchy() && input &&
-                input->GetKeyDown(Key::Return))
-                if (auto* system = engine::ui::UiSystem::Current())
-                    system->Click(*action);
-        }
+        if (show && hints->text != m_hintText)
+            hints->text = m_hintText;
     }
+}
+
+void DesktopMenus::ComposeHints() {
+    // Composed every frame (keys may be rebound) into a buffer kept for its storage: the keys of
+    // what matters now, the player's own only while the player steers the dragon.
+    std::string& text = m_hintText;
+    text.clear();
+    const auto& k = GameOptions::Current().keys;
+    using A = engine::input::Action;
+    const auto name = [&](A a) { return engine::input::KeyName(k.KeyFor(a)); };
+    const auto add = [&](std::initializer_list<std::string_view> parts) {
+        if (!text.empty())
+            text += "   ";
+        for (std::string_view part : parts)
+            text += part;
+    };
+    const auto shown = [](const auto& ref) {
+        const auto* object = ref.Get();
+        return object && object->GetGameObject().ActiveInHierarchy();
+    };
+    const AS::DialogueManager* dialogues = AS::DialogueManager::Instance();
+    UIManager* ui = UIManager::Instance();
+    if (dialogues && dialogues->isDialoging) {
+        add({name(A::Jump), " / Return / ", name(A::Fly), " ", UiString("hint_next")});
+    } else if (ui) {
+        if (shown(ui->StartBtn) || shown(ui->StartGame))
+            add({"Return ", UiString("hint_start")});
+        if (shown(ui->JumpBtn))
+            add({name(A::Jump), " ", UiString("hint_jump")});
+        if (ui->FireUIHolder && ui->FireUIHolder->ActiveInHierarchy() && !shown(ui->StartGame))
+            add({name(A::Fire), " / ", UiString("hint_click"), " ", UiString("hint_fire")});
+    }
+    if (PlayerInControl()) {
+        GameManager* hub = GameManager::Instance();
+        const auto* dragon = hub && hub->Player
+                                 ? hub->Player->GetGameObject().GetComponent<AS::CharacterController>()
+                                 : nullptr;
+        add({name(A::MoveForward), name(A::MoveLeft), name(A::MoveBack), name(A::MoveRight), " ",
+             UiString("hint_move"), "   ", name(A::Run), " ", UiString("hint_run")});
+        if (dragon && dragon->Fly())
+            add({name(A::Climb), " ", UiString("hint_climb"), "   ", name(A::Descend), " ",
+                 UiString("hint_descend"), "   ", name(A::Fly), " ", UiString("hint_land")});
+        else
+            add({name(A::Jump), " ", UiString("hint_jump"), "   ", name(A::Fly), " ", UiString("hint_fly")});
+        Button* action = ui ? ui->ActionButton.Get() : nullptr;
+        if (action && action->GetGameObject().ActiveInHierarchy())
+            add({"Return ", UiString("hint_action")});
+    }
+    if (!text.empty())
+        add({"Escape ", UiString("hint_pause")});
 }
 
 void DesktopMenus::Back() {
@@ -359,12 +411,10 @@ void DesktopMenus::Back() {
         return;
     }
     // A panel in front with its own Close button (an offer, an ad) is what Escape closes first.
-    if (auto* ui = engine::ui::UiSystem::Current())
-        for (const auto& placed : ui->ReachableButtons())
-            if (placed.button->GetGameObject().GetName() == "Close") {
-                ui->Click(*placed.button);
-                return;
-            }
+    if (Button* close = CloseButton()) {
+        engine::ui::UiSystem::Current()->Click(*close);
+        return;
+    }
     switch (screen) {
     case Screen::Splash:
         engine::SceneManager::Current().LoadScene("MainMenu");

@@ -4,9 +4,11 @@
 #include "engine/io/Files.h"
 #include "engine/io/Json.h"
 #include "engine/io/Log.h"
+#include "game/core/ControlOptions.h"
 #include "game/flow/Menus.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -125,6 +127,8 @@ std::string GameOptions::ToJson() const {
         {"sound", soundOn},
         {"mouseSensitivity", Tidy(mouseSensitivity)},
         {"invertY", invertY},
+        {"mouseLook", mouseLookWithoutButton},
+        {"cameraRecentre", cameraRecentre},
         {"keys", keysJson},
         {"gamepad", gamepad},
         {"touchControls", TouchName(touchControls)},
@@ -155,6 +159,8 @@ std::optional<GameOptions> GameOptions::FromJson(std::string_view text, std::str
     r.Bool("sound", o.soundOn);
     r.Number("mouseSensitivity", o.mouseSensitivity, k_MinSensitivity, k_MaxSensitivity);
     r.Bool("invertY", o.invertY);
+    r.Bool("mouseLook", o.mouseLookWithoutButton);
+    r.Bool("cameraRecentre", o.cameraRecentre);
     r.Bool("gamepad", o.gamepad);
     r.Choice("touchControls", o.touchControls,
              {{"auto", TouchMode::Auto}, {"on", TouchMode::On}, {"off", TouchMode::Off}});
@@ -162,7 +168,9 @@ std::optional<GameOptions> GameOptions::FromJson(std::string_view text, std::str
         if (!keys->is_object()) {
             r.Fail("'keys' must be an object");
         } else {
+            using engine::input::Action;
             engine::input::KeyBindings bound = o.keys;
+            std::array<bool, engine::input::k_ActionCount> named{};
             for (const auto& [name, value] : keys->items()) {
                 const auto action = engine::input::ActionFromName(name);
                 const auto key =
@@ -172,13 +180,30 @@ std::optional<GameOptions> GameOptions::FromJson(std::string_view text, std::str
                     continue;
                 }
                 bound.keys[static_cast<std::size_t>(*action)] = *key;
+                named[static_cast<std::size_t>(*action)] = true;
             }
-            // Two actions on one key would make one of them unreachable.
+            // Fire, Climb and Descend came after the first options files: one the file does not
+            // name keeps its default key unless the player gave that key to another action; then
+            // it takes the first free key, so the player's own choices stand.
+            for (const Action action : {Action::Fire, Action::Climb, Action::Descend}) {
+                const auto i = static_cast<std::size_t>(action);
+                if (named[i] || !bound.ClashFor(action, bound.keys[i]))
+                    continue;
+                for (std::size_t k = 0; k < engine::input::k_KeyCount; ++k) {
+                    const auto key = static_cast<engine::input::Key>(k);
+                    if (!engine::input::KeyBindings::Reserved(key) && !bound.ActionOf(key)) {
+                        bound.keys[i] = key;
+                        break;
+                    }
+                }
+            }
+            // Two actions on one key would make one of them unreachable (unless they never act
+            // at the same time).
             for (std::size_t i = 0; i < bound.keys.size(); ++i)
-                for (std::size_t k = i + 1; k < bound.keys.size(); ++k)
-                    if (bound.keys[i] == bound.keys[k])
-                        r.Fail("'keys' binds two actions to " +
-                               std::string(engine::input::KeyName(bound.keys[i])));
+                if (const auto other = bound.ClashFor(static_cast<Action>(i), bound.keys[i]);
+                    other && static_cast<std::size_t>(*other) > i)
+                    r.Fail("'keys' binds two actions to " +
+                           std::string(engine::input::KeyName(bound.keys[i])));
             o.keys = bound;
         }
     }
@@ -247,7 +272,9 @@ void GameOptions::ApplyControlsAndSound() const {
         controls->SetLookSensitivity(mouseSensitivity);
         controls->SetInvertLookY(invertY);
         controls->SetGamepadEnabled(gamepad);
+        controls->SetLookWithoutButton(mouseLookWithoutButton);
     }
+    ControlOptions::Current().cameraRecentre = cameraRecentre;
     engine::audio::AudioSystem::SetMasterVolume(soundOn ? 1.0f : 0.0f);
     engine::audio::AudioSystem::SetGroupVolumes(musicVolume, effectsVolume);
 }

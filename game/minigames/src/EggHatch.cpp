@@ -1,6 +1,8 @@
 #include "game/minigames/EggHatch.h"
 
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
 #include "game/core/GameManager.h"
 #include "game/missions/SoundCues.h"
@@ -112,6 +114,21 @@ void EggTap::Bind(engine::TypeBuilder<EggTap>& t) {
 
 void EggTap::OnFirstFrame() {
     EggTween = GetComponent<engine::tween::TweenAnimation>();
+}
+
+void EggTap::OnFrame() {
+    const auto* input = engine::input::Input::Current();
+    const auto* controls = engine::input::TouchControls::Current();
+    const EggHatch* game = eggHatch.Get();
+    const EggHud* hud = game ? game->UI.Get() : nullptr;
+    if (!input || !controls || !controls->GamepadEnabled() || !input->PadConnected() || !hud ||
+        !hud->EggPanelShown())
+        return;
+    const bool trigger = input->GetPadAxis(engine::input::PadAxis::RightTrigger) > 0.5f;
+    if (input->GetPadButtonDown(*engine::input::PadButtonFor(engine::input::Action::Fire)) ||
+        (trigger && !m_triggerHeld))
+        Tap();
+    m_triggerHeld = trigger;
 }
 
 void EggTap::Tap() {

@@ -62,6 +62,7 @@ void CharacterController::Bind(engine::TypeBuilder<CharacterController>& t) {
         .Field("m_FlyGroundCheckDistance", &CharacterController::m_FlyGroundCheckDistance)
         .Field("m_FlyMoveSpeed", &CharacterController::m_FlyMoveSpeed)
         .Field("m_FlyBoostMoveSpeed", &CharacterController::m_FlyBoostMoveSpeed)
+        .Field("m_FlyClimbSpeed", &CharacterController::m_FlyClimbSpeed)
         .Field("m_Strafing", &CharacterController::m_Strafing)
         .Property<bool>("Fly", [](CharacterController& c, bool v) { c.SetFly(v); })
         .Property<bool>("Driving", [](CharacterController& c, bool v) { c.SetDriving(v); })
@@ -313,7 +314,8 @@ void CharacterController::OnRootMoved() {
                     forward.z * m_AirMovementSpeed * m_ForwardAmount);
     } else if (m_Fly) {
         const float speed = m_FlyAmount > 0.5f ? m_FlyBoostMoveSpeed : m_FlyMoveSpeed;
-        v = m_FlyAmount * speed * forward + m_TurnAmount * speed * self->Right();
+        v = m_FlyAmount * speed * forward + m_TurnAmount * speed * self->Right() +
+            m_Climb * m_FlyClimbSpeed * math::k_Up;
     } else if (UseRootMotion) {
         const engine::anim::Animator* animator = m_Animator.Get();
         const Vector3 delta = animator ? animator->DeltaPosition() : Vector3(0.0f);

@@ -27,8 +27,10 @@ void ControllerInputManager::TickUpdate() {
     CharacterController* character = m_Character.Get();
     if (!CanControl) {
         // The controller keeps probing and animating a dragon that stands still.
-        if (character)
+        if (character) {
+            character->SetClimb(0.0f);
             character->Move(Vector3(0.0f), false);
+        }
         return;
     }
     const TouchControls* controls = TouchControls::Current();
@@ -51,6 +53,12 @@ void ControllerInputManager::TickUpdate() {
         m_Run = !m_Run;
     if (m_Fly && character)
         character->SetFly(!character->Fly());
+    // Climb and Descend lift and lower a flying dragon on top of the camera-relative flight.
+    if (character) {
+        const bool up = controls && controls->GetButton(TouchControls::k_Climb);
+        const bool down = controls && controls->GetButton(TouchControls::k_Descend);
+        character->SetClimb(character->Fly() ? (up ? 1.0f : 0.0f) - (down ? 1.0f : 0.0f) : 0.0f);
+    }
     if (!m_Run)
         m_Move *= 0.5f;
 

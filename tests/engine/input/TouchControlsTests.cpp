@@ -140,6 +140,7 @@ TEST_F(TouchControlsTest, MouseLooksWithRightButtonOrLeftButtonOnEmptyScreen) {
     const auto drag = [&](int button, bool takenByUi) {
         Input mouse;
         TouchControls rig;
+        rig.SetWidgetsShown(false);
         mouse.InjectMouseMove({100.0f, 100.0f});
         rig.SetPointerTakenByUi(takenByUi);
         mouse.InjectMouseButton(button, true);
@@ -149,24 +150,77 @@ TEST_F(TouchControlsTest, MouseLooksWithRightButtonOrLeftButtonOnEmptyScreen) {
         rig.SetPointerTakenByUi(false); // the press keeps the owner it started with
         mouse.InjectMouseMove({110.0f, 95.0f});
         rig.Update(mouse);
-        return std::tuple{rig.GetAxis("Mouse X"), rig.GetAxis("Mouse Y"), pointerDown, rig.GetMouseButton(0)};
+        return std::tuple{rig.MouseLook().x, rig.MouseLook().y, pointerDown, rig.GetMouseButton(0)};
     };
-    EXPECT_EQ(drag(1, false), std::tuple(1.0f, -0.5f, false, false));
-    EXPECT_EQ(drag(1, true), std::tuple(1.0f, -0.5f, false, false));
-    EXPECT_EQ(drag(0, false), std::tuple(1.0f, -0.5f, true, true));
+    EXPECT_EQ(drag(1, false), std::tuple(10.0f, -5.0f, false, false));
+    EXPECT_EQ(drag(1, true), std::tuple(10.0f, -5.0f, false, false));
+    EXPECT_EQ(drag(0, false), std::tuple(10.0f, -5.0f, true, true));
     EXPECT_EQ(drag(0, true), std::tuple(0.0f, 0.0f, false, false));
     EXPECT_EQ(drag(2, false), std::tuple(0.0f, 0.0f, false, false));
 
-    // Moving without a button does not look; sensitivity scales the deltas.
+    // Moving without a button does not look while the pointer is free; the mouse never feeds the
+    // look axes, which are rates; sensitivity scales the pixels relative to the default.
     controls.SetLookSensitivity(0.5f);
     Frame([&] { input.InjectMouseMove({10.0f, 10.0f}); });
     Frame([&] { input.InjectMouseMove({30.0f, 10.0f}); });
-    EXPECT_EQ(controls.GetAxis("Mouse X"), 0.0f);
+    EXPECT_EQ(controls.MouseLook().x, 0.0f);
     Frame([&] {
         input.InjectMouseButton(1, true);
         input.InjectMouseMove({40.0f, 10.0f});
     });
-    EXPECT_EQ(controls.GetAxis("Mouse X"), 5.0f);
+    EXPECT_EQ(controls.MouseLook().x, 50.0f);
+    EXPECT_EQ(controls.GetAxis("Mouse X"), 0.0f);
+}
+
+// The pointer is captured only for frames that ask, with plain mouse-look on, the on-screen
+// controls hidden and the window focused; captured, every movement looks and the left button
+// fires, whatever the UI says it is over, and the mouse touch is gone.
+TEST_F(TouchControlsTest, ACapturedPointerLooksWithoutAButtonAndFiresInsteadOfPressingTheUi) {
+    struct Case {
+        const char* what;
+        bool requested, lookWithoutButton, widgetsShown, focused, captured;
+    };
+    for (const Case& c : {Case{"asked", true, true, false, true, true},
+                          Case{"not asked this frame", false, true, false, true, false},
+                          Case{"plain mouse-look off", true, false, false, true, false},
+                          Case{"touch controls shown", true, true, true, true, false},
+                          Case{"window in the background", true, true, false, false, false}}) {
+        Input mouse;
+        TouchControls rig;
+        rig.SetWidgetsShown(c.widgetsShown);
+        rig.SetLookWithoutButton(c.lookWithoutButton);
+        if (!c.focused)
+            mouse.InjectFocus(false);
+        mouse.InjectMouseMove({100.0f, 100.0f});
+        if (c.requested)
+            rig.RequestPointerCapture();
+        rig.Update(mouse);
+        mouse.SetPointerCaptured(rig.PointerCaptured());
+        EXPECT_EQ(rig.PointerCaptured(), c.captured) << c.what;
+
+        mouse.BeginFrame();
+        rig.SetPointerTakenByUi(true);
+        mouse.InjectMouseMotion({30.0f, 12.0f});
+        mouse.InjectMouseButton(0, true);
+        if (c.requested)
+            rig.RequestPointerCapture();
+        rig.Update(mouse);
+        EXPECT_EQ(rig.MouseLook(), c.captured ? glm::vec2(30.0f, 12.0f) : glm::vec2(0.0f)) << c.what;
+        EXPECT_EQ(rig.GetMouseButtonDown(0), c.captured) << c.what << ": fires";
+        EXPECT_EQ(mouse.TouchCount(), c.captured ? 0 : 1) << c.what << ": no mouse touch for the UI";
+        EXPECT_EQ(mouse.MousePosition(), c.captured ? glm::vec2(100.0f) : glm::vec2(130.0f, 112.0f))
+            << c.what << ": a captured pointer stays put";
+    }
+
+    // Without a request the next update lets the pointer go.
+    Input mouse;
+    TouchControls rig;
+    rig.SetWidgetsShown(false);
+    rig.RequestPointerCapture();
+    rig.Update(mouse);
+    ASSERT_TRUE(rig.PointerCaptured());
+    rig.Update(mouse);
+    EXPECT_FALSE(rig.PointerCaptured());
 }
 
 TEST_F(TouchControlsTest, RigOffSilencesEverySourceUntilSwitchedOnAndHeldButtonsMustBeReleased) {
@@ -220,6 +274,47 @@ TEST_F(TouchControlsTest, UnknownNamesReadAsNothingAndAreReportedOncePerName) {
                                                      "touch controls: no button named 'Fire'"}));
 }
 
+// Fire, Climb and Descend: the bound keys and the pad, Jump and Climb sharing Space by design and
+// no other pair allowed to share.
+TEST_F(TouchControlsTest, FireClimbAndDescendAnswerTheirKeysAndThePad) {
+    struct Case {
+        const char* what;
+        std::function<void(Input&)> press;
+        bool jump, fire, climb, descend;
+    };
+    const std::vector<Case> cases = {
+        {"Space", [](Input& in) { in.InjectKey(Key::Space, true); }, true, false, true, false},
+        {"F", [](Input& in) { in.InjectKey(Key::F, true); }, false, true, false, false},
+        {"C", [](Input& in) { in.InjectKey(Key::C, true); }, false, false, false, true},
+        {"pad RB", [](Input& in) { in.InjectPadButton(PadButton::RightShoulder, true); }, false, false, true,
+         false},
+        {"pad LB", [](Input& in) { in.InjectPadButton(PadButton::LeftShoulder, true); }, false, false, false,
+         true},
+        {"pad RT", [](Input& in) { in.InjectPadAxis(PadAxis::RightTrigger, 1.0f); }, false, true, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        Input keys;
+        TouchControls rig;
+        keys.InjectPadConnected(true);
+        rig.Update(keys);
+        keys.BeginFrame();
+        c.press(keys);
+        rig.Update(keys);
+        EXPECT_EQ(rig.GetButtonDown(TouchControls::k_Jump), c.jump) << c.what;
+        EXPECT_EQ(rig.GetMouseButtonDown(0), c.fire) << c.what;
+        EXPECT_EQ(rig.GetButtonDown(TouchControls::k_Climb), c.climb) << c.what;
+        EXPECT_EQ(rig.GetButtonDown(TouchControls::k_Descend), c.descend) << c.what;
+    }
+
+    const KeyBindings defaults;
+    EXPECT_EQ(defaults.ClashFor(Action::Climb, Key::Space), std::nullopt) << "shared with Jump";
+    EXPECT_EQ(defaults.ClashFor(Action::Jump, Key::Space), std::nullopt);
+    EXPECT_EQ(defaults.ClashFor(Action::Descend, Key::Space), Action::Jump);
+    EXPECT_EQ(defaults.ClashFor(Action::Fire, Key::E), Action::Fly);
+    EXPECT_EQ(defaults.ClashFor(Action::Fly, Key::E), std::nullopt) << "its own key";
+}
+
 } // namespace
 } // namespace engine::input
 
@@ -245,7 +340,7 @@ TEST_F(TouchControlsTest, AReboundActionAnswersToItsNewKeyOnly) {
     EXPECT_TRUE(controls.GetButtonDown(TouchControls::k_Jump));
 
     EXPECT_EQ(bindings.ActionOf(Key::J), Action::Jump);
-    EXPECT_EQ(bindings.ActionOf(Key::Space), std::nullopt);
+    EXPECT_EQ(bindings.ActionOf(Key::Space), Action::Climb) << "Climb still has Space";
     EXPECT_TRUE(KeyBindings::Reserved(Key::Escape));
     EXPECT_FALSE(KeyBindings::Reserved(Key::Q));
 }
@@ -261,7 +356,7 @@ TEST_F(TouchControlsTest, AGameControllerMovesLooksAndPressesWhileEnabled) {
     });
     EXPECT_EQ(controls.GetAxis(TouchControls::k_Vertical), 1.0f);
     EXPECT_EQ(controls.GetAxis(TouchControls::k_Horizontal), 0.0f);
-    EXPECT_GT(controls.GetAxis(TouchControls::k_MouseX), 0.0f);
+    EXPECT_EQ(controls.GetAxis(TouchControls::k_MouseX), 1.0f) << "a rate: full tilt is full speed";
     EXPECT_TRUE(controls.GetButtonDown(TouchControls::k_Jump));
     EXPECT_TRUE(controls.GetKeyDown(Key::E));
     EXPECT_EQ(input.LastDevice(), InputDevice::Gamepad);

@@ -89,6 +89,14 @@ public:
     void InjectKey(Key key, bool down);
     /// The pointer moved to `position` (pixels, bottom-left origin).
     void InjectMouseMove(glm::vec2 position);
+    /// The mouse moved by `delta` pixels (x right, y up). While the pointer is captured its position
+    /// stays where it is (only the movement counts); otherwise the same as moving to position + delta.
+    void InjectMouseMotion(glm::vec2 delta);
+    /// A captured pointer is held by the window and hidden: the mouse's movement still counts, but
+    /// the left button no longer acts as the mouse touch (capturing cancels one that is held), so
+    /// nothing on screen is pressed through it. Set by the runtime from the touch controls.
+    void SetPointerCaptured(bool captured);
+    bool PointerCaptured() const { return m_pointerCaptured; }
     /// Button `button` (0 left, 1 right, 2 middle, 3-4 side) went down or up; other numbers are ignored.
     void InjectMouseButton(int button, bool down);
     /// Wheel turned by `delta` notches (y > 0 away from the user, x > 0 to the right).
@@ -193,6 +201,7 @@ private:
     glm::vec2 m_mouseDelta{0.0f};
     glm::vec2 m_mouseWheel{0.0f};
     bool m_mouseSeen = false;
+    bool m_pointerCaptured = false;
     bool m_focused = true;
     bool m_focusChanged = false;
     bool m_focusChangePending = false;

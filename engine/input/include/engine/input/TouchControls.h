@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/input/Input.h"
 #include "engine/input/Key.h"
 
 #include <array>
 #include <cstddef>
+#include <glm/vec2.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,21 +16,30 @@ namespace engine::input {
 class Input;
 class InputRecorder;
 
-/// The player's actions that keys are bound to, one key each.
-enum class Action { MoveForward, MoveBack, MoveLeft, MoveRight, Jump, Run, Fly };
-inline constexpr std::size_t k_ActionCount = static_cast<std::size_t>(Action::Fly) + 1;
+/// The player's actions that keys are bound to, one key each. Fire also answers the left mouse
+/// button; Climb and Descend act in flight only.
+enum class Action { MoveForward, MoveBack, MoveLeft, MoveRight, Jump, Run, Fly, Fire, Climb, Descend };
+inline constexpr std::size_t k_ActionCount = static_cast<std::size_t>(Action::Descend) + 1;
 /// "MoveForward", "Jump", ...: the enumerator's spelling.
 std::string_view ActionName(Action action);
 std::optional<Action> ActionFromName(std::string_view name);
+/// The pad button that does `action` (the game controller's fixed layout), if one does.
+std::optional<PadButton> PadButtonFor(Action action);
 
 /// One key per action. The arrow keys always move as well and cannot be bound; Escape, Return,
-/// Tab and F11/F12 belong to the menus and the window.
+/// Tab and F11/F12 belong to the menus and the window. Two actions share a key only when they
+/// never act at the same time: Jump acts on the ground and Climb in flight, so both start on Space.
 struct KeyBindings {
-    std::array<Key, k_ActionCount> keys{Key::W, Key::S, Key::A, Key::D, Key::Space, Key::LeftShift, Key::E};
+    std::array<Key, k_ActionCount> keys{Key::W,         Key::S, Key::A, Key::D,     Key::Space,
+                                        Key::LeftShift, Key::E, Key::F, Key::Space, Key::C};
 
     Key KeyFor(Action action) const { return keys[static_cast<std::size_t>(action)]; }
-    /// The action `key` is bound to, if any.
+    /// The action `key` is bound to, if any (the first in declaration order).
     std::optional<Action> ActionOf(Key key) const;
+    /// Whether `a` and `b` may be bound to the same key (see above).
+    static bool MayShare(Action a, Action b);
+    /// The action other than `action` that binding `key` to `action` would clash with, if any.
+    std::optional<Action> ClashFor(Action action, Key key) const;
     /// Keys that can never be bound (see above).
     static bool Reserved(Key key);
     bool operator==(const KeyBindings&) const = default;
@@ -40,16 +51,20 @@ struct KeyBindings {
 ///
 /// Names:
 ///  - axes "Horizontal" and "Vertical" in [-1, 1]; keyboard: D/Right minus A/Left, W/Up minus S/Down;
-///  - axes "Mouse X" and "Mouse Y", camera look deltas (right and up positive); mouse: the pixels moved
-///    this frame times `LookSensitivity()`, while the right button is held or the left button is held
-///    after going down on empty screen (see `SetPointerTakenByUi`);
+///  - axes "Mouse X" and "Mouse Y", camera look rates (right and up positive) from the on-screen look
+///    area and the pad's right stick;
 ///  - buttons "Jump" (Space), "Run" (either Shift), "E" (key E; also read with `GetKeyDown(Key::E)`),
-///    and "Mouse0", the primary pointer button (left mouse button on empty screen; also read with
-///    `GetMouseButtonDown(0)`).
+///    "Mouse0", the primary pointer button (left mouse button on empty screen or while the pointer is
+///    captured, and the Fire key F; also read with `GetMouseButtonDown(0)`), "Climb" (Space) and
+///    "Descend" (C).
+/// The mouse does not feed the look axes: it turns the camera by a distance, not at a rate, so its
+/// movement is served apart as `MouseLook()`, the pixels moved this frame scaled by the sensitivity,
+/// while the right button is held, the left button is held after going down on empty screen (see
+/// `SetPointerTakenByUi`), or the pointer is captured (see `RequestPointerCapture`).
 /// The keys named are the default bindings (`SetBindings`): a rebound action answers to its new key
 /// only. A game controller, while enabled, adds: left stick to "Horizontal"/"Vertical", right stick to
 /// "Mouse X"/"Mouse Y", A to "Jump", X to "Run", Y to "E" (take off and land), B and the right trigger
-/// to "Mouse0" (fire).
+/// to "Mouse0" (fire), the right shoulder to "Climb" and the left shoulder to "Descend".
 /// Other names are not part of the rig: reading or writing one logs one error line per name and reads
 /// as 0 / up.
 ///
@@ -73,7 +88,10 @@ public:
     static constexpr std::string_view k_Run = "Run";
     static constexpr std::string_view k_E = "E";
     static constexpr std::string_view k_Pointer0 = "Mouse0";
-    /// Look units per pixel of mouse movement, unless changed with `SetLookSensitivity`.
+    static constexpr std::string_view k_Climb = "Climb";
+    static constexpr std::string_view k_Descend = "Descend";
+    /// The mouse sensitivity the game's look distances are designed for (`MouseLook` is the pixels
+    /// moved times the sensitivity over this value) and the pad's look rate is scaled by.
     static constexpr float k_DefaultLookSensitivity = 0.1f;
 
     /// The run's touch controls, or null before the runtime installs them.
@@ -125,11 +143,29 @@ public:
     void SetPointerTakenByUi(bool taken) { m_pointerTakenByUi = taken; }
     bool PointerTakenByUi() const { return m_pointerTakenByUi; }
 
-    /// Look units per pixel for the mouse's contribution to "Mouse X"/"Mouse Y"; negative flips the axis.
+    /// Scale of `MouseLook` and of the pad's look rate, relative to `k_DefaultLookSensitivity`;
+    /// negative flips the look.
     void SetLookSensitivity(float sensitivity) { m_lookSensitivity = sensitivity; }
     float LookSensitivity() const { return m_lookSensitivity; }
 
-    /// Look "Mouse Y" comes out negated (mouse and pad alike).
+    /// The mouse's look this frame: pixels moved (x right, y up) times `LookSensitivity()` over
+    /// `k_DefaultLookSensitivity`, y negated with `InvertLookY`; zero while the mouse is not looking
+    /// or the rig is off. The same pixels give the same look whatever the frame time.
+    glm::vec2 MouseLook() const { return m_rigEnabled ? m_mouseLook : glm::vec2(0.0f); }
+
+    /// Whether plain mouse movement, with no button held, turns the camera while the pointer may be
+    /// captured (on by default).
+    void SetLookWithoutButton(bool enabled) { m_lookWithoutButton = enabled; }
+    bool LookWithoutButton() const { return m_lookWithoutButton; }
+    /// Asks, for the coming frame only, that the pointer be captured: the game's camera asks every
+    /// frame the player has it. The next `Update` captures the pointer when the request came, plain
+    /// mouse-look is on, the on-screen controls are hidden and the rig is on and the window has the
+    /// focus; without a request in a frame the pointer is released again. A captured pointer is
+    /// hidden and held by the window, every movement looks and the left button fires, never the UI.
+    void RequestPointerCapture() { m_captureRequested = true; }
+    bool PointerCaptured() const { return m_captured; }
+
+    /// Look "Mouse Y" and `MouseLook().y` come out negated (mouse and pad alike).
     void SetInvertLookY(bool invert) { m_invertLookY = invert; }
     bool InvertLookY() const { return m_invertLookY; }
     /// Off: the game controller feeds nothing here (menus may still read it from the input layer).
@@ -137,8 +173,6 @@ public:
     bool GamepadEnabled() const { return m_gamepadEnabled; }
     void SetBindings(const KeyBindings& bindings) { m_bindings = bindings; }
     const KeyBindings& Bindings() const { return m_bindings; }
-    /// Seconds of the coming frame; the pad's look stick turns at a rate, not per frame.
-    void SetFrameTime(float seconds) { m_frameTime = seconds; }
 
     /// Once per frame, after the frame's events and feeds: reads the keyboard and mouse from `input`
     /// and computes the buttons' held state and edges.
@@ -146,7 +180,7 @@ public:
 
 private:
     static constexpr std::size_t k_AxisCount = 4;
-    static constexpr std::size_t k_ButtonCount = 4;
+    static constexpr std::size_t k_ButtonCount = 6;
 
     struct Button {
         bool screenHeld = false;
@@ -174,9 +208,12 @@ private:
     float m_lookSensitivity = k_DefaultLookSensitivity;
     bool m_invertLookY = false;
     bool m_gamepadEnabled = true;
-    float m_frameTime = 1.0f / 60.0f;
     KeyBindings m_bindings;
     bool m_triggerHeld = false;
+    glm::vec2 m_mouseLook{0.0f};
+    bool m_lookWithoutButton = true;
+    bool m_captureRequested = false;
+    bool m_captured = false;
     mutable std::set<std::string, std::less<>> m_reported;
 };
 

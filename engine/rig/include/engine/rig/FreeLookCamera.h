@@ -34,6 +34,10 @@ struct AxisState {
 
     /// Reads the input and moves Value by `deltaTime` seconds; true when there was input.
     bool Update(float deltaTime);
+    /// Moves Value by `delta` at once (a mouse turns the camera by a distance, not at a rate),
+    /// negated with InvertInput and wrapped or held at the ends like an update. A nonzero nudge
+    /// counts as input: recentering waits its full time again.
+    void Nudge(float delta);
     /// Recentering step towards `centre` (a no-op unless enabled and idle long enough).
     void Recenter(float centre, float deltaTime);
     /// Current speed, Value units per second.
@@ -45,6 +49,7 @@ private:
     float m_speed = 0.0f;
     float m_idleTime = 0.0f;
     bool m_readByName = false;
+    bool m_nudged = false;
 };
 
 /// Height and horizontal distance of one orbit ring above and around the follow target.
@@ -67,6 +72,12 @@ struct ObstructionSettings {
     physics::LayerMask waterLayers;
     float cameraRadius = 0.4f;
     float easeOutTime = 0.6f;
+    /// The camera keeps this far from the point it aims at: a target that comes at the camera
+    /// faster than the damping follows pushes it back along its line of sight, and within this
+    /// distance only what that line itself meets pulls it in (not the ground or a wall the target
+    /// merely touches); something on the line nearer still wins, the camera stays in the open.
+    /// 0: no limit.
+    float minDistance = 0.0f;
 
     static void Bind(FieldsBuilder<ObstructionSettings>& b);
 };

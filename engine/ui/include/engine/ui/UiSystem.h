@@ -93,6 +93,8 @@ private:
     struct Capture;
     void Release(Capture& capture);
     void ReadNavigation(const input::Input& input);
+    /// Clicks every reachable button one of whose shortcuts went down this frame; true when one did.
+    bool ClickShortcuts(const input::Input& input);
     std::vector<Capture> m_captures;
     Ref<Button> m_hovered;
     Ref<Button> m_focused;

@@ -109,6 +109,16 @@ public:
     math::Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     /// Enter clicks it while no button has the focus (the panel's main choice).
     bool isDefault = false;
+    /// Keys that click it while it is reachable, as the tap it stands for: an action's name
+    /// ("Jump", "Fly", "Fire") is the key the player bound to it and its pad button, "Pad" and a
+    /// pad button's name ("PadDpadUp") that pad button, any other entry names a key ("Return"). A press that
+    /// clicks through a shortcut is that frame's only click: Enter or the pad's A do not also click the
+    /// focused or default button.
+    std::vector<std::string> shortcuts;
+    /// An on-screen control for touch screens (a mini-game's big Jump or Fire button): hidden,
+    /// with everything under it, while the touch controls are (with keyboard and mouse), when its
+    /// shortcuts still click it as long as nothing drawn above it covers its place.
+    bool touchOnly = false;
 
     /// Own flag, active and enabled, and every enclosing canvas group interactable.
     bool IsInteractable() const { return IsInteractableInHierarchy(*this, interactable); }

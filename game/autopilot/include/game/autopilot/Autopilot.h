@@ -29,16 +29,20 @@ public:
 /// stops at a result panel.
 class Autopilot : public engine::input::InputDriver {
 public:
+    /// With its own hands on the device the settings name.
     Autopilot();
+    /// With hands shared with other bots of the same run.
+    explicit Autopilot(bots::Hands& hands);
     void Feed(engine::input::Input& input, engine::input::TouchControls& controls,
               double unscaledTime) override;
 
     int Reached() const { return m_next; }
 
 private:
-    void FlyRoute(engine::input::TouchControls& controls, double unscaledTime);
+    void FlyRoute(double unscaledTime);
 
-    bots::Finger m_finger{7};
+    bots::Hands m_ownHands;
+    bots::Hands* m_hands;
     bots::RingBot m_ringBot;
     bots::FishBot m_fishBot;
     bots::FireBot m_fireBot;

@@ -17,8 +17,9 @@ namespace game {
 /// starting "Autopilot: ".
 class CampaignAutopilot {
 public:
+    explicit CampaignAutopilot(bots::Hands& hands) : m_hands(hands) {}
     /// True when the menus or a panel took this frame, so the mission bots sit it out.
-    bool Feed(engine::input::Input& input, double unscaledTime);
+    bool Feed(engine::input::Input& input, engine::input::TouchControls& controls, double unscaledTime);
     /// The screen changed to another scene since the last feed: the mission bots start afresh.
     bool SceneChanged() const { return m_sceneChanged; }
 
@@ -29,7 +30,10 @@ private:
     bool ResultPanels(double now);
     bool Pause(double now, double seconds);
 
-    bots::Finger m_finger{8};
+    /// Whether the widget at `path` was used this feed; `what` and how go to the log.
+    bool Use(const std::string& path, const std::string& what);
+
+    bots::Hands& m_hands;
     Mode m_mode = Mode::Unknown;
     int m_sceneHandle = -1; ///< the scene last seen
     bool m_sceneChanged = false;

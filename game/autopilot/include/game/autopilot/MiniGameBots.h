@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
 #include "engine/math/Vector.h"
+#include "game/autopilot/Hands.h"
 
 #include <string>
 #include <string_view>
@@ -19,41 +20,22 @@ class NavigationIndicator;
 
 namespace game::bots {
 
-/// A finger of the bot: a tap goes down in one feed and comes up in the next.
-class Finger {
-public:
-    explicit Finger(int id) : m_id(id) {}
-    /// Puts the finger down on the screen point (pixels, bottom-left origin) now, unless it is
-    /// still down from the last feed; it comes up in the next feed.
-    bool Tap(engine::math::Vector2 at);
-    /// Taps the centre of the widget at `path` when it is shown; false when it is not.
-    bool TapWidget(const std::string& path);
-    /// Lifts a finger that went down in the last feed; call first in every feed, before Tap.
-    void Feed(engine::input::Input& input);
-
-private:
-    int m_id;
-    engine::input::Input* m_input = nullptr;
-    bool m_down = false;
-    engine::math::Vector2 m_at{0.0f};
-};
-
 /// True when the scene object at `path` is shown (active in the hierarchy).
 bool Shown(std::string_view path);
 /// Where the main camera shows a world point: pixels (bottom-left origin) and depth; empty when
 /// no camera is there.
 bool Project(const engine::math::Vector3& world, engine::math::Vector3& screen);
 
-/// Steers the flying dragon the way a thumb on the camera area does: the camera's heading and
-/// pitch toward `target`, full speed unless the view has to swing far round.
-void SteerToward(engine::input::TouchControls& controls, const engine::math::Vector3& from,
-                 const engine::math::Vector3& target);
+/// Steers the flying dragon the way a thumb on the camera area (or the mouse, or a pad's stick)
+/// does: the camera's heading and pitch toward `target`, full speed unless the view has to swing
+/// far round.
+void SteerToward(Hands& hands, const engine::math::Vector3& from, const engine::math::Vector3& target);
 
 /// Ring flight: takes off, boosts, and flies at the ring whose HUD marker is on.
 class RingBot {
 public:
     /// False when no ring marker is showing (not this game).
-    bool Feed(engine::input::TouchControls& controls, double now);
+    bool Feed(Hands& hands, double now);
 
 private:
     std::vector<engine::ui::NavigationIndicator*> m_markers; ///< scratch of Feed, kept for its storage
@@ -68,7 +50,7 @@ private:
 class FishBot {
 public:
     explicit FishBot(bool miss) : m_miss(miss) {}
-    bool Feed(Finger& finger, double now);
+    bool Feed(Hands& hands, double now);
 
 private:
     bool m_miss;
@@ -85,7 +67,7 @@ private:
 /// Fireball shooting: presses Start, then taps Fire whenever the crosshair turns green.
 class FireBot {
 public:
-    bool Feed(Finger& finger, double now);
+    bool Feed(Hands& hands, double now);
 
 private:
     bool m_started = false;
@@ -97,7 +79,7 @@ private:
 /// Egg hatching: taps the egg where the camera shows it, a few times a second.
 class EggBot {
 public:
-    bool Feed(Finger& finger, double now);
+    bool Feed(Hands& hands, double now);
 
 private:
     double m_lastTap = -10.0;

@@ -3,6 +3,7 @@
 #include "engine/input/InputDriver.h"
 #include "engine/math/Math.h"
 #include "game/autopilot/AutopilotWalk.h"
+#include "game/autopilot/Hands.h"
 
 #include <vector>
 
@@ -15,19 +16,21 @@ namespace game {
 /// offered actions.
 class MissionAutopilot : public engine::input::InputDriver {
 public:
+    /// With its own hands on the device the settings name.
+    MissionAutopilot();
+    /// With hands shared with other bots of the same run.
+    explicit MissionAutopilot(bots::Hands& hands);
     void Feed(engine::input::Input& input, engine::input::TouchControls& controls,
               double unscaledTime) override;
 
 private:
-    bool Tap(engine::input::Input& input, engine::Transform& widget);
-    void Walk(engine::input::TouchControls& controls, const AutopilotWalk& walk, double unscaledTime);
+    void Walk(const AutopilotWalk& walk, double unscaledTime);
     /// Walks the guide path's route once it has been shown; true while there is one to walk.
-    bool WalkGuidePath(engine::input::TouchControls& controls, const AutopilotWalk& walk);
+    bool WalkGuidePath(const AutopilotWalk& walk);
     /// True (standing still) while the one the level says to wait for is too far behind.
     bool Behind(const AutopilotWalk& walk);
     /// Pushes the stick toward `target` the way the camera faces; true once within `radius`.
-    bool StepToward(engine::input::TouchControls& controls, const engine::math::Vector3& target, float radius,
-                    float pace);
+    bool StepToward(const engine::math::Vector3& target, float radius, float pace);
 
     engine::Ref<AutopilotWalk> m_walk;
     size_t m_next = 0;
@@ -36,8 +39,8 @@ private:
     engine::math::Vector3 m_rideFrom{0.0f};
     engine::math::Vector3 m_rideLast{0.0f};
     double m_rideStill = 0.0;
-    bool m_tapDown = false;
-    engine::math::Vector2 m_tapAt{0.0f};
+    bots::Hands m_ownHands;
+    bots::Hands* m_hands;
     double m_lineDone = -1.0; ///< when the line on screen finished typing
     int m_line = 0;
     bool m_wasDialoging = false;

@@ -30,11 +30,22 @@ public:
     engine::Ref<engine::render::Camera> camera;
     engine::Ref<game::GameManager> gameManager;
     engine::Ref<ControllerInputManager> Controller;
+    /// Heading degrees one pixel of mouse movement turns the orbit cameras by, at the default
+    /// mouse sensitivity (the sensitivity option scales it): 600 pixels make a quarter turn.
+    float MouseDegreesPerPixel = 0.15f;
+    /// Degrees of camera pitch the orbits' vertical axis sweeps from its bottom to its top ring:
+    /// the mouse raises and lowers the camera by the same degrees per pixel as it turns it.
+    float MouseVerticalDegrees = 120.0f;
 
     void Init();
-    /// The camera-stick step: "Mouse X"/"Mouse Y" to every orbit camera while the player has
-    /// control, 0 otherwise.
+    /// The camera step while the player has control: "Mouse X"/"Mouse Y" (the pad's stick, the
+    /// on-screen look area) as rates and the mouse's look as degrees to every orbit camera, the
+    /// wheel to their zoom, recentering behind a dragon walked about (the player's option: the orbit
+    /// swings back once the camera has been left alone for its axis' recentering wait; a flying
+    /// dragon faces the camera instead), and the pointer capture for plain mouse-look. Otherwise the orbits
+    /// get 0 and hold still.
     void TickUpdate();
+
     void BlendModeChange(const engine::rig::BlendDefinition& Blend);
     void ChangeCameraUpdateMode(engine::rig::UpdateMethod m_UpdateMethod);
     void Shake();

@@ -63,6 +63,8 @@ private:
     void OptionsChanged();
     void CaptureKey();
     void UpdateLevelHud();
+    /// The key strip's text for this moment into m_hintText (empty: nothing to say).
+    void ComposeHints();
 
     engine::Ref<engine::GameObject> m_pausePanel;
     engine::Ref<engine::GameObject> m_quitPanel;

@@ -21,9 +21,15 @@ struct GameOptions {
     float effectsVolume = 1.0f;
     /// The main menu's sound toggle: off silences everything (the master volume).
     bool soundOn = true;
-    /// Look units per pixel of mouse movement.
+    /// Mouse-look speed: the camera turns by its designed degrees per pixel times this over the
+    /// default (0.1); also scales the pad's look stick.
     float mouseSensitivity = engine::input::TouchControls::k_DefaultLookSensitivity;
     bool invertY = false;
+    /// In a level the pointer is captured and plain mouse movement turns the camera; off: only a
+    /// drag with a button held does.
+    bool mouseLookWithoutButton = true;
+    /// The camera swings back behind a dragon that is walked about once left alone for a moment.
+    bool cameraRecentre = true;
     engine::input::KeyBindings keys;
     bool gamepad = true;
     /// Auto: the on-screen controls show only with a touch screen or on the phone layout.

@@ -88,6 +88,7 @@ public:
     /// EggHud: `Cfg`, `EggUIHolder` and `ProgressSlider`.
     void ShowEggPanel(bool shown) override;
     engine::ui::Slider* HatchProgressBar() override { return ProgressSlider.Get(); }
+    bool EggPanelShown() const override { return EggUIHolder && EggUIHolder->ActiveInHierarchy(); }
     /// FireballHud: `FireUIHolder`, `StartGame`, `TutorialPanel`, `FireBtn` and `CrossHair`.
     void ShowFireballPanel(bool shown) override;
     void HideFireballTutorial() override;

@@ -65,6 +65,12 @@ public:
 
 protected:
     void OnFirstFrame() override;
+    /// A game controller has no pointer: its Fire button (B, or the right trigger) taps the egg
+    /// while the hatching bar is up.
+    void OnFrame() override;
+
+private:
+    bool m_triggerHeld = false;
 };
 
 } // namespace game

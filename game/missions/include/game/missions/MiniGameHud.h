@@ -78,6 +78,8 @@ public:
     virtual void ShowEggPanel(bool shown) = 0;
     /// The bar the taps fill, or null.
     virtual engine::ui::Slider* HatchProgressBar() = 0;
+    /// True while the egg panel is on screen (the taps count only then).
+    virtual bool EggPanelShown() const = 0;
 
 protected:
     ~EggHud() = default;

@@ -8,6 +8,9 @@
 #include "game/player/Grounder.h"
 #include "game/player/MinMax.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 class Rigidbody;
 namespace anim {
@@ -59,6 +62,7 @@ public:
     float m_FlyGroundCheckDistance = 0.0f;    ///< flight clearance below the pivot; 0 for none
     float m_FlyMoveSpeed = 20.0f;             ///< units/s at full forward amount in flight
     float m_FlyBoostMoveSpeed = 60.0f;        ///< units/s while the forward amount exceeds 0.5
+    float m_FlyClimbSpeed = 12.0f;            ///< units/s straight up (or down) at a full climb (or descend)
     bool m_Strafing = false; ///< without root motion the ground velocity also slides sideways
 
     /// One tick: `move` is a world-space wish of any length (above 1 reduced to 1), `jump` a jump
@@ -69,6 +73,11 @@ public:
     /// dragon back to the ground and fall logic.
     bool Fly() const { return m_Fly; }
     void SetFly(bool value) { m_Fly = value; }
+    /// Straight-up wish of the coming flight ticks, in [-1, 1] (1 climbs at m_FlyClimbSpeed, -1
+    /// descends); added to the flight velocity, which otherwise follows the camera's pitch. Kept
+    /// until written again; nothing on the ground.
+    float Climb() const { return m_Climb; }
+    void SetClimb(float amount) { m_Climb = std::isfinite(amount) ? std::clamp(amount, -1.0f, 1.0f) : 0.0f; }
     /// While true Move does nothing at all.
     bool Driving() const { return m_Driving; }
     void SetDriving(bool value) { m_Driving = value; }
@@ -131,6 +140,7 @@ private:
     bool m_Interacting = false;
     bool m_FreezeRotation = false;
     bool m_Fly = false;
+    float m_Climb = 0.0f;
     bool m_Driving = false;
 };
 
