@@ -91,6 +91,8 @@ int CheckScenes(const app::ContentFolders& folders) {
         errors.push_back(std::move(e));
     for (std::string& e : runtime.GetTimelines().CheckContent(runtime.GetWorld()))
         errors.push_back(std::move(e));
+    for (std::string& e : game::CheckGameContent(content))
+        errors.push_back(std::move(e));
     for (const std::string& e : errors)
         engine::io::LogError(e);
     engine::io::LogInfo(errors.empty() ? "Content check: every scene and resource loads"

@@ -12,6 +12,7 @@
 #include "game/missions/ActivityManager.h"
 #include "game/player/ASMethods.h"
 #include "game/player/DragonModel.h"
+#include "game/promo/MoreAppsHandler.h"
 
 namespace game {
 
@@ -59,6 +60,13 @@ void InstallGameServices(engine::RuntimeConfig& config) {
 void RegisterCodeClips(engine::anim::AnimationSystem& animation) {
     dragon::RegisterClips(animation);
     villager::RegisterClips(animation);
+}
+
+std::vector<std::string> CheckGameContent(const std::filesystem::path& content) {
+    std::vector<std::string> errors;
+    if (std::optional<std::string> problem = MoreAppsHandler::CheckShipped(content))
+        errors.push_back(std::move(*problem));
+    return errors;
 }
 
 std::unique_ptr<engine::input::InputDriver> MakeAutopilot() {

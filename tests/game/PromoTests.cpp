@@ -1,6 +1,7 @@
 // The more-apps page against a local server: what it shows, what it keeps in the data folder,
 // what it refuses; and the popups it and other scenes raise.
 #include "GameRuntime.h"
+#include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "engine/io/Files.h"
 #include "engine/io/OpenUrl.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -282,6 +284,42 @@ TEST(MoreAppsDescriptor, IsReadStrictlyWithOneLinePerRefusal) {
             EXPECT_EQ(parsed->Items[0].Id, "com.a");
             EXPECT_EQ(parsed->Items[0].IconUrl, "https://x.example/a.png");
         }
+    }
+}
+
+// The content check reads the descriptor the game ships as the page would: one line naming the file
+// when it is broken, nothing when it reads or is not shipped at all.
+TEST(MoreAppsShipped, ContentCheckNamesABrokenDescriptorInOneLine) {
+    const struct {
+        const char* what;
+        std::optional<std::string> text; // nothing: no file
+        std::string problem;             // empty: no line
+    } cases[] = {
+        {"the game's own", ReadBytes(std::filesystem::path(VELMORA_CONTENT) / "promo" / "MoreApps.json"), ""},
+        {"none shipped", std::nullopt, ""},
+        {"cut short", std::string(R"({"Version": 1, "AppsList-Android": [)"), "not valid JSON"},
+        {"a wrong type", std::string(R"({"Version": "1", "AppsList-Android": []})"),
+         "\"Version\" is not an integer"},
+        {"a key twice", std::string(R"({"Version": 1, "Version": 2, "AppsList-Android": []})"),
+         "appears twice"},
+        {"too large", R"({"Version": 1, "AppsList-Android": [], "pad": ")" + std::string(300000, 'x') + "\"}",
+         "too large"},
+    };
+    for (const auto& c : cases) {
+        test::TempFolder content;
+        std::filesystem::create_directories(content / "promo");
+        if (c.text)
+            std::ofstream(content / "promo" / "MoreApps.json", std::ios::binary) << *c.text;
+        const std::optional<std::string> problem = game::MoreAppsHandler::CheckShipped(content.Path());
+        if (c.problem.empty()) {
+            EXPECT_FALSE(problem) << c.what << ": " << problem.value_or("");
+            continue;
+        }
+        ASSERT_TRUE(problem) << c.what;
+        EXPECT_TRUE(problem->starts_with(content.Path().filename().string() + "/promo/MoreApps.json: "))
+            << *problem;
+        EXPECT_NE(problem->find(c.problem), std::string::npos) << c.what << ": " << *problem;
+        EXPECT_EQ(problem->find('\n'), std::string::npos) << *problem;
     }
 }
 

@@ -317,7 +317,7 @@ public:
             m_problems, at);
         detail::ReadString(spec, "tag", state.tag, m_problems, at);
         detail::ReadNumber(spec, "speed", state.speed, m_problems, at);
-        detail::ReadNumber(spec, "cycleOffset", state.cycleOffset, m_problems, at);
+        detail::ReadTime(spec, "cycleOffset", state.cycleOffset, m_problems, at);
         std::string speedParameter;
         if (detail::ReadString(spec, "speedParameter", speedParameter, m_problems, at) &&
             !speedParameter.empty())
@@ -362,10 +362,10 @@ public:
             return;
         }
         if (!detail::ReadBool(spec, "hasExitTime", t.hasExitTime, m_problems, at) ||
-            !detail::ReadNumber(spec, "exitTime", t.exitTime, m_problems, at) ||
+            !detail::ReadTime(spec, "exitTime", t.exitTime, m_problems, at) ||
             !detail::ReadBool(spec, "fixedDuration", t.fixedDuration, m_problems, at) ||
-            !detail::ReadNumber(spec, "duration", t.duration, m_problems, at) ||
-            !detail::ReadNumber(spec, "offset", t.offset, m_problems, at) ||
+            !detail::ReadTime(spec, "duration", t.duration, m_problems, at) ||
+            !detail::ReadTime(spec, "offset", t.offset, m_problems, at) ||
             !detail::ReadBool(spec, "canTransitionToSelf", t.canTransitionToSelf, m_problems, at))
             return;
         if (t.duration < 0.0f || t.exitTime < 0.0f) {

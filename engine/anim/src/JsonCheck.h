@@ -60,6 +60,27 @@ inline bool ReadNumber(const Json& object, const char* key, float& out, Problems
     return true;
 }
 
+/// Bound of every time in a controller (a transition's duration, exit time and offset, a state's
+/// cycle offset): an hour when counted in seconds, as many lengths of a state when normalised.
+/// Past it a float no longer moves by a frame's time, and a transition would never end.
+inline constexpr float k_MaxControllerTime = 3600.0f;
+
+/// A time member: ReadNumber, then within k_MaxControllerTime either side of 0.
+inline bool ReadTime(const Json& object, const char* key, float& out, Problems& problems,
+                     const std::string& where) {
+    float value = out;
+    if (!ReadNumber(object, key, value, problems, where))
+        return false;
+    if (std::abs(value) > k_MaxControllerTime) {
+        problems.Add(where, std::string("\"") + key + "\" must lie within " +
+                                std::to_string(static_cast<int>(k_MaxControllerTime)) + ", got " +
+                                object.at(key).dump());
+        return false;
+    }
+    out = value;
+    return true;
+}
+
 inline bool ReadBool(const Json& object, const char* key, bool& out, Problems& problems,
                      const std::string& where) {
     auto it = object.find(key);

@@ -46,6 +46,12 @@ bool ReadKeys(const Json& clip, const char* name, std::vector<Key>& out, const P
             problem(line, std::string("\"") + name + "\" keys must be [t, x, y, z] numbers");
             return false;
         }
+        if (std::abs(key[0].get<double>()) > k_MaxTimelineSeconds) {
+            problem(line, std::string("\"") + name + "\" key times must lie within " +
+                              std::to_string(static_cast<int>(k_MaxTimelineSeconds)) +
+                              " seconds of the clip's start");
+            return false;
+        }
         Key k{key[0].get<float>(), Vector3(key[1].get<float>(), key[2].get<float>(), key[3].get<float>())};
         if (!out.empty() && k.time < out.back().time) {
             problem(line, std::string("\"") + name + "\" keys must be in time order");

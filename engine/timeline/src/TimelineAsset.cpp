@@ -29,7 +29,7 @@ public:
     }
     void Add(int line, const std::string& what) { m_errors.push_back(Problem(m_asset, line, what)); }
 
-    // Absent keeps `out`; anything but a finite number of at least `min` is a problem.
+    // Absent keeps `out`; anything but a finite number from `min` to k_MaxTimelineSeconds is a problem.
     bool Number(const Json& object, const char* key, double& out, const std::string& pointer, double min) {
         auto it = object.find(key);
         if (it == object.end())
@@ -41,6 +41,11 @@ public:
         }
         if (it->get<double>() < min) {
             Add(Line(at), std::string("\"") + key + "\" must not be below " + Seconds(min));
+            return false;
+        }
+        if (it->get<double>() > k_MaxTimelineSeconds) {
+            Add(Line(at), std::string("\"") + key + "\" must not be above " + Seconds(k_MaxTimelineSeconds) +
+                              " seconds, got " + it->dump());
             return false;
         }
         out = it->get<double>();
@@ -184,8 +189,10 @@ std::shared_ptr<TimelineAsset> TimelineAsset::Parse(const std::string& text, std
     for (auto it = document.begin(); it != document.end(); ++it)
         if (it.key() != "duration" && it.key() != "tracks")
             reader.Add(reader.Line("/" + it.key()), "unknown key '" + it.key() + "'");
-    if (!document.contains("duration") || !reader.Number(document, "duration", asset->duration, "", 0.0) ||
-        asset->duration <= 0.0) {
+    // A duration out of range is its own line; absent or 0 is this one.
+    if (!reader.Number(document, "duration", asset->duration, "", 0.0))
+        return nullptr;
+    if (!document.contains("duration") || asset->duration <= 0.0) {
         reader.Add(reader.Line("/duration") ? reader.Line("/duration") : 1,
                    "the timeline needs a \"duration\" above 0 seconds");
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include "BuiltinTracks.h"
 #include "engine/core/World.h"
+#include "engine/io/Files.h"
 #include "engine/io/Log.h"
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/scene/Prefabs.h"
@@ -9,8 +10,7 @@
 #include "engine/timeline/PlayableDirector.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 namespace engine::timeline {
 
@@ -18,38 +18,17 @@ namespace {
 TimelineSystem* g_current = nullptr;
 
 // Timeline files are small; anything bigger is not one.
-constexpr std::uintmax_t k_MaxFileBytes = 4u << 20;
-
-bool ReadText(const std::filesystem::path& file, std::string& text, std::string& error) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        error = "cannot be read";
-        return false;
-    }
-    if (size > k_MaxFileBytes) {
-        error = "is too large for a timeline";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (!in && !in.eof()) {
-        error = "cannot be read";
-        return false;
-    }
-    text = buffer.str();
-    return true;
-}
+constexpr std::size_t k_MaxFileBytes = 4u << 20;
 
 std::shared_ptr<TimelineAsset> ReadAsset(const std::filesystem::path& path, const std::string& name,
                                          const std::string& display, std::vector<std::string>& errors) {
-    std::string text, error;
-    if (!ReadText(path, text, error)) {
+    std::string error;
+    const std::optional<std::string> text = io::ReadFile(path, k_MaxFileBytes, &error);
+    if (!text) {
         errors.push_back(display + ": " + error);
         return nullptr;
     }
-    return TimelineAsset::Parse(text, name, display, errors);
+    return TimelineAsset::Parse(*text, name, display, errors);
 }
 
 std::string SceneDisplay(const std::filesystem::path& contentDir, const std::filesystem::path& file) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace engine {
 struct RuntimeConfig;
@@ -28,6 +31,9 @@ void RegisterGameTypes();
 
 /// Registers the animation clips the game builds in code, so that content naming them checks.
 void RegisterCodeClips(engine::anim::AnimationSystem& animation);
+/// The game's own content files beyond scenes, prefabs, animators and timelines (the more-apps
+/// descriptor it ships), checked as a run would read them: one line "FILE: what" per problem.
+std::vector<std::string> CheckGameContent(const std::filesystem::path& content);
 /// The bot that plays a level through the input layer (`--autopilot`).
 std::unique_ptr<engine::input::InputDriver> MakeAutopilot();
 

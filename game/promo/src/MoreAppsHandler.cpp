@@ -219,10 +219,15 @@ void MoreAppsHandler::MoreAppsDescriptor::Print() const {
 
 std::optional<MoreAppsHandler::MoreAppsDescriptor> MoreAppsHandler::parseResponse(const std::string& json) {
     std::string why;
-    const auto fail = [&why]() -> std::optional<MoreAppsDescriptor> {
+    std::optional<MoreAppsDescriptor> descriptor = ReadDescriptor(json, why);
+    if (!descriptor)
         engine::io::LogError(std::string(k_Prefix) + "Json parse error: " + why);
-        return std::nullopt;
-    };
+    return descriptor;
+}
+
+std::optional<MoreAppsHandler::MoreAppsDescriptor> MoreAppsHandler::ReadDescriptor(const std::string& json,
+                                                                                   std::string& why) {
+    const auto fail = []() -> std::optional<MoreAppsDescriptor> { return std::nullopt; };
     if (json.size() > MaxDescriptorBytes()) {
         why = std::to_string(json.size()) + " bytes is over the limit of " +
               std::to_string(MaxDescriptorBytes());
@@ -276,6 +281,19 @@ std::optional<MoreAppsHandler::MoreAppsDescriptor> MoreAppsHandler::parseRespons
     }
     descriptor.AppsCount = static_cast<int32_t>(descriptor.Items.size());
     return descriptor;
+}
+
+std::optional<std::string> MoreAppsHandler::CheckShipped(const std::filesystem::path& content) {
+    const std::filesystem::path file = content / "promo" / "MoreApps.json";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return std::nullopt;
+    const std::string display = (content.filename() / "promo" / "MoreApps.json").generic_string();
+    std::string why;
+    const std::optional<std::string> text = engine::io::ReadFile(file, MaxDescriptorBytes(), &why);
+    if (!text || !ReadDescriptor(*text, why))
+        return display + ": " + why;
+    return std::nullopt;
 }
 
 void MoreAppsHandler::SeedRandom(uint32_t seed) {

@@ -73,4 +73,50 @@ TEST_F(ControllerFile, ContentCheckReportsEveryBrokenFile) {
         EXPECT_EQ(e.rfind("content/animators/Broken", 0), 0u) << e;
 }
 
+// Times in a controller lie within 3600 (seconds, or lengths of a state): at the bound they read,
+// one past is one line naming the file, the transition or state and the field.
+TEST_F(ControllerFile, TimesWithinTheBoundReadAndOnePastIsOneLineNamingTheField) {
+    const auto controller = [](const std::string& transition, const std::string& state = "") {
+        return R"({"layers": [{"name": "Base", "defaultState": "A", "states": [{"name": "A")" + state +
+               R"(}, {"name": "B"}], "transitions": [{"from": "A", "to": "B", "hasExitTime": true)" +
+               transition + "}]}]}";
+    };
+    const struct {
+        const char* what;
+        std::string json;
+        std::string problem; // empty: it reads
+    } cases[] = {
+        {"every time at the bound",
+         controller(R"(, "exitTime": 3600, "duration": 3600, "offset": -3600)", R"(, "cycleOffset": 3600)"),
+         ""},
+        {"a duration past it", controller(R"(, "duration": 3601)"),
+         "\"duration\" must lie within 3600, got 3601"},
+        {"a duration of 1e30", controller(R"(, "fixedDuration": true, "duration": 1e30)"),
+         "\"duration\" must lie within 3600"},
+        {"an exit time past it", controller(R"(, "exitTime": 3600.5)"),
+         "\"exitTime\" must lie within 3600, got 3600.5"},
+        {"an offset past it", controller(R"(, "offset": 3601)"), "\"offset\" must lie within 3600"},
+        {"an offset past it below 0", controller(R"(, "offset": -3601)"), "\"offset\" must lie within 3600"},
+        {"a cycle offset past it", controller("", R"(, "cycleOffset": -3601)"),
+         "\"cycleOffset\" must lie within 3600"},
+        {"a negative duration", controller(R"(, "duration": -0.5)"), "must not be negative"},
+    };
+    const auto noClips = [](const std::string&, std::string& error) {
+        error = "missing";
+        return std::shared_ptr<const engine::anim::AnimationClip>();
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        engine::anim::AnimatorController::FromJson(nlohmann::json::parse(c.json), "Timed",
+                                                   "Timed.controller.json", noClips, errors);
+        if (c.problem.empty()) {
+            EXPECT_TRUE(errors.empty()) << c.what << ": " << ::testing::PrintToString(errors);
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u) << c.what << ": " << ::testing::PrintToString(errors);
+        EXPECT_TRUE(errors[0].starts_with("Timed.controller.json: ")) << errors[0];
+        EXPECT_NE(errors[0].find(c.problem), std::string::npos) << c.what << ": " << errors[0];
+    }
+}
+
 } // namespace

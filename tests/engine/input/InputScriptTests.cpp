@@ -140,6 +140,74 @@ TEST(InputScriptParse, AcceptsEveryKindOfEvent) {
     EXPECT_FALSE(script->Finished());
 }
 
+// Each cap of a script's values reads at its last valid value and is one line one past it.
+TEST(InputScriptParse, CapsHoldAtTheirLastValidValueAndRefuseOnePast) {
+    const struct {
+        const char* json;
+        const char* error; // null: reads
+    } cases[] = {
+        {R"({"events":[{"t":1,"touch":99,"phase":"Began","x":1,"y":1}]})", nullptr},
+        {R"({"events":[{"t":1,"touch":100,"phase":"Began","x":1,"y":1}]})",
+         "event 0: 'touch' must be a finger id from 0 to 99"},
+        {R"({"events":[{"t":1,"touch":0,"phase":"Began","x":1,"y":1}]})", nullptr},
+        {R"({"events":[{"t":1,"mouse":[-1000000,1000000]}]})", nullptr},
+        {R"({"events":[{"t":1,"mouse":[1000000.5,0]}]})", "event 0: 'mouse' must be [x, y], two numbers"},
+        {R"({"events":[{"t":1,"wheel":[0,-1000000.5]}]})", "event 0: 'wheel' must be [x, y], two numbers"},
+        {R"({"screen":[16384,1,10000],"events":[]})", nullptr},
+        {R"({"screen":[1,16384,0],"events":[]})", nullptr},
+        {R"({"screen":[16385,600,96],"events":[]})", "'screen' must be [width, height, dpi]: sides from 1 to "
+                                                     "16384 pixels and a dpi of 0 (unknown) or more"},
+        {R"({"screen":[800,16385,96],"events":[]})", "'screen' must be [width, height, dpi]: sides from 1 to "
+                                                     "16384 pixels and a dpi of 0 (unknown) or more"},
+        {R"({"screen":[800,600,10000.5],"events":[]})", "'screen' must be [width, height, dpi]: sides from 1 "
+                                                        "to 16384 pixels and a dpi of 0 (unknown) or more"},
+        {R"({"events":[{"t":1,"padAxis":"LeftX","value":-1}]})", nullptr},
+        {R"({"events":[{"t":1,"padAxis":"LeftX","value":-1.0001}]})",
+         "event 0: 'value' of a pad axis must be within -1..1"},
+        {R"({"events":[{"t":1,"axis":"Horizontal","value":1}]})", nullptr},
+        {R"({"events":[{"t":1,"axis":"Horizontal","value":-1.0001}]})",
+         "event 0: 'value' of 'Horizontal' must be within -1..1"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        const bool read = InputScript::Parse(c.json, "s.json", errors).has_value();
+        if (!c.error) {
+            EXPECT_TRUE(read && errors.empty()) << c.json << ": " << ::testing::PrintToString(errors);
+            continue;
+        }
+        EXPECT_FALSE(read) << c.json;
+        EXPECT_EQ(errors, std::vector<std::string>{std::string("input script 's.json': ") + c.error})
+            << c.json;
+    }
+}
+
+// A script file is read up to InputScript::k_MaxBytes (16 MiB): at the cap it loads, one byte more is
+// one line and no script.
+TEST(InputScriptLoad, FilesUpToTheByteCapLoadAndOneByteMoreIsRefused) {
+    io::SetLogToStderr(false);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("velmora-input-script-cap-" + std::to_string(::getpid()) + ".json");
+    const std::string script = R"({"events":[{"t":1,"quit":true}]})";
+    for (const std::size_t size : {InputScript::k_MaxBytes, InputScript::k_MaxBytes + 1}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << script << std::string(size - script.size(), ' ');
+        ASSERT_EQ(std::filesystem::file_size(file), size);
+        io::LogCapture log;
+        const bool loaded = InputScript::Load(file).has_value();
+        if (size == InputScript::k_MaxBytes) {
+            EXPECT_TRUE(loaded);
+            EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0].text;
+        } else {
+            EXPECT_FALSE(loaded);
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_NE(log.Lines()[0].text.find("too large: 16777217 bytes"), std::string::npos)
+                << log.Lines()[0].text;
+        }
+    }
+    std::filesystem::remove(file);
+    io::SetLogToStderr(true);
+}
+
 TEST(InputScriptLoad, LogsTheProblemsWithThePathAndRefusesTheFile) {
     io::SetLogToStderr(false);
     io::LogCapture log;

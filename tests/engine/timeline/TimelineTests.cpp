@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -310,6 +311,91 @@ TEST_F(Timelines, FilesTooDeepOrWithNumbersOutOfRangeAreOneLineNamingTheField) {
         EXPECT_TRUE(errors[0].starts_with(file)) << errors[0];
         EXPECT_NE(errors[0].find(c.problem), std::string::npos) << c.what << ": " << errors[0];
     }
+}
+
+// Every time in a timeline lies within an hour: at the bound it reads, one past it is one line naming
+// the field (a duration of 1e30 would never end, stalling the level that waits on it).
+TEST_F(Timelines, TimesUpToAnHourReadAndOnePastIsOneLineNamingTheField) {
+    const auto clipAt = [](const std::string& clip) {
+        return R"({"duration": 3600, "tracks": [{"kind": "transform", "name": "A", "clips": [)" + clip +
+               "]}]}";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::string problem; // empty: the file reads
+    } cases[] = {
+        {"a duration of an hour", R"({"duration": 3600, "tracks": []})", ""},
+        {"a duration just past an hour", R"({"duration": 3600.001, "tracks": []})",
+         "\"duration\" must not be above 3600 seconds, got 3600.001"},
+        {"a duration of 1e30", R"({"duration": 1e30, "tracks": []})", "\"duration\" must not be above 3600"},
+        {"a negative duration", R"({"duration": -1, "tracks": []})", "\"duration\" must not be below 0"},
+        {"no duration", R"({"tracks": []})", "needs a \"duration\" above 0"},
+        {"a clip filling the hour", clipAt(R"({"start": 0, "duration": 3600, "easeIn": 1800, "easeOut": 1800,
+          "position": [[0, 0, 0, 0]]})"),
+         ""},
+        {"a clip starting past the hour", clipAt(R"({"start": 3601, "duration": 0})"),
+         "\"start\" must not be above 3600"},
+        {"a clip longer than an hour", clipAt(R"({"start": 0, "duration": 1e30})"),
+         "\"duration\" must not be above 3600"},
+        {"an ease-in past the hour", clipAt(R"({"start": 0, "duration": 1, "easeIn": 3601})"),
+         "\"easeIn\" must not be above 3600"},
+        {"an ease-out past the hour", clipAt(R"({"start": 0, "duration": 1, "easeOut": 3601})"),
+         "\"easeOut\" must not be above 3600"},
+        {"key times at an hour either side", clipAt(R"({"start": 0, "duration": 1,
+          "position": [[-3600, 0, 0, 0], [3600, 1, 1, 1]]})"),
+         ""},
+        {"a key time past the hour",
+         clipAt(R"({"start": 0, "duration": 1, "position": [[0, 0, 0, 0], [3601, 1, 1, 1]]})"),
+         "\"position\" key times must lie within 3600 seconds"},
+        {"a key time an hour before",
+         clipAt(R"({"start": 0, "duration": 1, "rotation": [[-3601, 0, 0, 0]]})"),
+         "\"rotation\" key times must lie within 3600 seconds"},
+    };
+    for (const auto& c : cases) {
+        Write("timelines/Long.timeline.json", c.text);
+        Write("scenes/Stage.scene.json", R"({"objects": [
+          {"name": "Cutscene", "components": [{"type": "PlayableDirector", "fields": {"playableAsset": "Long"}}]}]})");
+        auto rt = MakeRuntime();
+        const auto errors = (*rt)->GetTimelines().CheckContent(rt->World());
+        if (c.problem.empty()) {
+            EXPECT_TRUE(errors.empty()) << c.what << ": " << ::testing::PrintToString(errors);
+            continue;
+        }
+        const std::string file = content.Path().filename().string() + "/timelines/Long.timeline.json:1: ";
+        ASSERT_EQ(errors.size(), 1u) << c.what << ": " << ::testing::PrintToString(errors);
+        EXPECT_TRUE(errors[0].starts_with(file)) << c.what << ": " << errors[0];
+        EXPECT_NE(errors[0].find(c.problem), std::string::npos) << c.what << ": " << errors[0];
+    }
+}
+
+// A timeline file is read up to 4 MiB: a file of exactly that size reads, one byte more is refused
+// before it is parsed; a FIFO in its place is refused, never waited on.
+TEST_F(Timelines, FilesUpToTheSizeCapReadAndLargerOrOddFilesAreRefused) {
+    const std::string small = R"({"duration": 1, "tracks": []})";
+    const std::size_t cap = std::size_t{4} << 20;
+    Write("scenes/Stage.scene.json", R"({"objects": [
+      {"name": "Cutscene", "components": [{"type": "PlayableDirector", "fields": {"playableAsset": "Big"}}]}]})");
+    const std::filesystem::path file = content.Path() / "timelines/Big.timeline.json";
+    for (const std::size_t size : {cap, cap + 1}) {
+        Write("timelines/Big.timeline.json", small + std::string(size - small.size(), ' '));
+        ASSERT_EQ(std::filesystem::file_size(file), size);
+        auto rt = MakeRuntime();
+        const auto errors = (*rt)->GetTimelines().CheckContent(rt->World());
+        if (size == cap) {
+            EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+        } else {
+            ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+            EXPECT_NE(errors[0].find("Big.timeline.json: too large: 4194305 bytes"), std::string::npos)
+                << errors[0];
+        }
+    }
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    auto rt = MakeRuntime();
+    const auto errors = (*rt)->GetTimelines().CheckContent(rt->World());
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find("Big.timeline.json: "), std::string::npos) << errors[0];
 }
 
 } // namespace

@@ -86,7 +86,11 @@ private:
 };
 
 /// Waits that many seconds of scaled time; 0 resumes next frame; time scale 0 holds it.
+///
+/// Both `Seconds(t)` and `Seconds{t}` are written; the constructor lets compilers without
+/// parenthesised aggregate initialisation (clang 14) read the first.
 struct Seconds {
+    explicit Seconds(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const { return false; }
     void await_suspend(std::coroutine_handle<Sequence::promise_type> h) const;
@@ -94,6 +98,7 @@ struct Seconds {
 };
 /// Waits that many seconds of unscaled time.
 struct RealSeconds {
+    explicit RealSeconds(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const { return false; }
     void await_suspend(std::coroutine_handle<Sequence::promise_type> h) const;

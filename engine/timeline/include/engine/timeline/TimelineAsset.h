@@ -7,6 +7,11 @@
 
 namespace engine::timeline {
 
+/// Longest a timeline may run, and so the bound of every time in one (a duration, a clip's start,
+/// ease or key time), in seconds. Cutscenes last seconds to minutes; an hour is past any of them,
+/// and a level waiting on a longer one would stall its run for good.
+inline constexpr double k_MaxTimelineSeconds = 3600.0;
+
 /// One clip of a track: a stretch of the timeline with its ease-in and ease-out. Overlapping
 /// clips of a track with `blend` set cross-blend over the overlap. Everything a track kind reads
 /// beyond these (a clip name, keys, a camera) stays in `data`.

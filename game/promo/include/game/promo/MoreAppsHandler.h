@@ -108,6 +108,12 @@ public:
     /// others are kept; anything else wrong (or a list of nothing but bad entries) gives nothing,
     /// with one error line saying what is wrong.
     static std::optional<MoreAppsDescriptor> parseResponse(const std::string& json);
+    /// The same reading without the log line: `why` says what is wrong when nothing comes back.
+    static std::optional<MoreAppsDescriptor> ReadDescriptor(const std::string& json, std::string& why);
+    /// What is wrong with the descriptor the game ships (`promo/MoreApps.json` in `content`), as
+    /// one line "FOLDER/promo/MoreApps.json: what", or nothing when it reads (or is not shipped:
+    /// the page then shows no app until a download brings some).
+    static std::optional<std::string> CheckShipped(const std::filesystem::path& content);
 
     /// The run's random picks follow `seed` from now on (tests).
     static void SeedRandom(uint32_t seed);
