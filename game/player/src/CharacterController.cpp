@@ -208,8 +208,11 @@ void CharacterController::HandleAirborneMovement() {
         m_GroundCheckDistance = m_OrigGroundCheckDistance;
         m_GroundCheckDistanceOffset = m_OrigGroundCheckOffsetDistance;
     } else {
-        m_GroundCheckDistance = 0.01f; // rising: the ground just left must not catch the dragon
-        m_GroundCheckDistanceOffset = 0.01f;
+        // Rising: no probe at all, so the ground just left cannot catch the dragon, even in frames
+        // that run no physics step and so have not lifted it yet (two such frames in a row at
+        // frame times shorter than half a step).
+        m_GroundCheckDistance = 0.0f;
+        m_GroundCheckDistanceOffset = 0.0f;
     }
 }
 

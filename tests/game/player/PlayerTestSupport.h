@@ -173,11 +173,11 @@ protected:
     /// Presses and releases an on-screen button over one frame.
     void Press(const char* button) {
         Controls().SetButton(button, true);
-        rt.Step(1, k_Dt);
+        rt.Step(1, frameTime);
         Controls().SetButton(button, false);
     }
-    void Step(int frames) { rt.Step(frames, k_Dt); }
-    void StepSeconds(float seconds) { rt.StepSeconds(seconds, k_Dt); }
+    void Step(int frames) { rt.Step(frames, frameTime); }
+    void StepSeconds(float seconds) { rt.StepSeconds(seconds, frameTime); }
 
     Vector3 Position() const { return dragon->GetTransform().Position(); }
     Vector3 HorizontalVelocity() const {
@@ -186,6 +186,8 @@ protected:
     }
     std::string State() const { return animator->GetCurrentAnimatorStateInfo(0).name; }
 
+    /// The frame time of Press, Step and StepSeconds.
+    float frameTime = k_Dt;
     engine::render::Camera* camera = nullptr;
     game::GameManager* hub = nullptr;
     GameObject* dragon = nullptr;
