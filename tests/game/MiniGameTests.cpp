@@ -25,10 +25,9 @@
 #include "game/missions/FocusHud.h"
 #include "game/missions/MiniGameHud.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 using engine::math::Vector3;
@@ -561,7 +560,8 @@ protected:
                 break;
             const Vector3 p = fish->GetTransform().Position();
             const float seen = glm::length(p - last) / dt;
-            flight.worstSpeedSeen = std::max(flight.worstSpeedSeen, std::abs(seen / glm::length(speed) - 1.0f));
+            flight.worstSpeedSeen =
+                std::max(flight.worstSpeedSeen, std::abs(seen / glm::length(speed) - 1.0f));
             flight.closest = std::min(flight.closest, glm::distance(p, k_Mouth));
             last = p;
         }
@@ -653,8 +653,8 @@ TEST_F(MiniGames, EveryFireballFiredOnAGreenCrosshairHitsAtAnyFrameTime) {
                     continue;
                 const Vector3 p = s.ball->GetTransform().Position();
                 if (s.age > 0.1f) // past the first step, from which the blend starts
-                    worstSpeedSeen =
-                        std::max(worstSpeedSeen, std::abs(glm::length(p - s.last) / dt / dragon->FireballSpeed - 1));
+                    worstSpeedSeen = std::max(
+                        worstSpeedSeen, std::abs(glm::length(p - s.last) / dt / dragon->FireballSpeed - 1));
                 s.last = p;
             }
             std::erase_if(flying, [&](const Shot& s) {

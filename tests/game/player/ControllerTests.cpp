@@ -200,7 +200,8 @@ TEST_P(Jump, RisesAndFallsUnderScaledGravityAndLandsThroughTheLandingState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Controller, Jump,
-                         ::testing::Values(JumpCase{2.0f, false, "Land", k_Dt}, JumpCase{3.0f, false, "Land", k_Dt},
+                         ::testing::Values(JumpCase{2.0f, false, "Land", k_Dt},
+                                           JumpCase{3.0f, false, "Land", k_Dt},
                                            JumpCase{2.0f, true, "RunLand", k_Dt},
                                            JumpCase{2.0f, false, "Land", 1.0f / 30.0f},
                                            JumpCase{2.0f, false, "Land", 1.0f / 144.0f},
