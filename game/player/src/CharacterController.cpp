@@ -216,10 +216,15 @@ void CharacterController::HandleAirborneMovement() {
     }
 }
 
+Vector3 CharacterController::SimulatedPosition() const {
+    const engine::Rigidbody* rb = m_Rigidbody.Get();
+    return rb ? rb->Position() : m_Transform->Position();
+}
+
 bool CharacterController::CanMove(const Vector3& moveDir) const {
     if (ForwarCastDistance <= 0.0f)
         return true;
-    const Vector3 origin = m_Transform->Position() + Vector3(0.0f, ForwarCastHeight, 0.0f);
+    const Vector3 origin = SimulatedPosition() + Vector3(0.0f, ForwarCastHeight, 0.0f);
     return !engine::physics::Raycast(origin, moveDir, ForwarCastDistance, ForwardMask,
                                      engine::physics::QueryTriggerInteraction::Ignore);
 }
@@ -292,13 +297,14 @@ void CharacterController::FlyStep(float dt) {
         m_Transform->SetRotation(math::Slerp(m_Transform->Rotation(), target, f));
     }
 
+    // Ground in reach below lifts the dragon at 0.5 units a second, as part of its velocity: the
+    // body moves on the physics steps, and is drawn between them, like the rest of its flight.
     const float d = m_FlyGroundCheckDistance;
+    m_ClearanceLift = 0.0f;
     if (d > 0.0f) {
-        const Vector3 position = m_Transform->Position();
-        if (engine::physics::Raycast(position + Vector3(0.0f, d, 0.0f), -math::k_Up, 2.0f * d, GroundMask)) {
-            FlyOffset = position + Vector3(0.0f, 0.5f * dt, 0.0f);
-            m_Transform->SetPosition(FlyOffset);
-        }
+        const Vector3 position = SimulatedPosition();
+        if (engine::physics::Raycast(position + Vector3(0.0f, d, 0.0f), -math::k_Up, 2.0f * d, GroundMask))
+            m_ClearanceLift = 0.5f;
     }
 }
 
@@ -316,7 +322,8 @@ void CharacterController::OnRootMoved() {
                     forward.z * m_AirMovementSpeed * m_ForwardAmount);
     } else if (m_Fly) {
         const float speed = m_FlyAmount > 0.5f ? m_FlyBoostMoveSpeed : m_FlyMoveSpeed;
-        v = m_FlyAmount * speed * forward + m_TurnAmount * speed * self->Right();
+        v = m_FlyAmount * speed * forward + m_TurnAmount * speed * self->Right() +
+            Vector3(0.0f, m_ClearanceLift, 0.0f);
     } else if (UseRootMotion) {
         const engine::anim::Animator* animator = m_Animator.Get();
         const Vector3 delta = animator ? animator->DeltaPosition() : Vector3(0.0f);

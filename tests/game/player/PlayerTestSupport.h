@@ -147,6 +147,7 @@ protected:
         rt.World().CreateGameObject("Body").GetTransform().SetParent(&model.GetTransform(), false);
 
         body = dragon->AddComponent<engine::Rigidbody>();
+        body->SetInterpolation(engine::RigidbodyInterpolation::Interpolate);
         auto* capsule = dragon->AddComponent<engine::CapsuleCollider>();
         capsule->SetRadius(0.4f);
         capsule->SetHeight(1.6f);
