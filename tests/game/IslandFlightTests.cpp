@@ -274,3 +274,33 @@ TEST_F(IslandFlight, ATourOverThePeakToTheLakeAndAlongTheSeaKeepsTheCameraInTheO
 }
 
 } // namespace
+
+// At frame times shorter than the physics step (a fast display), the dragon at full boost and the
+// camera behind it move every frame by the boost speed's share of it: no frames standing still
+// and frames jumping two steps, as a body shown only at its steps would.
+TEST_F(IslandFlight, DragonAndCameraMoveSmoothlyAtFrameTimesShorterThanAStep) {
+    Load();
+    for (const float dt : {1.0f / 120.0f, 1.0f / 144.0f}) {
+        SCOPED_TRACE(dt);
+        Boost(Vector3(0.0f, 330.0f, 0.0f), 30.0f, k_Level);
+        rt.StepSeconds(2.0f, dt); // up to speed, the camera settled behind
+        const float boost = Dragon().m_FlyBoostMoveSpeed;
+        float slowest = 1e9f, fastest = 0.0f, cameraSlowest = 1e9f, cameraFastest = 0.0f;
+        Vector3 previous = At(), previousCamera = CameraAt();
+        for (float t = 0.0f; t < 1.0f; t += dt) {
+            rt.Step(1, dt);
+            const float speed = engine::math::Distance(At(), previous) / dt;
+            const float cameraSpeed = engine::math::Distance(CameraAt(), previousCamera) / dt;
+            slowest = std::min(slowest, speed);
+            fastest = std::max(fastest, speed);
+            cameraSlowest = std::min(cameraSlowest, cameraSpeed);
+            cameraFastest = std::max(cameraFastest, cameraSpeed);
+            previous = At();
+            previousCamera = CameraAt();
+        }
+        EXPECT_GT(slowest, 0.95f * boost);
+        EXPECT_LT(fastest, 1.05f * boost);
+        EXPECT_GT(cameraSlowest, 0.8f * boost);
+        EXPECT_LT(cameraFastest, 1.2f * boost);
+    }
+}

@@ -1,8 +1,13 @@
 // The mini-games' sequences on a real runtime: the ring course, the fish referee's result and
-// slow motion, the fireball game's crosshair and sweep, the egg's hatch, and each game on a HUD
-// of its own with no UI manager in the scene.
+// slow motion, the fireball game's crosshair and sweep, the egg's hatch, each game on a HUD of its
+// own with no UI manager in the scene, and a thrown fish and fireballs played out the same at
+// frame times longer and shorter than the physics step.
 #include "GameTestSupport.h"
+#include "engine/anim/AnimationSystem.h"
+#include "engine/anim/Animator.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/time/Clock.h"
@@ -21,7 +26,9 @@
 #include "game/missions/FocusHud.h"
 #include "game/missions/MiniGameHud.h"
 
+#include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 using engine::math::Vector3;
@@ -500,4 +507,221 @@ TEST_F(MiniGames, EachGameDrivesAHudOfItsOwnWithoutAUIManager) {
     cutscenes->isTimeLine(true);
     cutscenes->isTimeLine(false);
     EXPECT_EQ(hud->Take(), (Lines{"focus on", "focus off", "focus on", "focus off"}));
+}
+
+namespace {
+
+/// The frame times the thrown fish and the fireballs are played at: slower and faster than the
+/// physics step.
+constexpr float k_FrameTimes[] = {1.0f / 30.0f, 1.0f / 120.0f};
+
+/// A catcher at the end of a throw: a dragon whose animator idles or jumps, with a trigger at its
+/// mouth that catches fish.
+class FishThrow : public MiniGames {
+protected:
+    void SetUp() override {
+        engine::anim::AnimationSystem& anim = rt->GetAnimation();
+        for (const char* name : {"CatchIdle", "CatchJump"}) {
+            auto clip = std::make_shared<engine::anim::AnimationClip>();
+            clip->name = name;
+            clip->length = 5.0f;
+            clip->loop = true;
+            clip->Curve("Mouth").position = {{0.0f, k_Mouth}};
+            anim.AddClip(clip);
+        }
+        std::vector<std::string> errors;
+        anim.AddController(engine::anim::AnimatorController::FromJson(
+            nlohmann::json::parse(R"({"parameters": [{"name": "Catch", "type": "Bool"}],
+              "layers": [{"name": "Base", "defaultState": "Idle", "states": [
+                {"name": "Idle", "clip": "CatchIdle"}, {"name": "Jump", "clip": "CatchJump"}]}]})"),
+            "Catcher", "Catcher.controller.json",
+            [&anim](const std::string& clipName, std::string& error) {
+                auto clip = anim.LoadClip(clipName);
+                if (!clip)
+                    error = "missing";
+                return clip;
+            },
+            errors));
+        for (const std::string& e : errors)
+            ADD_FAILURE() << e;
+
+        MakeUi();
+        referee = rt.World().CreateGameObject("Referee").AddComponent<game::ThrowFishes>();
+        referee->TotalFishesInBucket = 2;
+        engine::GameObject& dragon = rt.World().CreateGameObject("Dragon");
+        catcher = dragon.AddComponent<engine::anim::Animator>();
+        catcher->SetController(anim.LoadController("Catcher"));
+        engine::GameObject& mouth = rt.World().CreateGameObject("Mouth");
+        mouth.GetTransform().SetParent(&dragon.GetTransform(), false);
+        mouth.GetTransform().SetLocalPosition(k_Mouth);
+        auto* trigger = mouth.AddComponent<engine::SphereCollider>();
+        trigger->SetIsTrigger(true);
+        trigger->SetRadius(0.5f);
+        mouth.AddComponent<game::CatchFish>()->TriggerTags = {game::layers::k_FishTag};
+
+        engine::GameObject& target = rt.World().CreateGameObject("Target");
+        target.GetTransform().SetPosition(k_Mouth);
+        engine::GameObject& hand = rt.World().CreateGameObject("Hand");
+        hand.GetTransform().SetPosition(Vector3(0.0f, 1.5f, 0.0f));
+        thrower = hand.AddComponent<game::ThrowObject>();
+        thrower->Fish = "Fish";
+        thrower->ForceZ = 0.0f;
+        aim = hand.AddComponent<game::ThrowAim>();
+        aim->Target = &target.GetTransform();
+        rt.Step();
+    }
+
+    struct Flight {
+        float worstSpeedSeen = 0.0f; ///< the largest share by which a frame's apparent speed was off
+        float closest = 1e9f;        ///< the fish's closest approach to the mouth
+        bool gone = false;           ///< the fish was destroyed
+    };
+
+    /// Throws one fish and plays `seconds` at `dt`, watching the fish as the catch bot does: its
+    /// speed from how far it moved since the last frame.
+    Flight Throw(float dt, float seconds) {
+        thrower->PickFish();
+        aim->Aim();
+        thrower->Throw();
+        const engine::Ref<engine::GameObject> fish = thrower->fish;
+        auto* body = fish->GetComponent<engine::Rigidbody>();
+        Flight flight;
+        Vector3 last = fish->GetTransform().Position();
+        // The blend starts one step behind: the first step's frames only show the fish leaving.
+        rt.StepSeconds(engine::physics::PhysicsWorld::k_FixedStep * 2.0f, dt);
+        last = fish->GetTransform().Position();
+        for (float t = 0.0f; t < seconds && fish; t += dt) {
+            const Vector3 speed = body->Velocity();
+            rt.Step(1, dt);
+            if (!fish)
+                break;
+            const Vector3 p = fish->GetTransform().Position();
+            const float seen = glm::length(p - last) / dt;
+            flight.worstSpeedSeen =
+                std::max(flight.worstSpeedSeen, std::abs(seen / glm::length(speed) - 1.0f));
+            flight.closest = std::min(flight.closest, glm::distance(p, k_Mouth));
+            last = p;
+        }
+        flight.gone = !fish;
+        return flight;
+    }
+
+    static constexpr Vector3 k_Mouth{0.0f, 2.0f, 8.0f};
+    game::ThrowFishes* referee = nullptr;
+    engine::anim::Animator* catcher = nullptr;
+    game::ThrowObject* thrower = nullptr;
+    game::ThrowAim* aim = nullptr;
+};
+
+} // namespace
+
+TEST_F(FishThrow, AThrownFishFliesSmoothlyToTheMouthAndIsCaughtOnlyInAJumpAtAnyFrameTime) {
+    for (const float dt : k_FrameTimes) {
+        SCOPED_TRACE(dt);
+        // Idle: the fish passes the mouth, splashes and counts as missed.
+        catcher->Play("Idle");
+        const int before = referee->FishCount;
+        const Flight missed = Throw(dt, 1.5f);
+        EXPECT_LT(missed.closest, 0.3f) << "the aim carries the fish to the mouth";
+        EXPECT_LT(missed.worstSpeedSeen, 0.1f) << "each frame shows the fish moved at its speed";
+        EXPECT_FALSE(missed.gone);
+        EXPECT_EQ(referee->FishCount, before);
+        ASSERT_NE(thrower->fish.Get(), nullptr);
+        EXPECT_EQ(thrower->fish->Tag(), game::layers::k_DashTag);
+        rt.World().DestroyImmediate(*thrower->fish);
+        // Jumping: the same throw is caught.
+        catcher->Play("Jump");
+        rt.Step(1, dt);
+        const Flight caught = Throw(dt, 1.5f);
+        EXPECT_LT(caught.worstSpeedSeen, 0.1f);
+        EXPECT_TRUE(caught.gone);
+        EXPECT_EQ(referee->FishCount, before + 1);
+        rt.StepSeconds(3.5f, dt); // the slow motion and the referee's pause are over
+    }
+}
+
+// The aim sweeps across a board; after each frame the crosshair's colour is that of the aim drawn
+// in it, and a fireball fired along the aim whenever it is green breaks on the board, each frame
+// showing the ball moved at its speed.
+TEST_F(MiniGames, EveryFireballFiredOnAGreenCrosshairHitsAtAnyFrameTime) {
+    MakeUi();
+    engine::World& world = rt.World();
+    engine::GameObject& board = world.CreateGameObject("Board");
+    board.SetLayer(game::layers::k_Targets);
+    board.GetTransform().SetPosition(Vector3(0, 0, 20));
+    board.AddComponent<engine::BoxCollider>()->SetSize(Vector3(4, 2, 0.5f));
+    engine::GameObject& a = world.CreateGameObject("P1");
+    a.GetTransform().SetPosition(Vector3(-6, 0, 0));
+    engine::GameObject& b = world.CreateGameObject("P2");
+    b.GetTransform().SetPosition(Vector3(6, 0, 0));
+    engine::GameObject& point = world.CreateGameObject("Aim");
+    engine::GameObject& mouth = world.CreateGameObject("Mouth");
+    mouth.GetTransform().SetParent(&point.GetTransform(), false);
+    mouth.GetTransform().SetLocalPosition(Vector3(0, 0, -1));
+    auto* shooting = world.CreateGameObject("Shooting").AddComponent<game::FireballShooting>();
+    shooting->TargetPoint = &point.GetTransform();
+    shooting->P1 = &a.GetTransform();
+    shooting->P2 = &b.GetTransform();
+    shooting->MoveSpeed = 3.0f;
+    shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Targets));
+    auto* dragon = world.CreateGameObject("Dragon").AddComponent<game::FireDragon>();
+    dragon->Fireball = "Fireball";
+    dragon->FirePoint = &mouth.GetTransform();
+    dragon->target = &point.GetTransform();
+    rt.Step();
+    for (const float dt : k_FrameTimes) {
+        SCOPED_TRACE(dt);
+        struct Shot {
+            engine::Ref<engine::GameObject> ball;
+            float age = 0.0f;
+            Vector3 last;
+        };
+        std::vector<Shot> flying;
+        int shots = 0, hits = 0, misses = 0, wrongColour = 0;
+        float worstSpeedSeen = 0.0f, sinceShot = 1.0f;
+        shooting->waitTime = 0.0f;
+        shooting->StartTask();
+        for (float t = 0.0f; t < 4.0f; t += dt) {
+            rt.Step(1, dt);
+            sinceShot += dt;
+            for (Shot& s : flying) {
+                s.age += dt;
+                if (!s.ball)
+                    continue;
+                const Vector3 p = s.ball->GetTransform().Position();
+                if (s.age > 0.1f) // past the first step, from which the blend starts
+                    worstSpeedSeen = std::max(
+                        worstSpeedSeen, std::abs(glm::length(p - s.last) / dt / dragon->FireballSpeed - 1));
+                s.last = p;
+            }
+            std::erase_if(flying, [&](const Shot& s) {
+                if (!s.ball)
+                    ++hits;
+                else if (s.age > 1.0f) {
+                    ++misses;
+                    world.DestroyImmediate(*s.ball);
+                } else
+                    return false;
+                return true;
+            });
+            const bool green = ui->CrossHair->color == engine::math::Color{0, 1, 0, 1};
+            const bool overBoard = std::abs(point.GetTransform().Position().x) <= 2.0f;
+            wrongColour += green != overBoard;
+            if (green && sinceShot >= 0.05f && t < 3.0f) {
+                std::vector<engine::GameObject*> before = world.FindAllWithTag(game::layers::k_FireBallTag);
+                dragon->FireAttack();
+                for (engine::GameObject* ball : world.FindAllWithTag(game::layers::k_FireBallTag))
+                    if (std::find(before.begin(), before.end(), ball) == before.end())
+                        flying.push_back({ball, 0.0f, ball->GetTransform().Position()});
+                ++shots;
+                sinceShot = 0.0f;
+            }
+        }
+        shooting->StartMove = false;
+        EXPECT_EQ(wrongColour, 0);
+        EXPECT_GT(shots, 5);
+        EXPECT_EQ(hits, shots);
+        EXPECT_EQ(misses, 0);
+        EXPECT_LT(worstSpeedSeen, 0.1f);
+    }
 }

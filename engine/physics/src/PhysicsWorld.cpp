@@ -650,7 +650,8 @@ uint32_t PhysicsWorld::LayerCollisionMask(int layer) const {
 void PhysicsWorld::SyncTransforms() {
     Impl& impl = *m_impl;
     // Interpolated bodies go back to their stepped poses first, keeping what code changed since
-    // the blend was written: that part is a teleport below.
+    // the blend was written (each coordinate of the position, and the rotation): that part is a
+    // teleport below.
     for (auto& owned : impl.bodies) {
         BodyProxy& b = *owned;
         if (!b.blended)
@@ -661,7 +662,11 @@ void PhysicsWorld::SyncTransforms() {
         const math::Quaternion rot = t.Rotation();
         const bool samePosition = pos == b.lastPosition;
         const bool sameRotation = SamePose(pos, rot, pos, b.lastRotation);
-        t.SetPositionAndRotation(samePosition ? b.stepPosition : pos, sameRotation ? b.stepRotation : rot);
+        math::Vector3 restored = pos;
+        for (int axis = 0; axis < 3; ++axis)
+            if (pos[axis] == b.lastPosition[axis])
+                restored[axis] = b.stepPosition[axis];
+        t.SetPositionAndRotation(restored, sameRotation ? b.stepRotation : rot);
         b.lastPosition = b.stepPosition;
         b.lastRotation = b.stepRotation;
         if (samePosition && sameRotation) {
@@ -754,13 +759,31 @@ void PhysicsWorld::Interpolate(float share) {
         if (!b.stepped || rb.IsKinematic() || rb.Interpolation() != RigidbodyInterpolation::Interpolate)
             continue;
         Transform& t = b.rigidbody->GetTransform();
-        // Moved by code since: that pose stands until the next step takes it as a teleport.
-        if (!SamePose(t.Position(), t.Rotation(), b.lastPosition, b.lastRotation))
+        // What code changed since the last write (a coordinate of the position, the rotation)
+        // stands until the next step takes it as a teleport; the rest is blended. A controller
+        // that turns its body, or holds its height, by code each frame still moves smoothly.
+        const math::Vector3 pos = t.Position();
+        const math::Quaternion rot = t.Rotation();
+        const bool rotationByCode = !SamePose(pos, rot, pos, b.lastRotation);
+        const math::Vector3 blend = math::Lerp(b.fromPosition, b.stepPosition, s);
+        math::Vector3 shown = pos;
+        bool blendsPosition = false;
+        for (int axis = 0; axis < 3; ++axis)
+            if (pos[axis] == b.lastPosition[axis]) {
+                shown[axis] = blend[axis];
+                blendsPosition = true;
+            }
+        if (!blendsPosition && rotationByCode)
             continue;
-        t.SetPositionAndRotation(math::Lerp(b.fromPosition, b.stepPosition, s),
-                                 math::Slerp(b.fromRotation, b.stepRotation, s));
-        b.lastPosition = t.Position();
-        b.lastRotation = t.Rotation();
+        t.SetPositionAndRotation(shown,
+                                 rotationByCode ? rot : math::Slerp(b.fromRotation, b.stepRotation, s));
+        // Only what was blended is written down as the body's own: a change by code stays one.
+        const math::Vector3 read = t.Position();
+        for (int axis = 0; axis < 3; ++axis)
+            if (pos[axis] == b.lastPosition[axis])
+                b.lastPosition[axis] = read[axis];
+        if (!rotationByCode)
+            b.lastRotation = t.Rotation();
         b.blended = true;
     }
 }

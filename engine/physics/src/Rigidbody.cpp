@@ -123,11 +123,26 @@ void Rigidbody::SetAngularVelocity(const math::Vector3& velocity) {
     }
 }
 
+// Between steps an interpolating body's Transform shows the blend; the simulation's pose is the
+// stepped one, with what code changed since the blend (a coordinate, the rotation) taken as the
+// teleport the next step makes of it.
 math::Vector3 Rigidbody::Position() const {
-    return m_proxy && m_proxy->blended ? m_proxy->stepPosition : GetTransform().Position();
+    const math::Vector3 shown = GetTransform().Position();
+    if (!m_proxy || !m_proxy->blended)
+        return shown;
+    math::Vector3 simulated = shown;
+    for (int axis = 0; axis < 3; ++axis)
+        if (shown[axis] == m_proxy->lastPosition[axis])
+            simulated[axis] = m_proxy->stepPosition[axis];
+    return simulated;
 }
 math::Quaternion Rigidbody::Rotation() const {
-    return m_proxy && m_proxy->blended ? m_proxy->stepRotation : GetTransform().Rotation();
+    const math::Quaternion shown = GetTransform().Rotation();
+    if (!m_proxy || !m_proxy->blended)
+        return shown;
+    const math::Quaternion& last = m_proxy->lastRotation;
+    const bool byCode = shown.x != last.x || shown.y != last.y || shown.z != last.z || shown.w != last.w;
+    return byCode ? shown : m_proxy->stepRotation;
 }
 
 void Rigidbody::AddForce(const math::Vector3& force, ForceMode mode) {

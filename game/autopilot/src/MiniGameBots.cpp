@@ -6,6 +6,7 @@
 #include "engine/io/Log.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/time/Clock.h"
 #include "engine/ui/NavigationIndicator.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
@@ -129,11 +130,16 @@ bool FishBot::Feed(Hands& hands, double now) {
         m_fish.Reset();
         return true;
     }
+    // What the bot sees is the picture the last frame ended with: it was made at the start of this
+    // frame, one frame time ago. Frame times vary (a window follows the wall clock), so the fish's
+    // speed is its move between two pictures over the time between those pictures, not between the
+    // frames that look at them.
+    const double seenAt = now - engine::Time::UnscaledDeltaTime();
     const engine::math::Vector3 p = fish->GetTransform().Position();
     if (m_fish.Get() != fish) {
         m_fish = fish;
         m_lastPosition = p;
-        m_lastSeen = now;
+        m_lastSeen = seenAt;
         m_sawComing = -1.0;
         m_jumped = false;
         ++m_throws;
@@ -141,12 +147,12 @@ bool FishBot::Feed(Hands& hands, double now) {
         return true;
     }
     // Where the fish flies, from how it moved on screen since the last look.
-    const double dt = now - m_lastSeen;
+    const double dt = seenAt - m_lastSeen;
     if (dt <= 1e-4)
         return true;
     const engine::math::Vector3 velocity = (p - m_lastPosition) / static_cast<float>(dt);
     m_lastPosition = p;
-    m_lastSeen = now;
+    m_lastSeen = seenAt;
     const engine::Transform& body = catcher->GetTransform();
     const engine::math::Vector3 mouth = body.Position() + body.Up() * 1.9f + body.Forward() * 0.7f;
     const engine::math::Vector3 toMouth = mouth - p;

@@ -209,15 +209,23 @@ void CharacterController::HandleAirborneMovement() {
         m_GroundCheckDistance = m_OrigGroundCheckDistance;
         m_GroundCheckDistanceOffset = m_OrigGroundCheckOffsetDistance;
     } else {
-        m_GroundCheckDistance = 0.01f; // rising: the ground just left must not catch the dragon
-        m_GroundCheckDistanceOffset = 0.01f;
+        // Rising: no probe at all, so the ground just left cannot catch the dragon, even in frames
+        // that run no physics step and so have not lifted it yet (two such frames in a row at
+        // frame times shorter than half a step).
+        m_GroundCheckDistance = 0.0f;
+        m_GroundCheckDistanceOffset = 0.0f;
     }
+}
+
+Vector3 CharacterController::SimulatedPosition() const {
+    const engine::Rigidbody* rb = m_Rigidbody.Get();
+    return rb ? rb->Position() : m_Transform->Position();
 }
 
 bool CharacterController::CanMove(const Vector3& moveDir) const {
     if (ForwarCastDistance <= 0.0f)
         return true;
-    const Vector3 origin = m_Transform->Position() + Vector3(0.0f, ForwarCastHeight, 0.0f);
+    const Vector3 origin = SimulatedPosition() + Vector3(0.0f, ForwarCastHeight, 0.0f);
     return !engine::physics::Raycast(origin, moveDir, ForwarCastDistance, ForwardMask,
                                      engine::physics::QueryTriggerInteraction::Ignore);
 }
@@ -290,13 +298,14 @@ void CharacterController::FlyStep(float dt) {
         m_Transform->SetRotation(math::Slerp(m_Transform->Rotation(), target, f));
     }
 
+    // Ground in reach below lifts the dragon at 0.5 units a second, as part of its velocity: the
+    // body moves on the physics steps, and is drawn between them, like the rest of its flight.
     const float d = m_FlyGroundCheckDistance;
+    m_ClearanceLift = 0.0f;
     if (d > 0.0f) {
-        const Vector3 position = m_Transform->Position();
-        if (engine::physics::Raycast(position + Vector3(0.0f, d, 0.0f), -math::k_Up, 2.0f * d, GroundMask)) {
-            FlyOffset = position + Vector3(0.0f, 0.5f * dt, 0.0f);
-            m_Transform->SetPosition(FlyOffset);
-        }
+        const Vector3 position = SimulatedPosition();
+        if (engine::physics::Raycast(position + Vector3(0.0f, d, 0.0f), -math::k_Up, 2.0f * d, GroundMask))
+            m_ClearanceLift = 0.5f;
     }
 }
 
@@ -315,7 +324,7 @@ void CharacterController::OnRootMoved() {
     } else if (m_Fly) {
         const float speed = m_FlyAmount > 0.5f ? m_FlyBoostMoveSpeed : m_FlyMoveSpeed;
         v = m_FlyAmount * speed * forward + m_TurnAmount * speed * self->Right() +
-            m_Climb * m_FlyClimbSpeed * math::k_Up;
+            m_Climb * m_FlyClimbSpeed * math::k_Up + Vector3(0.0f, m_ClearanceLift, 0.0f);
     } else if (UseRootMotion) {
         const engine::anim::Animator* animator = m_Animator.Get();
         const Vector3 delta = animator ? animator->DeltaPosition() : Vector3(0.0f);

@@ -20,10 +20,15 @@ void ForceToAcessibleVolume::Bind(engine::TypeBuilder<ForceToAcessibleVolume>& t
         .Field("outsideVolume", &ForceToAcessibleVolume::outsideVolume);
 }
 
+math::Vector3 ForceToAcessibleVolume::SimulatedPosition() const {
+    const engine::Rigidbody* rb = rigidbody.Get();
+    return rb ? rb->Position() : GetTransform().Position();
+}
+
 bool ForceToAcessibleVolume::InsideAnotherVolume(const engine::Collider* left) {
     if (accesibleVolumeLayer < 0 || accesibleVolumeLayer >= 32)
         return false;
-    engine::physics::OverlapSphere(GetTransform().Position(), 0.01f, 1u << accesibleVolumeLayer,
+    engine::physics::OverlapSphere(SimulatedPosition(), 0.01f, 1u << accesibleVolumeLayer,
                                    engine::physics::QueryTriggerInteraction::Collide, m_volumes);
     for (engine::Collider* volume : m_volumes)
         if (volume != left)
@@ -33,7 +38,7 @@ bool ForceToAcessibleVolume::InsideAnotherVolume(const engine::Collider* left) {
 
 void ForceToAcessibleVolume::OnFirstFrame() {
     rigidbody = GetComponent<engine::Rigidbody>();
-    lastContanctPosition = GetTransform().Position();
+    lastContanctPosition = SimulatedPosition();
     previousPosition = lastContanctPosition;
 }
 
@@ -43,23 +48,23 @@ void ForceToAcessibleVolume::OnTriggerExit(engine::Collider& other) {
     // Still inside another volume (they overlap, or the body was put straight into one): not out.
     // Waiting for that volume's next stay call would leave one step pulling toward a stale point.
     if (InsideAnotherVolume(&other)) {
-        lastContanctPosition = GetTransform().Position();
+        lastContanctPosition = SimulatedPosition();
         outsideVolume = false;
         return;
     }
     outsideVolume = true;
-    lastContactNormal = math::Normalized(GetTransform().Position() - previousPosition);
+    lastContactNormal = math::Normalized(SimulatedPosition() - previousPosition);
 }
 
 void ForceToAcessibleVolume::OnTriggerStay(engine::Collider& other) {
     if (other.GetGameObject().Layer() != accesibleVolumeLayer || !outsideVolume)
         return;
-    lastContanctPosition = GetTransform().Position();
+    lastContanctPosition = SimulatedPosition();
     outsideVolume = false;
 }
 
 void ForceToAcessibleVolume::OnPhysicsStep() {
-    const math::Vector3 position = GetTransform().Position();
+    const math::Vector3 position = SimulatedPosition();
     if (outsideVolume) {
         float d = math::Distance(position, lastContanctPosition);
         // Refine the target: the boundary point straight back along the way out.

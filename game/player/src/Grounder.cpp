@@ -2,6 +2,7 @@
 
 #include "engine/io/Log.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
 #include "game/player/ASMethods.h"
@@ -35,8 +36,11 @@ bool Grounder::Grounded(engine::Transform& m_Transform, float m_GroundCheckDista
                         float m_GroundCheckDistanceOffset, uint32_t GroundMask,
                         const CharacterController*) const {
     namespace math = engine::math;
-    const Vector3 p = m_Transform.Position();
-    const Quaternion R = m_Transform.Rotation();
+    // The probes start where the simulation has the body: an interpolating body is drawn up to a
+    // step behind, and ground found from there would be found a step late.
+    const auto* body = m_Transform.GetGameObject().GetComponent<engine::Rigidbody>();
+    const Vector3 p = body ? body->Position() : m_Transform.Position();
+    const Quaternion R = body ? body->Rotation() : m_Transform.Rotation();
     const float d = m_GroundCheckDistance;
     const float length = m_GroundCheckDistance + m_GroundCheckDistanceOffset;
 
@@ -65,8 +69,9 @@ bool Grounder::Grounded(engine::Transform& m_Transform, float m_GroundCheckDista
     const float n = static_cast<float>(GroundCheckOffset.size());
     // The character's own height counts as one more sample, so misses pull toward it.
     const float target = heightSum / (n + 1.0f);
+    // Only the height is set: across the ground the body goes on as the simulation moves it.
     Vector3 position = m_Transform.Position();
-    position.y = ASMethods::Damp(position.y, target, PositionSpeed, dt);
+    position.y = ASMethods::Damp(p.y, target, PositionSpeed, dt);
     m_Transform.SetPosition(position);
 
     if (HandleRotation) {

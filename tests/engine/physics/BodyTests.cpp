@@ -415,3 +415,36 @@ TEST_F(PhysicsTest, CodeMovingAnInterpolatedBodyBetweenStepsIsATeleport) {
     RunFrames(clock, physics, 1.0f / 120.0f, 2);
     EXPECT_NEAR(rb->Position().x, 10.02f, 1e-4f);
 }
+
+TEST_F(PhysicsTest, CodeTurningAnInterpolatedBodyOrHoldingOneCoordinateLeavesTheRestBlended) {
+    // A controller turns its body and holds its height by code every frame; along the way the body
+    // is still drawn where it was one step ago, and the simulation has what code set.
+    constexpr float dt = 1.0f / 120.0f;
+    engine::Clock clock;
+    auto& ball = Make("Dragon", {0.0f, 1.0f, 0.0f});
+    Sphere(ball, 0.3f);
+    Rigidbody* rb = Body(ball, 1.0f, false);
+    rb->SetUseGravity(false);
+    rb->SetInterpolation(engine::RigidbodyInterpolation::Interpolate);
+    rb->SetVelocity({3.0f, 0.0f, 0.0f});
+    float yaw = 0.0f;
+    for (int f = 0; f < 36; ++f) {
+        RunFrames(clock, physics, dt, 1);
+        const float t = static_cast<float>(clock.Time());
+        const Vector3 shown = ball.GetTransform().Position();
+        if (t >= k_Dt) {
+            EXPECT_NEAR(shown.x, 3.0f * (t - k_Dt), 1e-4f) << "frame " << f;
+            EXPECT_NEAR(rb->Position().x, 3.0f * k_Dt * std::floor(t / k_Dt + 1e-4f), 1e-4f) << "frame " << f;
+        }
+        EXPECT_EQ(shown.y, f == 0 ? 1.0f : 0.5f) << "frame " << f;
+        yaw += 1.0f;
+        const auto turned = engine::math::Euler(0.0f, yaw, 0.0f);
+        ball.GetTransform().SetRotation(turned);
+        ball.GetTransform().SetPosition({shown.x, 0.5f, shown.z});
+        EXPECT_EQ(rb->Position().y, 0.5f) << "frame " << f;
+        EXPECT_NEAR(glm::dot(rb->Rotation(), turned), 1.0f, 1e-6f) << "frame " << f;
+    }
+    RunFrames(clock, physics, dt, 3); // a step takes what code set
+    EXPECT_NEAR(rb->Position().y, 0.5f, 1e-5f);
+    EXPECT_NEAR(glm::dot(rb->Rotation(), engine::math::Euler(0.0f, yaw, 0.0f)), 1.0f, 1e-5f);
+}

@@ -15,7 +15,7 @@ protected:
     /// Runs `seconds` and returns every state the base layer was in, in order, without repeats.
     std::vector<std::string> StatesOver(float seconds) {
         std::vector<std::string> states;
-        const int frames = static_cast<int>(seconds / k_Dt + 0.5f);
+        const int frames = static_cast<int>(seconds / frameTime + 0.5f);
         for (int i = 0; i < frames; ++i) {
             Step(1);
             if (states.empty() || states.back() != State())
@@ -141,12 +141,16 @@ struct JumpCase {
     float gravityMultiplier;
     bool running;
     const char* landing;
+    float frameTime;
 };
 
 class Jump : public Controller, public ::testing::WithParamInterface<JumpCase> {};
 
+// The same jump at any frame time: the height, the time in the air and the distance covered follow
+// from the jump speed, the scaled gravity and the air speed alone.
 TEST_P(Jump, RisesAndFallsUnderScaledGravityAndLandsThroughTheLandingState) {
     const JumpCase c = GetParam();
+    frameTime = c.frameTime;
     controller->m_GravityMultiplier = c.gravityMultiplier;
     Step(2);
     if (c.running) {
@@ -154,14 +158,17 @@ TEST_P(Jump, RisesAndFallsUnderScaledGravityAndLandsThroughTheLandingState) {
         Stick(0.0f, 1.0f);
         StepSeconds(1.0f);
     }
-    const float y0 = Position().y;
+    const Vector3 start = Position();
+    const float y0 = start.y;
     Press("Jump");
     EXPECT_FALSE(controller->IsGrounded());
     float peak = y0;
     std::vector<std::string> states;
     bool landed = false;
-    for (int i = 0; i < 240 && !landed; ++i) {
+    float airborne = frameTime; // the press's own frame
+    while (airborne < 4.0f && !landed) {
         Step(1);
+        airborne += frameTime;
         peak = std::max(peak, Position().y);
         if (states.empty() || states.back() != State())
             states.push_back(State());
@@ -169,9 +176,17 @@ TEST_P(Jump, RisesAndFallsUnderScaledGravityAndLandsThroughTheLandingState) {
     }
     ASSERT_TRUE(landed);
     const float g = 9.81f * c.gravityMultiplier;
-    EXPECT_NEAR(peak - y0, controller->m_JumpPower * controller->m_JumpPower / (2.0f * g), 0.15f);
+    const float v = controller->m_JumpPower;
+    EXPECT_NEAR(peak - y0, v * v / (2.0f * g), 0.15f);
+    // Up and down again, give or take a physics step and a frame on each side.
+    EXPECT_NEAR(airborne, 2.0f * v / g, 0.05f + 2.0f * frameTime);
+    if (c.running) {
+        const Vector3 flat = Position() - start;
+        const float expected = controller->m_AirMovementSpeed * 2.0f * v / g;
+        EXPECT_NEAR(std::hypot(flat.x, flat.z), expected, 0.15f * expected);
+    }
     states.push_back("");
-    for (int i = 0; i < 60 && State() != "Locomotion"; ++i) {
+    for (float t = 0.0f; t < 1.0f && State() != "Locomotion"; t += frameTime) {
         Step(1);
         if (states.back() != State())
             states.push_back(State());
@@ -185,8 +200,13 @@ TEST_P(Jump, RisesAndFallsUnderScaledGravityAndLandsThroughTheLandingState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Controller, Jump,
-                         ::testing::Values(JumpCase{2.0f, false, "Land"}, JumpCase{3.0f, false, "Land"},
-                                           JumpCase{2.0f, true, "RunLand"}));
+                         ::testing::Values(JumpCase{2.0f, false, "Land", k_Dt},
+                                           JumpCase{3.0f, false, "Land", k_Dt},
+                                           JumpCase{2.0f, true, "RunLand", k_Dt},
+                                           JumpCase{2.0f, false, "Land", 1.0f / 30.0f},
+                                           JumpCase{2.0f, false, "Land", 1.0f / 144.0f},
+                                           JumpCase{2.0f, true, "RunLand", 1.0f / 30.0f},
+                                           JumpCase{2.0f, true, "RunLand", 1.0f / 144.0f}));
 
 TEST_F(Controller, JumpInTheAirDoesNothing) {
     Step(2);

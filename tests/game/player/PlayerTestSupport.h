@@ -147,6 +147,7 @@ protected:
         rt.World().CreateGameObject("Body").GetTransform().SetParent(&model.GetTransform(), false);
 
         body = dragon->AddComponent<engine::Rigidbody>();
+        body->SetInterpolation(engine::RigidbodyInterpolation::Interpolate);
         auto* capsule = dragon->AddComponent<engine::CapsuleCollider>();
         capsule->SetRadius(0.4f);
         capsule->SetHeight(1.6f);
@@ -173,11 +174,11 @@ protected:
     /// Presses and releases an on-screen button over one frame.
     void Press(const char* button) {
         Controls().SetButton(button, true);
-        rt.Step(1, k_Dt);
+        rt.Step(1, frameTime);
         Controls().SetButton(button, false);
     }
-    void Step(int frames) { rt.Step(frames, k_Dt); }
-    void StepSeconds(float seconds) { rt.StepSeconds(seconds, k_Dt); }
+    void Step(int frames) { rt.Step(frames, frameTime); }
+    void StepSeconds(float seconds) { rt.StepSeconds(seconds, frameTime); }
 
     Vector3 Position() const { return dragon->GetTransform().Position(); }
     Vector3 HorizontalVelocity() const {
@@ -186,6 +187,8 @@ protected:
     }
     std::string State() const { return animator->GetCurrentAnimatorStateInfo(0).name; }
 
+    /// The frame time of Press, Step and StepSeconds.
+    float frameTime = k_Dt;
     engine::render::Camera* camera = nullptr;
     game::GameManager* hub = nullptr;
     GameObject* dragon = nullptr;

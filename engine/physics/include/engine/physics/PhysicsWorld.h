@@ -77,9 +77,10 @@ public:
     void Step(float dt);
     /// Shows every interpolating dynamic body `share` (0..1) of the way from its pose before the
     /// last step to its pose after it: the frame's time past the last step, in steps. Called once
-    /// per frame after the frame's steps; a body that code moved since, or that has not stepped
-    /// since it was added or made dynamic, keeps its Transform. The next Step puts the stepped
-    /// poses back before it runs.
+    /// per frame after the frame's steps; what code changed of a body's Transform since (each
+    /// coordinate of the position, the rotation) stays, and a body that has not stepped since it
+    /// was added or made dynamic keeps its Transform. The next Step puts the stepped poses back
+    /// before it runs, with what code changed as a teleport.
     void Interpolate(float share);
     /// Delivers the trigger calls for the overlaps found by the last Step.
     void DispatchTriggers();

@@ -78,8 +78,11 @@ enum class RigidbodyInterpolation {
 ///
 /// An interpolating dynamic body's Transform is, between steps, the blend that
 /// PhysicsWorld::Interpolate writes; the simulation, its queries and triggers keep the stepped pose
-/// (Position/Rotation). Moving the Transform by code is still a teleport: of the position, the
-/// rotation or both, whichever code changed.
+/// (Position/Rotation). Moving the Transform by code is still a teleport, of whatever code changed:
+/// each coordinate of the position and the rotation on its own. What code left alone goes on
+/// blending, so a controller that turns its body or holds its height by code every frame still
+/// draws it moving smoothly; code that runs on the physics steps or probes from the body reads
+/// Position/Rotation, the simulation's pose.
 class Rigidbody : public Behaviour {
 public:
     Rigidbody() = default;
@@ -115,8 +118,8 @@ public:
     math::Vector3 AngularVelocity() const;
     void SetAngularVelocity(const math::Vector3& velocity);
 
-    /// World pose of the body as of the last physics step or teleport (an interpolating body's
-    /// Transform may show a blend behind it).
+    /// World pose of the body as of the last physics step or teleport, with what code has changed
+    /// of its Transform since (an interpolating body's Transform may show a blend behind it).
     math::Vector3 Position() const;
     math::Quaternion Rotation() const;
 

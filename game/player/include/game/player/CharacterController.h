@@ -111,6 +111,9 @@ private:
     void HandleGroundedMovement(bool jump);
     void HandleAirborneMovement();
     bool CanMove(const Vector3& moveDir) const;
+    /// Where the simulation has the dragon (its body may be drawn up to a step behind): what the
+    /// probes start from.
+    Vector3 SimulatedPosition() const;
     void ApplyExtraTurnRotation(float dt);
     void UpdateHeading();
     void Lean(const Vector3& localMove, float dt);
@@ -134,7 +137,7 @@ private:
     float m_OrigGroundCheckOffsetDistance = 0.0f;
     float m_AngleDiff = 0.0f;
     Vector3 m_MoveDirection{0.0f};
-    Vector3 FlyOffset{0.0f};
+    float m_ClearanceLift = 0.0f; ///< upward speed of this frame's ground clearance, units/s
     bool m_Jumping = false;
     bool m_CanMoveForward = false;
     bool m_Interacting = false;

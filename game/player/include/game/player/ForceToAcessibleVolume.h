@@ -37,6 +37,9 @@ protected:
 private:
     /// The body's position lies in an accessible volume other than `left`.
     bool InsideAnotherVolume(const engine::Collider* left);
+    /// Where the simulation has the body: what its triggers and steps are about, whether or not
+    /// the body is drawn between steps.
+    engine::math::Vector3 SimulatedPosition() const;
 
     std::vector<engine::Collider*> m_volumes; ///< scratch of InsideAnotherVolume, kept for its storage
 };
