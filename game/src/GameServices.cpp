@@ -5,6 +5,7 @@
 #include "game/ads/AddsCalling.h"
 #include "game/analytics/GoogleAnalytics.h"
 #include "game/autopilot/GameAutopilot.h"
+#include "game/core/DataManager.h"
 #include "game/core/HubServices.h"
 #include "game/missions/Activity.h"
 #include "game/player/ASMethods.h"
@@ -33,6 +34,13 @@ void InstallGameServices(engine::RuntimeConfig& config) {
     static GameHubServices services;
     HubServices::Install(&services);
     engine::Runtime::SetSummaryHook(&MissionSummary);
+    // A phone may end a backgrounded app without another frame: the save goes to disk now.
+    engine::Runtime::SetAppEventHook([](engine::input::AppEvent event) {
+        using engine::input::AppEvent;
+        if (event == AppEvent::Background || event == AppEvent::Terminating)
+            if (DataManager* data = DataManager::Instance())
+                data->Save();
+    });
     config.adNetworks = AdNetworks();
 }
 

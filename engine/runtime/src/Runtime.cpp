@@ -15,12 +15,17 @@
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace engine {
 
 namespace {
 Runtime* g_runtime = nullptr;
 RunStats* g_stats = nullptr;
 Runtime::SummaryHook g_summaryHook;
+Runtime::AppEventHook g_appEventHook;
 // Catching up more than this many physics steps in one frame would only make a slow frame slower.
 constexpr int k_MaxPhysicsStepsPerFrame = 8;
 } // namespace
@@ -258,6 +263,7 @@ void Runtime::Frame(float unscaledDelta) {
     // End of frame: deferred destroys, then preferences changed during the frame go to disk.
     m_world->FlushDestroyed();
     m_prefs->Flush();
+    HandleAppEvents();
 
     // Sound positions follow unscaled time, so a paused game's music and clicks go on; sources
     // destroyed this frame have already let go of their voices.
@@ -285,6 +291,40 @@ void Runtime::DispatchPointerDowns() {
         const Ref<GameObject> target(&hit->collider->GetGameObject());
         for (size_t c = 0; target && c < target->ComponentCount(); ++c)
             target->ComponentAt(c).OnPointerDown();
+    }
+}
+
+void Runtime::SetAppEventHook(AppEventHook hook) {
+    g_appEventHook = std::move(hook);
+}
+
+void Runtime::HandleAppEvents() {
+    using input::AppEvent;
+    if (m_input.FocusChanged())
+        audio::AudioSystem::SetPaused(!m_input.HasFocus());
+    const auto keep = [this](AppEvent event, const char* what) {
+        if (g_appEventHook)
+            g_appEventHook(event);
+        const bool written = m_prefs->Flush();
+        io::LogInfo(std::string("App: ") + what +
+                    (written ? "; preferences and save written" : "; the preferences could not be written"));
+    };
+    if (m_input.AppEventThisFrame(AppEvent::Background))
+        keep(AppEvent::Background, "in the background, sounds held");
+    if (m_input.AppEventThisFrame(AppEvent::Foreground))
+        io::LogInfo("App: back in the foreground");
+    if (m_input.AppEventThisFrame(AppEvent::LowMemory)) {
+        if (g_appEventHook)
+            g_appEventHook(AppEvent::LowMemory);
+        const size_t dropped = m_resources->UnloadUnused();
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        io::LogInfo("App: low memory; " + std::to_string(dropped) + " cached resource(s) dropped");
+    }
+    if (m_input.AppEventThisFrame(AppEvent::Terminating)) {
+        keep(AppEvent::Terminating, "terminating");
+        m_quit = true;
     }
 }
 

@@ -295,6 +295,12 @@ void DesktopMenus::OnFrame() {
         CaptureKey();
         return;
     }
+    // The app going to the background, or the window losing the focus, pauses the level: the
+    // player comes back to the pause menu with the game where it was.
+    if (screen == Screen::Level && input->FocusChanged() && !input->HasFocus()) {
+        Pause();
+        return;
+    }
     if (screen == Screen::Level && input->GetPadButtonDown(PadButton::Start)) {
         m_paused ? Resume() : Pause();
         return;

@@ -39,7 +39,10 @@ TEST(InputScriptParse, EachProblemIsOneLineNamingFileAndEvent) {
         {R"({"events":[{"t":1,"t":2,"quit":true}]})", "event 0: member 't' is given twice"},
         {R"({"events":[{"t":1}]})",
          "event 0: says nothing to do: it needs one of 'key', 'axis', 'button', 'tap', 'touch', 'quit', "
-         "'pad', 'padAxis'"},
+         "'pad', 'padAxis', 'app'"},
+        {R"({"events":[{"t":1,"app":"suspend"}]})",
+         "event 0: unknown app event 'suspend': it must be 'background', 'foreground', 'lowMemory' or "
+         "'terminating'"},
         {R"({"events":[{"t":1,"pad":"Z","down":true}]})", "event 0: unknown pad button 'Z'"},
         {R"({"events":[{"t":1,"padAxis":"LeftX","value":2}]})",
          "event 0: 'value' of a pad axis must be within -1..1"},
@@ -107,10 +110,11 @@ TEST(InputScriptParse, AcceptsEveryKindOfEvent) {
         {"t":0.25,"button":"Mouse0","down":false},
         {"t":1,"tap":"Canvas/MainMenu/Play"},
         {"t":1,"touch":3,"phase":"Canceled","x":-5,"y":1e3},
+        {"t":5,"app":"background"},
         {"t":7,"quit":true}
     ]})");
     ASSERT_TRUE(script);
-    EXPECT_EQ(script->EventCount(), 6u);
+    EXPECT_EQ(script->EventCount(), 7u);
     EXPECT_FALSE(script->Finished());
 }
 

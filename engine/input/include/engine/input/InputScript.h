@@ -43,7 +43,9 @@ using WidgetLocator = std::function<std::optional<glm::vec2>(const std::string& 
 ///  - "quit" (true): asks the run to end;
 ///  - "pad" (a pad button as `PadButtonFromName` reads it) with "down" (bool), or "padAxis" (a pad
 ///    axis name) with "value" (number within -1..1): a game controller, plugged in by the script's
-///    first such event.
+///    first such event;
+///  - "app" ("background", "foreground", "lowMemory" or "terminating"): what the operating system
+///    tells a mobile app about its life, as `Input::InjectAppEvent` takes it.
 /// Anything else is an error.
 class InputScript {
 public:
@@ -97,8 +99,11 @@ private:
         PadAxis axis;
         float value;
     };
+    struct AppLifeEvent {
+        AppEvent event;
+    };
     using Action = std::variant<KeyEvent, AxisEvent, ButtonEvent, TapEvent, TouchEvent, QuitEvent,
-                                PadButtonEvent, PadAxisEvent>;
+                                PadButtonEvent, PadAxisEvent, AppLifeEvent>;
     struct Event {
         double time;
         Action action;
