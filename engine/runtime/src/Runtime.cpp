@@ -302,15 +302,19 @@ void Runtime::HandleAppEvents() {
     using input::AppEvent;
     if (m_input.FocusChanged())
         audio::AudioSystem::SetPaused(!m_input.HasFocus());
-    const auto keep = [this](AppEvent event, const char* what) {
+    const auto keep = [this](AppEvent event, const std::string& what) {
         if (g_appEventHook)
             g_appEventHook(event);
         const bool written = m_prefs->Flush();
-        io::LogInfo(std::string("App: ") + what +
+        io::LogInfo("App: " + what +
                     (written ? "; preferences and save written" : "; the preferences could not be written"));
     };
-    if (m_input.AppEventThisFrame(AppEvent::Background))
-        keep(AppEvent::Background, "in the background, sounds held");
+    if (m_input.AppEventThisFrame(AppEvent::Background)) {
+        const services::LocalNotifications* notifications = m_services->Notifications();
+        const int pending = notifications ? notifications->PendingCount() : 0;
+        keep(AppEvent::Background,
+             "in the background, sounds held, " + std::to_string(pending) + " notification(s) scheduled");
+    }
     if (m_input.AppEventThisFrame(AppEvent::Foreground))
         io::LogInfo("App: back in the foreground");
     if (m_input.AppEventThisFrame(AppEvent::LowMemory)) {

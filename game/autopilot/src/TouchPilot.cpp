@@ -118,30 +118,38 @@ void TouchPilot::Look(engine::input::Input& input, double unscaledTime) {
         return;
     }
     const engine::ui::Rect screen = area->screen;
+    const Vector2 margin = screen.Size() * k_LookMargin;
+    const engine::ui::Rect inside{screen.min + margin, screen.max - margin};
+    // Lands on the side the drag comes from, so one sweep crosses the whole area; where a button
+    // covers that spot, somewhere else the area shows.
+    const auto start = [&] {
+        Vector2 share{0.5f, 0.5f};
+        for (int axis = 0; axis < 2; ++axis)
+            if (std::abs(look[axis]) > 1e-6f)
+                share[axis] = look[axis] > 0.0f ? 2.0f * k_LookMargin : 1.0f - 2.0f * k_LookMargin;
+        if (Reaches(pad->GetGameObject(), screen.min + share * screen.Size()))
+            return screen.min + share * screen.Size();
+        for (const Vector2& other : k_LookStarts)
+            if (Reaches(pad->GetGameObject(), screen.min + other * screen.Size()))
+                return screen.min + other * screen.Size();
+        return screen.Center();
+    };
     if (!m_look.down) {
-        if (!moving)
-            return;
         // Lands first (a landing turns nothing); the drag turns from the next feed on.
-        Vector2 start = screen.Center();
-        for (const Vector2& share : k_LookStarts) {
-            const Vector2 p = screen.min + share * screen.Size();
-            if (Reaches(pad->GetGameObject(), p)) {
-                start = p;
-                break;
-            }
-        }
-        Hold(input, m_look, start);
+        if (moving)
+            Hold(input, m_look, start());
         return;
     }
     // The pad reads a drag as canvas units times its sensitivity.
     const Vector2 next = m_look.at + look * std::abs(area->scale.x) / pad->sensitivity;
-    const Vector2 margin = screen.Size() * k_LookMargin;
-    const engine::ui::Rect inside{screen.min + margin, screen.max - margin};
-    if (!inside.Contains(next)) {
-        Hold(input, m_look, std::nullopt);
+    if (inside.Contains(next)) {
+        Hold(input, m_look, next);
         return;
     }
-    Hold(input, m_look, next);
+    // At the edge: lifted, and another finger lands at once, so only this frame turns nothing.
+    Hold(input, m_look, std::nullopt);
+    m_look.id = m_look.id == k_LookFingers[0] ? k_LookFingers[1] : k_LookFingers[0];
+    Hold(input, m_look, start());
 }
 
 void TouchPilot::Buttons(engine::input::Input& input) {

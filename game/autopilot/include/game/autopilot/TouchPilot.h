@@ -21,8 +21,9 @@ namespace game {
 /// are fingers already and pass through. The keyboard, the mouse and the pad are never used.
 ///
 /// The stick's and the camera area's fingers may be down at once (multi-touch). A control that is
-/// not on the screen gets no finger; a drag about to leave the camera area lifts and lands again
-/// at its start point (the camera stands still for that frame, as under a real thumb).
+/// not on the screen gets no finger; a drag about to leave the camera area lifts, and a second
+/// finger lands on the side it came from (the camera stands still for that frame, as under a
+/// real thumb).
 class TouchPilot final : public engine::input::InputDriver {
 public:
     explicit TouchPilot(std::unique_ptr<engine::input::InputDriver> bot);
@@ -49,7 +50,9 @@ private:
     engine::input::TouchControls m_intent;
     engine::input::Input m_noDevices;
     Finger m_stick{40};
-    Finger m_look{41};
+    /// The camera drag's two fingers, one landing as the other lifts.
+    static constexpr std::array<int, 2> k_LookFingers = {41, 46};
+    Finger m_look{k_LookFingers[0]};
     std::array<Finger, k_Buttons.size()> m_buttons{{{42}, {43}, {44}, {45}}};
     std::array<bool, k_Buttons.size()> m_reportedMissing{};
     double m_lookMoved = 0.0; ///< when the bot last turned the camera
