@@ -38,6 +38,7 @@ const char* Usage() {
            "options:\n"
            "  --headless            no window, no GPU, no sound; fixed frame time\n"
            "  --offscreen           render without a window (EGL), for screenshots\n"
+           "  --gles                draw on an OpenGL ES 3.0 context, as a phone does\n"
            "  --window WxH          window size (default 1280x720)\n"
            "  --fullscreen          fill the screen\n"
            "  --screenshot T:PATH   write a PNG of the frame at game time T (repeatable)\n"
@@ -87,6 +88,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.headless = true;
         } else if (flag == "--offscreen") {
             cl.offscreen = true;
+        } else if (flag == "--gles") {
+            cl.gles = true;
         } else if (flag == "--fullscreen") {
             cl.fullscreen = true;
             cl.windowGiven = true;
@@ -216,6 +219,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
     if (cl.headless && cl.offscreen) {
         error = "--headless and --offscreen exclude each other";
+        return std::nullopt;
+    }
+    if (cl.headless && cl.gles) {
+        error = "--gles chooses how to draw: use --offscreen or a window, not --headless";
         return std::nullopt;
     }
     if (cl.headless && !(cl.screenshots.empty() && cl.unscaledScreenshots.empty())) {

@@ -14,6 +14,8 @@ struct CommandLine {
     Mode mode = Mode::Play;
     bool headless = false;
     bool offscreen = false;
+    /// `--gles`: draw on an OpenGL ES 3.0 context, as a phone does (a window or offscreen).
+    bool gles = false;
     bool fullscreen = false;
     int windowWidth = 1280;
     int windowHeight = 720;

@@ -233,6 +233,7 @@ int Play(const app::CommandLine& cl, const app::ContentFolders& folders) {
             options.window.vsync = storedWindow ? stored.display.vsync : true;
             options.dataDir = config.dataDir;
             options.window.offscreen = cl.offscreen;
+            options.window.openGlEs = cl.gles;
             options.contentDir = content;
             options.screenshots = cl.screenshots;
             options.unscaledScreenshots = cl.unscaledScreenshots;

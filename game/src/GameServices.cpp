@@ -54,6 +54,13 @@ void InstallGameServices(engine::RuntimeConfig& config) {
     HubServices::Install(&services);
     engine::Runtime::SetSummaryHook(&MissionSummary);
     engine::Runtime::SetDigestHook(&AddGameState);
+    // A phone may end a backgrounded app without another frame: the save goes to disk now.
+    engine::Runtime::SetAppEventHook([](engine::input::AppEvent event) {
+        using engine::input::AppEvent;
+        if (event == AppEvent::Background || event == AppEvent::Terminating)
+            if (DataManager* data = DataManager::Instance())
+                data->Save();
+    });
     config.adNetworks = AdNetworks();
 }
 

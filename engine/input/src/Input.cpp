@@ -331,6 +331,7 @@ void Input::BeginFrame() {
     m_mouseDelta = glm::vec2(0.0f);
     m_focusChanged = m_focusChangePending;
     m_focusChangePending = false;
+    m_appEvents = 0;
     m_mouseWheel = glm::vec2(0.0f);
 
     std::erase_if(m_touches, [](const TouchRecord& r) { return Ending(r.touch.phase); });
@@ -518,6 +519,36 @@ void Input::InjectFocus(bool focused) {
     m_focusChangePending = true;
 }
 
+std::optional<AppEvent> AppEventFromName(std::string_view name) {
+    if (name == "background")
+        return AppEvent::Background;
+    if (name == "foreground")
+        return AppEvent::Foreground;
+    if (name == "lowMemory")
+        return AppEvent::LowMemory;
+    if (name == "terminating")
+        return AppEvent::Terminating;
+    return std::nullopt;
+}
+
+void Input::InjectAppEvent(AppEvent event) {
+    if (event == AppEvent::Background || event == AppEvent::Foreground) {
+        const bool background = event == AppEvent::Background;
+        if (background == m_inBackground)
+            return;
+        m_inBackground = background;
+        if (background)
+            ReleaseAll();
+        // Seen by this frame's game code: a suspended app may run no next frame.
+        if (m_focused != !background) {
+            m_focused = !background;
+            m_focusChanged = true;
+            m_focusChangePending = false;
+        }
+    }
+    m_appEvents |= 1u << static_cast<unsigned>(event);
+}
+
 void Input::ReleaseAll() {
     for (Switch& key : m_keys) {
         Press(key, false);
@@ -653,6 +684,20 @@ void Input::HandleEvent(const SDL_Event& event) {
     case SDL_CONTROLLERBUTTONUP:
     case SDL_CONTROLLERAXISMOTION:
         HandlePadEvent(event);
+        break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+        InjectAppEvent(AppEvent::Background);
+        break;
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
+        InjectAppEvent(AppEvent::Foreground);
+        break;
+    case SDL_APP_LOWMEMORY:
+        InjectAppEvent(AppEvent::LowMemory);
+        break;
+    case SDL_APP_TERMINATING:
+        InjectAppEvent(AppEvent::Terminating);
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {

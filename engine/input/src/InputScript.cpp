@@ -21,12 +21,12 @@ constexpr double k_MaxCoordinate = 1e6;
 /// Frame times are summed in floating point, so an event at 0.5 s must not wait a frame for 0.49999.
 constexpr double k_TimeSlack = 1e-6;
 
-constexpr std::array<std::string_view, 14> k_Kinds = {
-    "key",     "axis",         "button", "tap",         "touch", "quit",  "pad",
-    "padAxis", "padConnected", "mouse",  "mouseButton", "wheel", "focus", "dt"};
+constexpr std::array<std::string_view, 15> k_Kinds = {
+    "key",          "axis",  "button",      "tap",   "touch", "quit", "pad", "padAxis",
+    "padConnected", "mouse", "mouseButton", "wheel", "focus", "dt",   "app"};
 
 /// Members allowed besides "t" for each kind, in the order of `k_Kinds`.
-const std::array<std::vector<std::string_view>, 14> k_KindMembers = {{
+const std::array<std::vector<std::string_view>, 15> k_KindMembers = {{
     {"key", "down"},
     {"axis", "value"},
     {"button", "down"},
@@ -41,6 +41,7 @@ const std::array<std::vector<std::string_view>, 14> k_KindMembers = {{
     {"wheel"},
     {"focus"},
     {"dt"},
+    {"app"},
 }};
 
 /// Widest window and largest dpi a "screen" member may name.
@@ -185,7 +186,7 @@ struct InputScript::Parser {
         }
         if (!kind) {
             error = "says nothing to do: it needs one of 'key', 'axis', 'button', 'tap', 'touch', 'quit', "
-                    "'pad', 'padAxis', 'padConnected', 'mouse', 'mouseButton', 'wheel', 'focus', 'dt'";
+                    "'pad', 'padAxis', 'padConnected', 'mouse', 'mouseButton', 'wheel', 'focus', 'dt', 'app'";
             return std::nullopt;
         }
         for (auto it = spec.begin(); it != spec.end(); ++it) {
@@ -415,6 +416,19 @@ struct InputScript::Parser {
             }
             return FrameTimeEvent{static_cast<float>(*seconds)};
         }
+        case 14: {
+            const auto name = string("app");
+            if (!name) {
+                return std::nullopt;
+            }
+            const std::optional<AppEvent> event = AppEventFromName(*name);
+            if (!event) {
+                error = "unknown app event " + Quoted(*name) +
+                        ": it must be 'background', 'foreground', 'lowMemory' or 'terminating'";
+                return std::nullopt;
+            }
+            return AppLifeEvent{*event};
+        }
         default: {
             const Json& quit = spec["quit"];
             if (!quit.is_boolean() || !quit.get<bool>()) {
@@ -568,6 +582,7 @@ void InputScript::Apply(const Action& action, Input& input, TouchControls& contr
         void operator()(const ButtonEvent& e) const { controls.SetButton(e.name, e.down); }
         void operator()(const TouchEvent& e) const { input.InjectTouch(e.fingerId, e.position, e.phase); }
         void operator()(const QuitEvent&) const { script.m_quit = true; }
+        void operator()(const AppLifeEvent& e) const { input.InjectAppEvent(e.event); }
         void operator()(const PadButtonEvent& e) const {
             script.ConnectPad(input);
             input.InjectPadButton(e.button, e.down);

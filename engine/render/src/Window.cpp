@@ -49,7 +49,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     }
     window->m_context = SDL_GL_CreateContext(window->m_window);
     if (!window->m_context) {
-        SetError(error, std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
+        SetError(error, std::string(options.openGlEs ? "cannot create an OpenGL ES 3.0 context: "
+                                                     : "cannot create an OpenGL 3.3 core context: ") +
+                            SDL_GetError());
         return nullptr;
     }
     if (SDL_GL_MakeCurrent(window->m_window, window->m_context) != 0) {

@@ -16,6 +16,10 @@
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -23,6 +27,7 @@ Runtime* g_runtime = nullptr;
 RunStats* g_stats = nullptr;
 Runtime::SummaryHook g_summaryHook;
 Runtime::DigestHook g_digestHook;
+Runtime::AppEventHook g_appEventHook;
 // Catching up more than this many physics steps in one frame would only make a slow frame slower.
 constexpr int k_MaxPhysicsStepsPerFrame = 8;
 } // namespace
@@ -272,6 +277,7 @@ void Runtime::Frame(float unscaledDelta) {
     // End of frame: deferred destroys, then preferences changed during the frame go to disk.
     m_world->FlushDestroyed();
     m_prefs->Flush();
+    HandleAppEvents();
 
     // Sound positions follow unscaled time, so a paused game's music and clicks go on; sources
     // destroyed this frame have already let go of their voices. The ears are where the view is.
@@ -358,6 +364,44 @@ std::string Runtime::DigestLine() const {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(StateDigest()));
     return std::string("Run digest: ") + text;
+}
+
+void Runtime::SetAppEventHook(AppEventHook hook) {
+    g_appEventHook = std::move(hook);
+}
+
+void Runtime::HandleAppEvents() {
+    using input::AppEvent;
+    if (m_input.FocusChanged())
+        audio::AudioSystem::SetPaused(!m_input.HasFocus());
+    const auto keep = [this](AppEvent event, const std::string& what) {
+        if (g_appEventHook)
+            g_appEventHook(event);
+        const bool written = m_prefs->Flush();
+        io::LogInfo("App: " + what +
+                    (written ? "; preferences and save written" : "; the preferences could not be written"));
+    };
+    if (m_input.AppEventThisFrame(AppEvent::Background)) {
+        const services::LocalNotifications* notifications = m_services->Notifications();
+        const int pending = notifications ? notifications->PendingCount() : 0;
+        keep(AppEvent::Background,
+             "in the background, sounds held, " + std::to_string(pending) + " notification(s) scheduled");
+    }
+    if (m_input.AppEventThisFrame(AppEvent::Foreground))
+        io::LogInfo("App: back in the foreground");
+    if (m_input.AppEventThisFrame(AppEvent::LowMemory)) {
+        if (g_appEventHook)
+            g_appEventHook(AppEvent::LowMemory);
+        const size_t dropped = m_resources->UnloadUnused();
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        io::LogInfo("App: low memory; " + std::to_string(dropped) + " cached resource(s) dropped");
+    }
+    if (m_input.AppEventThisFrame(AppEvent::Terminating)) {
+        keep(AppEvent::Terminating, "terminating");
+        m_quit = true;
+    }
 }
 
 void Runtime::SetSummaryHook(SummaryHook hook) {

@@ -99,6 +99,22 @@ int HitNode(const LayoutTree& tree, math::Vector2 p, bool rigOn) {
     return -1;
 }
 
+// A touch control (stick, pad, button) is laid out under `p`, whether or not it can take a
+// pointer now (covered by a blocker such as the screen fader, hidden, or the rig off).
+bool TouchControlUnder(const LayoutTree& tree, math::Vector2 p) {
+    for (const LayoutNode& node : tree.nodes) {
+        if (!node.screen.Contains(p))
+            continue;
+        bool control = false;
+        node.object->ForEachComponent<Graphic>([&](const Graphic* graphic) {
+            control = control || (graphic->IsActiveAndEnabled() && IsTouchWidget(*graphic));
+        });
+        if (control)
+            return true;
+    }
+    return false;
+}
+
 Handler HandlerAt(const LayoutTree& tree, int node, bool rigOn) {
     for (int i = node; i >= 0; i = tree.nodes[static_cast<size_t>(i)].parent) {
         const Handler h = HandlerOn(*tree.nodes[static_cast<size_t>(i)].object, rigOn);
@@ -413,6 +429,10 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
             c.ended = true;
         }
     }
+    std::erase_if(m_waiting, [&](int fingerId) {
+        return std::none_of(touches.begin(), touches.end(),
+                            [&](const input::Touch& t) { return t.fingerId == fingerId; });
+    });
 
     const math::Vector2 screen = ScreenSize();
     const bool rigOn = RigOn();
@@ -420,6 +440,58 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
     static LayoutTree s_tree, s_settled;
     LayoutTree& tree = s_tree;
     BuildLayout(screen, tree);
+
+    // The widget of `handler` takes the pointer `fingerId` at `p`, as when it goes down there.
+    const auto take = [&](int fingerId, const Handler& handler, math::Vector2 p) {
+        Capture capture;
+        capture.fingerId = fingerId;
+        capture.kind = handler.kind;
+        capture.target = handler.component;
+        capture.last = p;
+        switch (handler.kind) {
+        case Kind::Button: {
+            auto* button = static_cast<Button*>(handler.component);
+            button->m_pressed = button->IsInteractable();
+            break;
+        }
+        case Kind::Slider: {
+            auto* slider = static_cast<Slider*>(handler.component);
+            m_captures.push_back(std::move(capture));
+            if (slider->IsInteractable()) {
+                DragSlider(*slider, *tree.Find(&slider->GetGameObject()), p);
+                BuildLayout(screen, tree); // listeners may have changed the world
+            }
+            return;
+        }
+        case Kind::Joystick: {
+            auto* stick = static_cast<TouchJoystick*>(handler.component);
+            capture.first = stick->horizontalAxis;
+            capture.second = stick->verticalAxis;
+            stick->m_held = true;
+            stick->Place(StickOffset(*stick, *tree.Find(&stick->GetGameObject()), p));
+            WriteAxes(capture.first, capture.second, stick->m_value);
+            break;
+        }
+        case Kind::Pad: {
+            auto* pad = static_cast<TouchPad*>(handler.component);
+            capture.first = pad->horizontalAxis;
+            capture.second = pad->verticalAxis;
+            pad->m_held = true;
+            WriteAxes(capture.first, capture.second, {0.0f, 0.0f});
+            break;
+        }
+        case Kind::TouchButton: {
+            auto* button = static_cast<TouchButton*>(handler.component);
+            capture.first = button->buttonName;
+            button->m_held = true;
+            WriteButton(capture.first, true);
+            break;
+        }
+        case Kind::None:
+            break;
+        }
+        m_captures.push_back(std::move(capture));
+    };
 
     for (const input::Touch& touch : touches) {
         auto it = std::find_if(m_captures.begin(), m_captures.end(),
@@ -431,61 +503,34 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
                 Release(*it);
                 m_captures.erase(it);
             }
+            std::erase(m_waiting, touch.fingerId);
             const int hit = HitNode(tree, p, rigOn);
+            const Handler handler = hit < 0 ? Handler{} : HandlerAt(tree, hit, rigOn);
+            // A finger that lands on a touch control which cannot take it yet (the fader still
+            // covers the screen) waits for it: it starts acting as soon as the control accepts it.
+            if (handler.kind == Kind::None && TouchControlUnder(tree, p))
+                m_waiting.push_back(touch.fingerId);
             if (hit < 0)
                 continue;
-            const Handler handler = HandlerAt(tree, hit, rigOn);
-            Capture capture;
-            capture.fingerId = touch.fingerId;
-            capture.kind = handler.kind;
-            capture.target = handler.component;
-            capture.last = p;
-            switch (handler.kind) {
-            case Kind::Button: {
-                auto* button = static_cast<Button*>(handler.component);
-                button->m_pressed = button->IsInteractable();
-                break;
-            }
-            case Kind::Slider: {
-                auto* slider = static_cast<Slider*>(handler.component);
-                m_captures.push_back(std::move(capture));
-                if (slider->IsInteractable()) {
-                    DragSlider(*slider, *tree.Find(&slider->GetGameObject()), p);
-                    BuildLayout(screen, tree); // listeners may have changed the world
-                }
-                continue;
-            }
-            case Kind::Joystick: {
-                auto* stick = static_cast<TouchJoystick*>(handler.component);
-                capture.first = stick->horizontalAxis;
-                capture.second = stick->verticalAxis;
-                stick->m_held = true;
-                stick->Place(StickOffset(*stick, *tree.Find(&stick->GetGameObject()), p));
-                WriteAxes(capture.first, capture.second, stick->m_value);
-                break;
-            }
-            case Kind::Pad: {
-                auto* pad = static_cast<TouchPad*>(handler.component);
-                capture.first = pad->horizontalAxis;
-                capture.second = pad->verticalAxis;
-                pad->m_held = true;
-                WriteAxes(capture.first, capture.second, {0.0f, 0.0f});
-                break;
-            }
-            case Kind::TouchButton: {
-                auto* button = static_cast<TouchButton*>(handler.component);
-                capture.first = button->buttonName;
-                button->m_held = true;
-                WriteButton(capture.first, true);
-                break;
-            }
-            case Kind::None:
-                break;
-            }
-            m_captures.push_back(std::move(capture));
+            take(touch.fingerId, handler, p);
             continue;
         }
 
+        const bool ending =
+            touch.phase == input::TouchPhase::Ended || touch.phase == input::TouchPhase::Canceled;
+        if (std::find(m_waiting.begin(), m_waiting.end(), touch.fingerId) != m_waiting.end()) {
+            const int hit = ending ? -1 : HitNode(tree, p, rigOn);
+            const Handler handler = hit < 0 ? Handler{} : HandlerAt(tree, hit, rigOn);
+            if (ending || handler.kind >= Kind::Joystick)
+                std::erase(m_waiting, touch.fingerId);
+            if (handler.kind >= Kind::Joystick) {
+                // Taken over from the blocker that had it, as if it had landed now.
+                if (it != m_captures.end())
+                    m_captures.erase(it);
+                take(touch.fingerId, handler, p);
+                continue;
+            }
+        }
         if (it == m_captures.end())
             continue; // a pointer that went down outside the UI stays outside it
         Capture& capture = *it;
@@ -497,7 +542,7 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
             (!node || !target->IsActiveAndEnabled() || (capture.kind >= Kind::Joystick && !rigOn)))
             Release(capture);
 
-        if (touch.phase == input::TouchPhase::Ended || touch.phase == input::TouchPhase::Canceled) {
+        if (ending) {
             bool click = false;
             Button* button = capture.kind == Kind::Button ? dynamic_cast<Button*>(target) : nullptr;
             if (button && touch.phase == input::TouchPhase::Ended && button->IsInteractable()) {
@@ -582,6 +627,16 @@ std::optional<math::Vector2> UiSystem::LocateWidget(const std::string& objectPat
     if (!node)
         return std::nullopt;
     return node->screen.Center();
+}
+
+std::optional<UiSystem::Area> UiSystem::LocateArea(const GameObject& object) const {
+    if (!object.ActiveInHierarchy())
+        return std::nullopt;
+    const LayoutTree tree = BuildLayout(ScreenSize());
+    const LayoutNode* node = tree.Find(&object);
+    if (!node)
+        return std::nullopt;
+    return Area{node->screen, node->scale};
 }
 
 GameObject* UiSystem::Raycast(math::Vector2 screenPoint) const {

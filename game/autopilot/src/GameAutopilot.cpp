@@ -4,6 +4,7 @@
 #include "game/autopilot/Autopilot.h"
 #include "game/autopilot/CampaignAutopilot.h"
 #include "game/autopilot/MissionAutopilot.h"
+#include "game/autopilot/TouchPilot.h"
 
 namespace game {
 
@@ -41,7 +42,7 @@ private:
 } // namespace
 
 std::unique_ptr<engine::input::InputDriver> MakeCampaignAutopilot() {
-    return std::make_unique<GameAutopilot>();
+    return WithTouchOnly(std::make_unique<GameAutopilot>());
 }
 
 } // namespace game

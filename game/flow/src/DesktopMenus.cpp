@@ -313,6 +313,12 @@ void DesktopMenus::OnFrame() {
         CaptureKey();
         return;
     }
+    // The app going to the background, or the window losing the focus, pauses the level: the
+    // player comes back to the pause menu with the game where it was.
+    if (screen == Screen::Level && input->FocusChanged() && !input->HasFocus()) {
+        Pause();
+        return;
+    }
     // The screen shows what holds now, also after F11 or Alt+Enter switched the display mode.
     if (m_optionsPanel && m_optionsPanel->ActiveInHierarchy())
         RefreshOptions();

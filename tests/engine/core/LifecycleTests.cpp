@@ -1,7 +1,9 @@
 #include "Probes.h"
 #include "TestRuntime.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using engine::GameObject;
 using test::Journal;
@@ -215,3 +217,66 @@ TEST_F(Lifecycle, CreateChildUnderAnInactiveParentWaitsForItsActivation) {
     parent.SetActive(true);
     EXPECT_EQ(Only("child:"), (std::vector<std::string>{"child:created", "child:enabled"}));
 }
+
+namespace {
+
+// What a phone tells the app reaches the game's code and the disk within the frame it comes in:
+// the app may be suspended or ended before another frame runs.
+class AppLifecycle : public ::testing::Test {
+protected:
+    ~AppLifecycle() override {
+        engine::Runtime::SetAppEventHook(nullptr);
+        engine::audio::AudioSystem::SetPaused(false);
+    }
+    std::string PrefsOnDisk() const {
+        std::ifstream in(rt.DataDir() / "prefs.json");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    /// One frame with `event` arriving among its device events.
+    void Frame(engine::input::AppEvent event) {
+        rt->SetEventSource([event](engine::input::Input& input) { input.InjectAppEvent(event); });
+        rt.Step();
+        rt->SetEventSource(nullptr);
+    }
+
+    engine::io::LogCapture log;
+    test::TestRuntime rt{VELMORA_TEST_CONTENT};
+    std::vector<engine::input::AppEvent> hooked;
+};
+
+TEST_F(AppLifecycle, BackgroundWritesWhatTheFrameChangedThenSaysSo) {
+    using engine::input::AppEvent;
+    engine::Runtime::SetAppEventHook([this](AppEvent event) {
+        hooked.push_back(event);
+        // The game's part sees its own frame's changes and may make more.
+        rt->GetPreferences().SetInt("SavedByTheGame", 1);
+    });
+    rt.Step();
+    rt->GetPreferences().SetInt("ChangedThisFrame", 7);
+    Frame(AppEvent::Background);
+    EXPECT_EQ(hooked, std::vector<AppEvent>{AppEvent::Background});
+    EXPECT_NE(PrefsOnDisk().find("\"ChangedThisFrame\": 7"), std::string::npos);
+    EXPECT_NE(PrefsOnDisk().find("\"SavedByTheGame\": 1"), std::string::npos);
+    EXPECT_TRUE(engine::audio::AudioSystem::Paused()) << "every sound and the music held";
+    ASSERT_FALSE(log.Texts().empty());
+    EXPECT_EQ(
+        log.Texts().back(),
+        "App: in the background, sounds held, 0 notification(s) scheduled; preferences and save written");
+
+    Frame(AppEvent::Foreground);
+    EXPECT_FALSE(engine::audio::AudioSystem::Paused());
+    EXPECT_EQ(log.Texts().back(), "App: back in the foreground");
+    EXPECT_FALSE(rt->QuitRequested());
+
+    Frame(AppEvent::LowMemory);
+    EXPECT_EQ(hooked.back(), AppEvent::LowMemory);
+    EXPECT_EQ(log.Texts().back().rfind("App: low memory; ", 0), 0u) << log.Texts().back();
+    EXPECT_FALSE(rt->QuitRequested());
+
+    Frame(AppEvent::Terminating);
+    EXPECT_EQ(hooked.back(), AppEvent::Terminating);
+    EXPECT_TRUE(rt->QuitRequested());
+    EXPECT_EQ(log.Texts().back(), "App: terminating; preferences and save written");
+}
+
+} // namespace

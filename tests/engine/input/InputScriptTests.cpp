@@ -39,7 +39,7 @@ TEST(InputScriptParse, EachProblemIsOneLineNamingFileAndEvent) {
         {R"({"events":[{"t":1,"t":2,"quit":true}]})", "event 0: member 't' is given twice"},
         {R"({"events":[{"t":1}]})",
          "event 0: says nothing to do: it needs one of 'key', 'axis', 'button', 'tap', 'touch', 'quit', "
-         "'pad', 'padAxis', 'padConnected', 'mouse', 'mouseButton', 'wheel', 'focus', 'dt'"},
+         "'pad', 'padAxis', 'padConnected', 'mouse', 'mouseButton', 'wheel', 'focus', 'dt', 'app'"},
         {R"({"events":[{"t":1,"mouse":[1]}]})", "event 0: 'mouse' must be [x, y], two numbers"},
         {R"({"events":[{"t":1,"mouse":[1,"2"]}]})", "event 0: 'mouse' must be [x, y], two numbers"},
         {R"({"events":[{"t":1,"wheel":[0,1e7]}]})", "event 0: 'wheel' must be [x, y], two numbers"},
@@ -59,6 +59,9 @@ TEST(InputScriptParse, EachProblemIsOneLineNamingFileAndEvent) {
                                                 "16384 pixels and a dpi of 0 (unknown) or more"},
         {R"({"screen":[800,600,-1],"events":[]})", "'screen' must be [width, height, dpi]: sides from 1 to "
                                                    "16384 pixels and a dpi of 0 (unknown) or more"},
+        {R"({"events":[{"t":1,"app":"suspend"}]})",
+         "event 0: unknown app event 'suspend': it must be 'background', 'foreground', 'lowMemory' or "
+         "'terminating'"},
         {R"({"events":[{"t":1,"pad":"Z","down":true}]})", "event 0: unknown pad button 'Z'"},
         {R"({"events":[{"t":1,"padAxis":"LeftX","value":2}]})",
          "event 0: 'value' of a pad axis must be within -1..1"},
@@ -133,10 +136,11 @@ TEST(InputScriptParse, AcceptsEveryKindOfEvent) {
         {"t":2,"focus":false},
         {"t":2,"dt":0},
         {"t":2,"dt":1},
+        {"t":5,"app":"background"},
         {"t":7,"quit":true}
     ]})");
     ASSERT_TRUE(script);
-    EXPECT_EQ(script->EventCount(), 11u) << "frame times are kept apart";
+    EXPECT_EQ(script->EventCount(), 12u) << "frame times are kept apart";
     EXPECT_FALSE(script->Finished());
 }
 

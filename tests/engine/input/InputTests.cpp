@@ -300,6 +300,44 @@ TEST_F(InputTest, LosingFocusReleasesKeysButtonsAndCancelsTouches) {
     EXPECT_EQ(input.TouchCount(), 0);
 }
 
+// A phone may suspend the app right after telling it: the game sees the background, and the lost
+// focus, in the same frame, once however many of SDL's "will" and "did" events come.
+TEST_F(InputTest, AppLifecycleEventsAreSeenInTheFrameTheyArrive) {
+    const auto app = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        return e;
+    };
+    Frame({KeyEvent(SDL_SCANCODE_W, true), Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f)});
+    Frame({app(SDL_APP_WILLENTERBACKGROUND), app(SDL_APP_DIDENTERBACKGROUND)});
+    EXPECT_TRUE(input.AppEventThisFrame(AppEvent::Background));
+    EXPECT_TRUE(input.InBackground());
+    EXPECT_TRUE(input.FocusChanged()) << "this frame, not the next";
+    EXPECT_FALSE(input.HasFocus());
+    EXPECT_TRUE(input.GetKeyUp(Key::W));
+    EXPECT_EQ(Phases(), PhaseList{TouchPhase::Canceled});
+
+    Frame({app(SDL_APP_DIDENTERBACKGROUND), app(SDL_APP_LOWMEMORY)});
+    EXPECT_FALSE(input.FocusChanged()) << "already in the background";
+    EXPECT_FALSE(input.AppEventThisFrame(AppEvent::Background)) << "already there: nothing to report";
+    EXPECT_TRUE(input.AppEventThisFrame(AppEvent::LowMemory));
+
+    Frame({app(SDL_APP_WILLENTERFOREGROUND), app(SDL_APP_DIDENTERFOREGROUND)});
+    EXPECT_FALSE(input.AppEventThisFrame(AppEvent::Background));
+    EXPECT_FALSE(input.AppEventThisFrame(AppEvent::LowMemory));
+    EXPECT_TRUE(input.AppEventThisFrame(AppEvent::Foreground));
+    EXPECT_TRUE(input.FocusChanged());
+    EXPECT_TRUE(input.HasFocus());
+    EXPECT_FALSE(input.InBackground());
+    Frame();
+    EXPECT_FALSE(input.FocusChanged());
+    EXPECT_FALSE(input.AppEventThisFrame(AppEvent::Foreground));
+
+    Frame({app(SDL_APP_TERMINATING)});
+    EXPECT_TRUE(input.AppEventThisFrame(AppEvent::Terminating));
+    EXPECT_TRUE(input.HasFocus());
+}
+
 TEST_F(InputTest, WheelNotchesAddUpWithinAFrame) {
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;

@@ -204,6 +204,53 @@ TEST_F(TouchControlsFeed, RigSwitchedOffLetsPointersThrough) {
     EXPECT_FLOAT_EQ(V(), 0.0f);
 }
 
+// A finger that lands while the screen fader covers the controls is not lost: it acts from the
+// frame the fader lets pointers through, as if it had landed then.
+TEST_F(TouchControlsFeed, FingersHeldUnderTheFaderActOnceItLetsPointersThrough) {
+    engine::GameObject& canvas = Controls();
+    engine::GameObject& fade = MakeRect(canvas, "Fader", {0, 0}, {0, 0}, {0, 0});
+    fade.GetComponent<RectTransform>()->StretchToParent();
+    fade.AddComponent<engine::ui::Image>();
+    auto* fader = fade.AddComponent<engine::ui::CanvasGroup>();
+    const Vec jump{1280 - 100, 100};
+    const Vec stick{200, 240};
+    const Vec bare{640, 700};         // on the camera pad only
+    const Vec tapped{1280 - 80, 100}; // on Jump, lifted while the fader still covers it
+    const engine::input::Touch land[] = {
+        {1, stick, {0, 0}, Phase::Began}, {2, jump, {0, 0}, Phase::Began}, {3, tapped, {0, 0}, Phase::Began}};
+    Feed(land);
+    const engine::input::Touch covered[] = {{1, stick, {0, 0}, Phase::Stationary},
+                                            {2, jump, {0, 0}, Phase::Stationary},
+                                            {3, tapped, {0, 0}, Phase::Ended}};
+    Feed(covered);
+    EXPECT_FLOAT_EQ(V(), 0.0f) << "covered: nothing acts";
+    EXPECT_FALSE(controls.GetButton("Jump"));
+    EXPECT_TRUE(ui.IsPointerTaken(1)) << "the fader holds what lands on it";
+
+    fader->blocksRaycasts = false;
+    const engine::input::Touch held[] = {{1, stick, {0, 0}, Phase::Stationary},
+                                         {2, jump, {0, 0}, Phase::Stationary}};
+    Feed(held);
+    EXPECT_NEAR(V(), 0.4f / 0.9f, 1e-5f) << "the stick takes the finger still on it";
+    EXPECT_TRUE(controls.GetButtonDown("Jump")) << "a fresh press of the held button";
+    const engine::input::Touch moved[] = {{1, stick + Vec{0, -300}, {0, 0}, Phase::Moved},
+                                          {2, jump, {0, 0}, Phase::Ended}};
+    Feed(moved);
+    EXPECT_FLOAT_EQ(V(), -1.0f) << "and follows it from there";
+    EXPECT_FALSE(controls.GetButton("Jump"));
+
+    // A finger on the camera pad under the fader waits too; a finger lifted while covered never acts.
+    fader->blocksRaycasts = true;
+    NoPointers();
+    Pointer(5, bare, Phase::Began);
+    fader->blocksRaycasts = false;
+    Pointer(5, bare + Vec{10, 0}, Phase::Moved);
+    Pointer(5, bare + Vec{30, 0}, Phase::Moved);
+    EXPECT_FLOAT_EQ(controls.GetAxis("Mouse X"), 2.0f);
+    Pointer(5, bare, Phase::Ended);
+    EXPECT_EQ(controls.GetButton("Jump"), false);
+}
+
 // --- Pictures --------------------------------------------------------------------------------------
 
 TEST(Pictures, PngsLoadWithinTheFolderAndTheCaps) {

@@ -40,6 +40,13 @@ std::string_view MouseButtonName(int button);
 
 class InputRecorder;
 
+/// What the operating system tells a mobile app about its life (SDL's SDL_APP_* events): it goes
+/// to the background (the "will" and "did" events alike), comes back to the foreground, is short
+/// of memory, or is about to be ended.
+enum class AppEvent { Background, Foreground, LowMemory, Terminating };
+/// "background", "foreground", "lowMemory", "terminating"; nothing for other text.
+std::optional<AppEvent> AppEventFromName(std::string_view name);
+
 /// What the player used last: the HUD shows touch controls for touch and key hints otherwise.
 enum class InputDevice { KeyboardMouse, Touch, Gamepad };
 
@@ -80,7 +87,8 @@ public:
     /// Starts a frame: touches age (Began/Moved become Stationary, Ended/Canceled ones are removed, ends
     /// held back from the last frame are reported), down/up flags and the mouse delta and wheel are cleared.
     void BeginFrame();
-    /// Applies one SDL event: keyboard, mouse, finger and window focus events; others are ignored.
+    /// Applies one SDL event: keyboard, mouse, finger, window focus and app lifecycle events (see
+    /// `InjectAppEvent`); others are ignored.
     /// Key repeats are ignored. Mouse events that SDL makes up from touches update the mouse but never
     /// the mouse touch, and touches it makes up from the mouse are ignored. Losing window focus
     /// releases everything (see `ReleaseAll`).
@@ -119,6 +127,18 @@ public:
     /// back). Runs without a window have the focus until something injects otherwise.
     void InjectFocus(bool focused);
     bool HasFocus() const { return m_focused; }
+    /// The app went to the background (Background) or came back (Foreground), ran short of memory or
+    /// is being ended. Going to the background releases everything and loses the focus, coming back
+    /// regains it; unlike a window's focus, `FocusChanged` reads true in this same frame, because a
+    /// phone may run no further frame before the app is suspended or ended. A second Background
+    /// (SDL sends "will" and "did") or Foreground in a row changes nothing.
+    void InjectAppEvent(AppEvent event);
+    /// In the background: between a Background and the next Foreground.
+    bool InBackground() const { return m_inBackground; }
+    /// This frame's app events, each at most once, in the order they first came.
+    bool AppEventThisFrame(AppEvent event) const {
+        return (m_appEvents & (1u << static_cast<unsigned>(event))) != 0;
+    }
     /// True in the frame after the one in which the focus changed (device events arrive after the
     /// frame's game code has read its input).
     bool FocusChanged() const { return m_focusChanged; }
@@ -205,6 +225,8 @@ private:
     bool m_focused = true;
     bool m_focusChanged = false;
     bool m_focusChangePending = false;
+    bool m_inBackground = false;
+    unsigned m_appEvents = 0; ///< bit per AppEvent seen this frame
     std::vector<TouchRecord> m_touches;
     /// SDL's (device, finger) ids to the small finger ids handed out, for fingers still down.
     struct FingerMapping {

@@ -52,6 +52,8 @@ using WidgetLocator = std::function<std::optional<glm::vec2>(const std::string& 
 ///  - "dt" (seconds from 0 to 1): the frame time of the frame that begins at `t` and of every later
 ///    one until the next "dt". A replay runs at these frame times unless the command line chooses
 ///    one; `FrameTimeAt` reads them. Here `t` is the unscaled time at the frame's start.
+///  - "app" ("background", "foreground", "lowMemory" or "terminating"): what the operating system
+///    tells a mobile app about its life, as `Input::InjectAppEvent` takes it.
 /// Besides "events" the file may have "content" (a string: the content version it was recorded
 /// with, see `io::ContentVersion`) and "screen" ([width, height, dpi]: the screen its positions are
 /// pixels of; a dpi of 0 is a display that did not say). Anything else is an error.
@@ -126,6 +128,9 @@ private:
         PadAxis axis;
         float value;
     };
+    struct AppLifeEvent {
+        AppEvent event;
+    };
     struct PadConnectedEvent {
         bool connected;
     };
@@ -147,7 +152,7 @@ private:
     };
     using Action = std::variant<KeyEvent, AxisEvent, ButtonEvent, TapEvent, TouchEvent, QuitEvent,
                                 PadButtonEvent, PadAxisEvent, PadConnectedEvent, MouseEvent, MouseButtonEvent,
-                                WheelEvent, FocusEvent, FrameTimeEvent>;
+                                WheelEvent, FocusEvent, FrameTimeEvent, AppLifeEvent>;
     struct Event {
         double time;
         Action action;

@@ -149,9 +149,22 @@ public:
     /// at start-up.
     using DigestHook = std::function<void(io::Digest&)>;
     static void SetDigestHook(DigestHook hook);
+    /// The game's part of an app event (see input::AppEvent), set once by the game at start-up:
+    /// called at the end of the frame the event came in, after every game call of that frame,
+    /// for Background and Terminating (write what must outlive the process: the save) and
+    /// LowMemory (drop what the game can rebuild).
+    ///
+    /// The runtime's own part, at the same point: a lost focus holds every sound and music (a
+    /// regained one lets them go on); Background and Terminating then write the preferences and
+    /// log one "App: ..." line once everything is on disk, so a process killed after that line
+    /// loses nothing; Terminating also ends the run; LowMemory drops the cached resources nobody
+    /// holds and gives the heap's free memory back to the system.
+    using AppEventHook = std::function<void(input::AppEvent)>;
+    static void SetAppEventHook(AppEventHook hook);
 
 private:
     void DispatchPointerDowns();
+    void HandleAppEvents();
 
     RuntimeConfig m_config;
     Runtime* m_previous = nullptr;

@@ -41,6 +41,29 @@ public:
 /// The one place the outside services are chosen: the runtime installs the desktop ones at
 /// start-up, tests install doubles. Game code asks here and never knows which it has; a service
 /// that is not installed reads as null.
+///
+/// What a mobile build must supply. The rest of the engine reaches the platform only through SDL
+/// (the window with an OpenGL ES 3.0 context, as `--gles` runs it; touches; the app's lifecycle
+/// events; sound) and the web client. Each service below has a desktop stand-in that a phone
+/// cannot use as it is:
+///  - AdNetwork, one per network the game names: the network's SDK (the desktop one simulates
+///    its test mode); NativeAdPlugin where the store build uses the native banners.
+///  - LocalNotifications: the system's local-notification scheduler, so that a reminder
+///    scheduled when the app goes to the background shows while the app is suspended or gone
+///    (the desktop one keeps it in the running process) and `OpenedNotificationData` reads the
+///    data of the notification that launched the app.
+///  - EventAnalytics: the platform's analytics SDK (the desktop one appends to a file in the data
+///    folder and may post batches, which a phone may keep as it is).
+///  - NativePopups: the system's dialogs (the desktop ones are drawn by the game's own UI and work
+///    on a touch screen, so a build may keep them).
+///  - InstalledApps: the package manager (is an app installed, launch it); the desktop one looks
+///    for desktop entries.
+///  - Reachability: the system's connectivity state; the desktop one reads network interfaces.
+/// HitAnalytics needs nothing of its own: it sends through the engine's web client. Outside this
+/// registry a mobile build also supplies two platform pieces of engine/io: the data folder
+/// (`ResolveDataFolder`: the app's private storage path, as SDL_GetPrefPath gives it, instead of
+/// the XDG folders) and the address opener (`OpenUrl`: the system's browser and store through
+/// SDL_OpenURL or the platform's intent, instead of `xdg-open`).
 class Services {
 public:
     Services();

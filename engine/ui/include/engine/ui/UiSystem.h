@@ -53,6 +53,13 @@ public:
     /// Screen centre (pixels, bottom-left origin) of the widget object at `objectPath`
     /// ("Canvas/MainMenu/Play"); empty when no such object is active under a canvas.
     std::optional<math::Vector2> LocateWidget(const std::string& objectPath) const;
+    /// Where a widget object is laid out now: its screen rectangle (pixels, bottom-left origin) and
+    /// the pixels per canvas unit of its canvas; empty when it is not active under a canvas.
+    struct Area {
+        Rect screen;
+        math::Vector2 scale{1.0f};
+    };
+    std::optional<Area> LocateArea(const GameObject& object) const;
     /// The object of the topmost raycast target under a screen point, or null.
     GameObject* Raycast(math::Vector2 screenPoint) const;
     /// True while `fingerId` is held by a widget (and on the frame it came up).
@@ -96,6 +103,9 @@ private:
     /// Clicks every reachable button one of whose shortcuts went down this frame; true when one did.
     bool ClickShortcuts(const input::Input& input);
     std::vector<Capture> m_captures;
+    /// Fingers held on a touch control that could not take them when they landed (covered,
+    /// hidden): the control takes each as soon as it can.
+    std::vector<int> m_waiting;
     Ref<Button> m_hovered;
     Ref<Button> m_focused;
     bool m_suppressNavigation = false;
