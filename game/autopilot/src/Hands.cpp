@@ -2,6 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/io/Settings.h"
+#include "engine/math/Scalar.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "game/camera/CameraManager.h"
@@ -182,14 +183,37 @@ void Hands::Move(float h, float v) {
         m_controls->SetAxis(TouchControls::k_Vertical, v);
         return;
     case Device::Keyboard: {
-        // Keys are all or nothing: one is held while the stick leans its way by more than the
-        // eighth of a turn that sets the eight directions apart.
+        // Keys are all or nothing. The key of the axis the stick leans along most is held while it
+        // leans past the eighth of a turn that sets the key directions apart; the other axis's key
+        // is held for the share of the feeds that puts the average course on the stick's own
+        // angle between the straight and the diagonal direction, as a person taps a side key to
+        // correct a heading a few degrees off.
         constexpr float k_Held = 0.38f;
         const auto& keys = m_controls->Bindings();
-        HoldKey(keys.KeyFor(Action::MoveRight), h > k_Held);
-        HoldKey(keys.KeyFor(Action::MoveLeft), h < -k_Held);
-        HoldKey(keys.KeyFor(Action::MoveForward), v > k_Held);
-        HoldKey(keys.KeyFor(Action::MoveBack), v < -k_Held);
+        const bool forwardMajor = std::abs(v) >= std::abs(h);
+        const float major = forwardMajor ? v : h;
+        const float minor = forwardMajor ? h : v;
+        bool minorHeld = false;
+        if (std::abs(major) > k_Held) {
+            // 0 on the straight direction, 1 on the diagonal.
+            const float share =
+                std::min(1.0f, std::atan2(std::abs(minor), std::abs(major)) / (0.25f * engine::math::k_Pi));
+            m_minorDebt += share;
+            minorHeld = m_minorDebt >= 0.5f;
+            if (minorHeld)
+                m_minorDebt -= 1.0f;
+        } else {
+            m_minorDebt = 0.0f;
+        }
+        const bool majorHeld = std::abs(major) > k_Held;
+        const bool rightHeld = forwardMajor ? minorHeld && h > 0.0f : majorHeld && h > 0.0f;
+        const bool leftHeld = forwardMajor ? minorHeld && h < 0.0f : majorHeld && h < 0.0f;
+        const bool forwardHeld = forwardMajor ? majorHeld && v > 0.0f : minorHeld && v > 0.0f;
+        const bool backHeld = forwardMajor ? majorHeld && v < 0.0f : minorHeld && v < 0.0f;
+        HoldKey(keys.KeyFor(Action::MoveRight), rightHeld);
+        HoldKey(keys.KeyFor(Action::MoveLeft), leftHeld);
+        HoldKey(keys.KeyFor(Action::MoveForward), forwardHeld);
+        HoldKey(keys.KeyFor(Action::MoveBack), backHeld);
         return;
     }
     case Device::Pad:

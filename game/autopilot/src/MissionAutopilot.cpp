@@ -45,6 +45,7 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
                             double unscaledTime) {
     bots::Hands& hands = *m_hands;
     hands.Feed(input, controls, unscaledTime);
+    m_now = unscaledTime;
     if (!m_walk && engine::World::CurrentOrNull()) {
         m_walk = engine::FindObjectOfType<AutopilotWalk>();
         m_next = 0;
@@ -99,6 +100,14 @@ void MissionAutopilot::Feed(engine::input::Input& input, engine::input::TouchCon
         WalkGuidePath(*walk);
 }
 
+namespace {
+/// A walk that has not come this far (metres) in `k_HeldUp` seconds is held up.
+constexpr float k_Progress = 0.3f;
+constexpr double k_HeldUp = 1.0;
+/// How long a held-up walk steps aside (seconds).
+constexpr double k_Sidestep = 0.8;
+} // namespace
+
 bool MissionAutopilot::StepToward(const engine::math::Vector3& target, float radius, float pace) {
     GameManager* hub = GameManager::Instance();
     const engine::Transform* player = hub ? hub->Player.Get() : nullptr;
@@ -117,7 +126,22 @@ bool MissionAutopilot::StepToward(const engine::math::Vector3& target, float rad
         return false;
     forward = engine::math::Normalized(forward);
     const engine::math::Vector3 right{forward.z, 0.0f, -forward.x};
-    const engine::math::Vector3 way = toGo / distance;
+    engine::math::Vector3 way = toGo / distance;
+    // Held up (a villager or a stall in the way, which the stick of a straight course cannot get
+    // round): step aside at an angle for a moment, as a person would, then make for the target
+    // again; the side alternates so a second hold-up is tried the other way.
+    if (m_progressSince < 0.0 || engine::math::Distance(player->Position(), m_progressFrom) > k_Progress) {
+        m_progressFrom = player->Position();
+        m_progressSince = m_now;
+    } else if (m_now - m_progressSince > k_HeldUp && m_now >= m_sidestepUntil) {
+        m_sidestepUntil = m_now + k_Sidestep;
+        m_sidestepSide = -m_sidestepSide;
+        m_progressSince = m_now;
+    }
+    if (m_now < m_sidestepUntil) {
+        const engine::math::Vector3 aside{way.z * m_sidestepSide, 0.0f, -way.x * m_sidestepSide};
+        way = engine::math::Normalized(aside * 2.0f + way * 0.5f);
+    }
     const float speed = std::clamp(distance / 2.0f, 0.35f, 1.0f) * pace;
     m_hands->Move(engine::math::Dot(way, right) * speed, engine::math::Dot(way, forward) * speed);
     return false;

@@ -70,6 +70,9 @@ private:
     engine::math::Vector2 m_at{0.0f};
     std::array<bool, engine::input::k_KeyCount> m_held{};
     bool m_lookButton = false; ///< the right mouse button held to look with a free pointer
+    /// What the side keys still owe the heading between the eight key directions: holding the
+    /// minor key for a share of the feeds steers the average course where no one key points.
+    float m_minorDebt = 0.0f;
 };
 
 } // namespace game::bots

@@ -50,6 +50,11 @@ private:
     size_t m_routeNext = 0;
     bool m_waiting = false;
     int m_waitTurns = 0;
+    double m_now = 0.0;                         ///< unscaled seconds, as of this feed
+    engine::math::Vector3 m_progressFrom{0.0f}; ///< where the player stood when last seen moving on
+    double m_progressSince = -1.0;              ///< when that was
+    double m_sidestepUntil = -1.0;              ///< a held-up walk steps aside until then
+    float m_sidestepSide = 1.0f;                ///< which side the next sidestep takes
 };
 
 } // namespace game
