@@ -296,7 +296,7 @@ void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const
             for (size_t j : members)
                 if (simplest[j])
                     b.Append(*simplest[j], toLocal * world[j]);
-            lods.push_back({distances[k], members.size() == 1 ? simplest[i] : MeshPtr(b.Build())});
+            lods.push_back({distances[k], members.size() == 1 ? simplest[i] : MeshPtr(std::move(b).Build())});
             previous = std::move(members);
         }
         parts[i].renderer->SetLods(std::move(lods));
@@ -327,7 +327,7 @@ void MergeInto(MeshRenderer& target, const Matrix4& toTarget, const MeshPtr& ful
             b.Append(*own);
         if (const MeshPtr more = added(d))
             b.Append(*more, toTarget);
-        MeshPtr mesh = b.TriangleCount() ? MeshPtr(b.Build()) : nullptr;
+        MeshPtr mesh = b.TriangleCount() ? MeshPtr(std::move(b).Build()) : nullptr;
         if (d > 0.0f)
             lods.push_back({d, std::move(mesh)});
         else

@@ -171,7 +171,7 @@ MeshPtr ChunkMesh(const IslandField& f, int x0, int x1, int z0, int z1, int step
         hang(f.SamplePosition(x0, zs[j]), f.SamplePosition(x0, zs[j + 1]));
         hang(f.SamplePosition(x1, zs[j]), f.SamplePosition(x1, zs[j + 1]));
     }
-    return b.Build();
+    return std::move(b).Build();
 }
 
 } // namespace
