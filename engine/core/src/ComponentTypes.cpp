@@ -35,7 +35,8 @@ int32_t ComponentTypes::Learn(Component* component, uint32_t lookup, Caster cast
     // A most-derived type fixes where each of its bases sits, so one answer holds for all its
     // components.
     void* as = cast(component);
-    row[lookup] = as ? static_cast<int32_t>(static_cast<char*>(as) - reinterpret_cast<char*>(component)) : k_NotOne;
+    row[lookup] =
+        as ? static_cast<int32_t>(static_cast<char*>(as) - reinterpret_cast<char*>(component)) : k_NotOne;
     return row[lookup];
 }
 

@@ -560,7 +560,8 @@ Component* World::CollectOfType(uint32_t lookup, ComponentTypes::Caster cast, bo
     // Learns whether a type is of the lookup type from one of its components here; a type with
     // none here stays unknown until it has one (nothing of it can be found before that anyway).
     auto learn = [&](uint32_t type) {
-        Component* sample = type < m_byType.size() && !m_byType[type].empty() ? m_byType[type].front() : nullptr;
+        Component* sample =
+            type < m_byType.size() && !m_byType[type].empty() ? m_byType[type].front() : nullptr;
         return ComponentTypes::OffsetOfType(type, lookup, sample, cast);
     };
     for (size_t i = 0; i < known.unknown.size();) {

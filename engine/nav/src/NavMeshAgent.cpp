@@ -203,7 +203,8 @@ void NavMeshAgent::Plan() {
     const dtQueryFilter filter = MakeFilter(static_cast<uint32_t>(areaMask));
     // A destination set again every step to the same point keeps its route: the corridor
     // already follows the agent, and replanning an unreachable target is the costly case.
-    if (m_state->planned && m_hasPath && m_state->corridor.isValid(k_MaxPathPolys, nav.query.get(), &filter)) {
+    if (m_state->planned && m_hasPath &&
+        m_state->corridor.isValid(k_MaxPathPolys, nav.query.get(), &filter)) {
         const float moved = math::Distance(m_state->plannedDestination, m_destination);
         if (moved < k_SameDestination)
             return;

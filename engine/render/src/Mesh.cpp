@@ -216,9 +216,19 @@ void MeshBuilder::Append(const Mesh& mesh, const Matrix4& transform, const Color
     const bool mirrored = glm::determinant(linear) < 0.0f;
     const uint32_t base = static_cast<uint32_t>(m_vertices.size());
     MakeRoom(m_vertices, mesh.Vertices().size());
+    if (transform == Matrix4(1.0f) && tint == Color::k_White) {
+        // Unmoved and untinted (a renderer's own mesh taking in more): the vertices as they are,
+        // their normals already unit length.
+        m_vertices.insert(m_vertices.end(), mesh.Vertices().begin(), mesh.Vertices().end());
+        MakeRoom(m_indices, mesh.Indices().size());
+        for (const uint32_t index : mesh.Indices())
+            m_indices.push_back(base + index);
+        return;
+    }
     for (const Vertex& source : mesh.Vertices())
         m_vertices.push_back(Vertex{math::MultiplyPoint3x4(transform, source.position),
-                                    math::Normalized(normalMatrix * source.normal), source.color * tint, source.uv});
+                                    math::Normalized(normalMatrix * source.normal), source.color * tint,
+                                    source.uv});
     const auto& source = mesh.Indices();
     MakeRoom(m_indices, source.size());
     for (size_t t = 0; t + 2 < source.size(); t += 3) {

@@ -173,6 +173,8 @@ size_t ChunkBaker::Build(engine::Transform& parent, const std::string& prefix, i
                          const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) {
     size_t triangles = 0;
     int index = 0;
+    // Cells going into the same renderer are merged into it together, in cell order.
+    std::vector<std::pair<engine::render::MeshRenderer*, std::vector<engine::render::MergedPart>>> merges;
     for (auto& [key, cell] : m_cells) {
         if (cell.full.TriangleCount() == 0)
             continue;
@@ -187,15 +189,20 @@ size_t ChunkBaker::Build(engine::Transform& parent, const std::string& prefix, i
             std::vector<engine::render::MeshRenderer::Lod> lods;
             for (auto& [distance, mesh] : levels)
                 lods.push_back({distance, std::move(mesh)});
-            engine::render::MergeInto(*into,
-                                      into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(),
-                                      std::move(cell.full).Build(), lods);
+            auto merge =
+                std::find_if(merges.begin(), merges.end(), [&](const auto& m) { return m.first == into; });
+            if (merge == merges.end())
+                merge = merges.insert(merges.end(), {into, {}});
+            merge->second.push_back({into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(),
+                                     std::move(cell.full).Build(), std::move(lods)});
             continue;
         }
         engine::GameObject& go = parent.GetGameObject().CreateChild(prefix + std::to_string(index++), layer);
         AddRenderer(go, std::move(cell.full).Build());
         AddLods(go, std::move(levels));
     }
+    for (const auto& [into, parts] : merges)
+        engine::render::MergeInto(*into, parts);
     return triangles;
 }
 

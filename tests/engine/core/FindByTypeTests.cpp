@@ -1,8 +1,7 @@
 #include "engine/core/World.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -71,7 +70,8 @@ template <class T> std::vector<std::string> Found(World& world, bool includeInac
 template <class T> void ExpectWalkOrder(World& world, const std::string& when) {
     for (const bool includeInactive : {false, true}) {
         const std::vector<std::string> walked = Walked<T>(world, includeInactive);
-        EXPECT_EQ(Found<T>(world, includeInactive), walked) << when << ", includeInactive " << includeInactive;
+        EXPECT_EQ(Found<T>(world, includeInactive), walked)
+            << when << ", includeInactive " << includeInactive;
         T* first = world.FindObjectOfType<T>(includeInactive);
         if (walked.empty())
             EXPECT_EQ(first, nullptr) << when;

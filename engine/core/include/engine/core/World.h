@@ -101,7 +101,8 @@ public:
     template <class T> void FindObjectsOfType(std::vector<T*>& found, bool includeInactive = false) const {
         using Plain = std::remove_cv_t<T>;
         found.clear();
-        CollectOfType(ComponentTypes::LookupId<Plain>(), &ComponentTypes::Cast<Plain>, includeInactive, false);
+        CollectOfType(ComponentTypes::LookupId<Plain>(), &ComponentTypes::Cast<Plain>, includeInactive,
+                      false);
         for (Component* c : m_collected)
             found.push_back(ComponentTypes::As<T>(c));
     }
