@@ -128,3 +128,5 @@ BENCHMARK(BM_MiniGameFrame)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvironmentLoad)->Iterations(5)->Unit(benchmark::kMillisecond);
+// The first load of a fresh process (nothing built or touched before): run it in several processes.
+BENCHMARK(BM_EnvironmentLoad)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -55,7 +55,10 @@ Object::~Object() {
 
 // --- Component ---------------------------------------------------------------------------------
 
-Component::~Component() = default;
+Component::~Component() {
+    if (m_gameObject)
+        m_gameObject->GetWorld().Unregister(*this);
+}
 
 Transform& Component::GetTransform() const {
     return m_gameObject->GetTransform();
@@ -138,6 +141,7 @@ bool GameObject::SurvivesLoads() const {
 void GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.m_gameObject = this;
+    m_world->Register(c);
     m_components.push_back(std::move(component));
     m_world->Attached(*this, c);
 }

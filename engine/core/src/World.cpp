@@ -131,6 +131,7 @@ GameObject& World::CreateDormant(std::string name, Scene& scene, Transform* pare
     go.m_transform = transform.get();
     transform->m_gameObject = &go;
     transform->m_created = true;
+    Register(*transform);
     go.m_components.push_back(std::move(transform));
     if (parent) {
         go.m_transform->m_parent = parent;
@@ -457,6 +458,148 @@ void World::RunAfterAnimation() {
 }
 
 // --- Lookups -----------------------------------------------------------------------------------
+
+void World::Register(Component& c) {
+    const uint32_t type = ComponentTypes::IdOf(c);
+    if (m_byType.size() <= type)
+        m_byType.resize(type + 1);
+    std::vector<Component*>& list = m_byType[type];
+    c.m_byTypeIndex = static_cast<uint32_t>(list.size());
+    list.push_back(&c);
+}
+
+void World::Unregister(Component& c) {
+    if (c.m_typeId >= m_byType.size())
+        return;
+    std::vector<Component*>& list = m_byType[c.m_typeId];
+    const uint32_t index = c.m_byTypeIndex;
+    if (index >= list.size() || list[index] != &c)
+        return;
+    list[index] = list.back();
+    list[index]->m_byTypeIndex = index;
+    list.pop_back();
+}
+
+bool World::SeenByLookups(const GameObject& go, bool includeInactive) const {
+    const GameObject* current = &go;
+    while (true) {
+        if (!current->m_live || current->m_destroyPending || (!includeInactive && !current->m_activeSelf))
+            return false;
+        const Transform* parent = current->GetTransform().Parent();
+        if (!parent)
+            break;
+        current = &parent->GetGameObject();
+    }
+    const Scene* scene = FindScene(current->m_sceneHandle);
+    return scene && scene->m_loaded;
+}
+
+namespace {
+
+const GameObject* ParentOf(const GameObject& go) {
+    const Transform* parent = go.GetTransform().Parent();
+    return parent ? &parent->GetGameObject() : nullptr;
+}
+
+int Depth(const GameObject& go) {
+    int depth = 0;
+    for (const GameObject* p = ParentOf(go); p; p = ParentOf(*p))
+        ++depth;
+    return depth;
+}
+
+template <class List, class Item> size_t PlaceIn(const List& list, const Item* item) {
+    size_t index = 0;
+    for (const auto& entry : list) {
+        if (&*entry == item)
+            return index;
+        ++index;
+    }
+    return index;
+}
+
+} // namespace
+
+bool World::WalkOrderBefore(const Component& a, const Component& b) const {
+    const GameObject& goA = a.GetGameObject();
+    const GameObject& goB = b.GetGameObject();
+    if (&goA == &goB)
+        return PlaceIn(goA.m_components, &a) < PlaceIn(goA.m_components, &b);
+    const GameObject* x = &goA;
+    const GameObject* y = &goB;
+    int depthX = Depth(*x);
+    int depthY = Depth(*y);
+    // An object comes before everything below it.
+    for (; depthX > depthY; --depthX)
+        if ((x = ParentOf(*x)) == &goB)
+            return false;
+    for (; depthY > depthX; --depthY)
+        if ((y = ParentOf(*y)) == &goA)
+            return true;
+    while (ParentOf(*x) != ParentOf(*y)) {
+        x = ParentOf(*x);
+        y = ParentOf(*y);
+    }
+    if (const GameObject* parent = ParentOf(*x)) {
+        const auto& children = parent->GetTransform().Children();
+        return PlaceIn(children, &x->GetTransform()) < PlaceIn(children, &y->GetTransform());
+    }
+    const Scene* sceneX = FindScene(x->m_sceneHandle);
+    const Scene* sceneY = FindScene(y->m_sceneHandle);
+    if (sceneX != sceneY)
+        return PlaceIn(m_scenes, sceneX) < PlaceIn(m_scenes, sceneY);
+    return PlaceIn(sceneX->m_roots, x) < PlaceIn(sceneX->m_roots, y);
+}
+
+Component* World::CollectOfType(uint32_t lookup, ComponentTypes::Caster cast, bool includeInactive,
+                                bool firstOnly) const {
+    m_collected.clear();
+    if (m_lookups.size() <= lookup)
+        m_lookups.resize(lookup + 1);
+    Lookup& known = m_lookups[lookup];
+    // Learns whether a type is of the lookup type from one of its components here; a type with
+    // none here stays unknown until it has one (nothing of it can be found before that anyway).
+    auto learn = [&](uint32_t type) {
+        Component* sample =
+            type < m_byType.size() && !m_byType[type].empty() ? m_byType[type].front() : nullptr;
+        return ComponentTypes::OffsetOfType(type, lookup, sample, cast);
+    };
+    for (size_t i = 0; i < known.unknown.size();) {
+        const int32_t offset = learn(known.unknown[i]);
+        if (offset == ComponentTypes::k_Unknown) {
+            ++i;
+            continue;
+        }
+        if (offset != ComponentTypes::k_NotOne)
+            known.types.push_back(known.unknown[i]);
+        known.unknown[i] = known.unknown.back();
+        known.unknown.pop_back();
+    }
+    for (const uint32_t count = ComponentTypes::Count(); known.checkedUpTo < count; ++known.checkedUpTo) {
+        const int32_t offset = learn(known.checkedUpTo);
+        if (offset == ComponentTypes::k_Unknown)
+            known.unknown.push_back(known.checkedUpTo);
+        else if (offset != ComponentTypes::k_NotOne)
+            known.types.push_back(known.checkedUpTo);
+    }
+    Component* first = nullptr;
+    for (const uint32_t type : known.types) {
+        if (type >= m_byType.size())
+            continue;
+        for (Component* c : m_byType[type]) {
+            if (!SeenByLookups(c->GetGameObject(), includeInactive))
+                continue;
+            if (!firstOnly)
+                m_collected.push_back(c);
+            else if (!first || WalkOrderBefore(*c, *first))
+                first = c;
+        }
+    }
+    if (m_collected.size() > 1)
+        std::sort(m_collected.begin(), m_collected.end(),
+                  [this](const Component* a, const Component* b) { return WalkOrderBefore(*a, *b); });
+    return first;
+}
 
 void World::ForEachLiveObject(bool includeInactive, const std::function<bool(GameObject&)>& visit) const {
     // One walk stack per nesting level (a visit may walk again), kept for its storage so that

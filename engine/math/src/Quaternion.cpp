@@ -119,6 +119,12 @@ Quaternion SlerpUnclamped(const Quaternion& a, const Quaternion& b, float t) {
     Quaternion end = Normalized(b);
     if (Dot(start, end) < 0.0f)
         end = -end;
+    // At either end the weights below come out as exactly 1 and 0, whatever the angle: the same
+    // result without the angle (the common case of a pose taken whole).
+    if (t == 0.0f)
+        return Normalized(start);
+    if (t == 1.0f)
+        return Normalized(end);
     // Angle between the two as 4D unit vectors, from chord lengths (stable near 0).
     const float theta = 2.0f * std::atan2(glm::length(start - end), glm::length(start + end));
     const float sinTheta = std::sin(theta);

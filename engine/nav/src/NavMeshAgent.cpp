@@ -39,6 +39,7 @@ struct NavMeshAgent::State {
     uint64_t meshSerial = 0; ///< the mesh the corridor refers to; 0 = not placed
     bool planned = false;    ///< a route to plannedDestination is in the corridor
     Vector3 plannedDestination{0.0f};
+    float planAge = 0.0f; ///< seconds of updates since the route was searched for
     float cornerVerts[k_MaxCorners * 3] = {};
     unsigned char cornerFlags[k_MaxCorners] = {};
     dtPolyRef cornerPolys[k_MaxCorners] = {};
@@ -203,13 +204,24 @@ void NavMeshAgent::Plan() {
     // A destination set again every step to the same point keeps its route: the corridor
     // already follows the agent, and replanning an unreachable target is the costly case.
     if (m_state->planned && m_hasPath &&
-        math::Distance(m_state->plannedDestination, m_destination) < k_SameDestination &&
-        m_state->corridor.isValid(k_MaxPathPolys, nav.query.get(), &filter))
-        return;
+        m_state->corridor.isValid(k_MaxPathPolys, nav.query.get(), &filter)) {
+        const float moved = math::Distance(m_state->plannedDestination, m_destination);
+        if (moved < k_SameDestination)
+            return;
+        // A target that walks along (the one a follower follows) moves the end of the route over
+        // the mesh, a short move inside the corridor's last polygons; a search again only once it
+        // went far or the route has aged, so the route never drifts far from the best one.
+        if (moved < k_ReplanDistance && m_state->planAge < k_StaleSeconds &&
+            m_pathStatus == PathStatus::Complete &&
+            m_state->corridor.moveTargetPosition(Ptr(m_destination), nav.query.get(), &filter))
+            return;
+    }
 
     thread_local std::vector<dtPolyRef> t_polys; // kept for its storage
     std::vector<dtPolyRef>& polys = t_polys;
     float start[3], end[3];
+    ++m_routesSearched;
+    m_state->planAge = 0.0f;
     const PathStatus status = nav.PlanRoute(Ptr(m_position), Ptr(m_destination), filter, polys, start, end);
     if (status == PathStatus::Invalid) {
         ClearRoute();
@@ -311,6 +323,7 @@ void NavMeshAgent::Update(float deltaTime) {
         return;
     }
     FollowTransform();
+    m_state->planAge += std::max(deltaTime, 0.0f);
     Plan();
     Steer(deltaTime);
     Transform& transform = GetTransform();

@@ -201,28 +201,56 @@ void MeshBuilder::AddFlatQuad(const Vector3& a, const Vector3& b, const Vector3&
     AddFlatTriangle(a, c, d);
 }
 
+namespace {
+/// Room for `more` elements past the end, growing geometrically so that many appends stay linear.
+template <class T> void MakeRoom(std::vector<T>& list, size_t more) {
+    const size_t needed = list.size() + more;
+    if (needed > list.capacity())
+        list.reserve(std::max(needed, list.capacity() * 2));
+}
+} // namespace
+
 void MeshBuilder::Append(const Mesh& mesh, const Matrix4& transform, const Color& tint) {
     const glm::mat3 linear(transform);
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
     const bool mirrored = glm::determinant(linear) < 0.0f;
     const uint32_t base = static_cast<uint32_t>(m_vertices.size());
-    for (Vertex v : mesh.Vertices()) {
-        v.position = math::MultiplyPoint3x4(transform, v.position);
-        v.normal = math::Normalized(normalMatrix * v.normal);
-        v.color = v.color * tint;
-        m_vertices.push_back(v);
+    MakeRoom(m_vertices, mesh.Vertices().size());
+    if (transform == Matrix4(1.0f) && tint == Color::k_White) {
+        // Unmoved and untinted (a renderer's own mesh taking in more): the vertices as they are,
+        // their normals already unit length.
+        m_vertices.insert(m_vertices.end(), mesh.Vertices().begin(), mesh.Vertices().end());
+        MakeRoom(m_indices, mesh.Indices().size());
+        for (const uint32_t index : mesh.Indices())
+            m_indices.push_back(base + index);
+        return;
     }
+    for (const Vertex& source : mesh.Vertices())
+        m_vertices.push_back(Vertex{math::MultiplyPoint3x4(transform, source.position),
+                                    math::Normalized(normalMatrix * source.normal), source.color * tint,
+                                    source.uv});
     const auto& source = mesh.Indices();
+    MakeRoom(m_indices, source.size());
     for (size_t t = 0; t + 2 < source.size(); t += 3) {
         // A mirror turns clockwise corners anticlockwise; swapping two keeps the front outside.
         const uint32_t b = source[t + (mirrored ? 2 : 1)];
         const uint32_t c = source[t + (mirrored ? 1 : 2)];
-        m_indices.insert(m_indices.end(), {base + source[t], base + b, base + c});
+        m_indices.push_back(base + source[t]);
+        m_indices.push_back(base + b);
+        m_indices.push_back(base + c);
     }
 }
 
-std::shared_ptr<Mesh> MeshBuilder::Build(Shading shading) const {
-    auto mesh = std::make_shared<Mesh>(m_vertices, m_indices);
+std::shared_ptr<Mesh> MeshBuilder::Build(Shading shading) const& {
+    if (shading == Shading::Flat)
+        return Mesh(m_vertices, m_indices).Unwelded();
+    return std::make_shared<Mesh>(m_vertices, m_indices);
+}
+
+std::shared_ptr<Mesh> MeshBuilder::Build(Shading shading) && {
+    auto mesh = std::make_shared<Mesh>(std::move(m_vertices), std::move(m_indices));
+    m_vertices.clear();
+    m_indices.clear();
     return shading == Shading::Flat ? mesh->Unwelded() : mesh;
 }
 

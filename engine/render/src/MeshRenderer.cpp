@@ -296,7 +296,7 @@ void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const
             for (size_t j : members)
                 if (simplest[j])
                     b.Append(*simplest[j], toLocal * world[j]);
-            lods.push_back({distances[k], members.size() == 1 ? simplest[i] : MeshPtr(b.Build())});
+            lods.push_back({distances[k], members.size() == 1 ? simplest[i] : MeshPtr(std::move(b).Build())});
             previous = std::move(members);
         }
         parts[i].renderer->SetLods(std::move(lods));
@@ -305,9 +305,16 @@ void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const
 
 void MergeInto(MeshRenderer& target, const Matrix4& toTarget, const MeshPtr& full,
                const std::vector<MeshRenderer::Lod>& levels) {
-    auto added = [&](float distance) {
-        MeshPtr mesh = full;
-        for (const MeshRenderer::Lod& lod : levels)
+    MergeInto(target, {MergedPart{toTarget, full, levels}});
+}
+
+void MergeInto(MeshRenderer& target, const std::vector<MergedPart>& parts) {
+    if (parts.empty())
+        return;
+    // A part's mesh at a distance: its full mesh, or its last level starting at or before it.
+    auto partAt = [](const MergedPart& part, float distance) {
+        MeshPtr mesh = part.full;
+        for (const MeshRenderer::Lod& lod : part.levels)
             if (distance >= lod.distance)
                 mesh = lod.mesh;
         return mesh;
@@ -315,8 +322,9 @@ void MergeInto(MeshRenderer& target, const Matrix4& toTarget, const MeshPtr& ful
     std::vector<float> distances{0.0f};
     for (const MeshRenderer::Lod& lod : target.Lods())
         distances.push_back(lod.distance);
-    for (const MeshRenderer::Lod& lod : levels)
-        distances.push_back(lod.distance);
+    for (const MergedPart& part : parts)
+        for (const MeshRenderer::Lod& lod : part.levels)
+            distances.push_back(lod.distance);
     std::sort(distances.begin(), distances.end());
     distances.erase(std::unique(distances.begin(), distances.end()), distances.end());
     MeshPtr near;
@@ -325,9 +333,10 @@ void MergeInto(MeshRenderer& target, const Matrix4& toTarget, const MeshPtr& ful
         MeshBuilder b;
         if (const MeshPtr own = d > 0.0f ? target.MeshAt(d) : target.GetMesh())
             b.Append(*own);
-        if (const MeshPtr more = added(d))
-            b.Append(*more, toTarget);
-        MeshPtr mesh = b.TriangleCount() ? MeshPtr(b.Build()) : nullptr;
+        for (const MergedPart& part : parts)
+            if (const MeshPtr more = partAt(part, d))
+                b.Append(*more, part.toTarget);
+        MeshPtr mesh = b.TriangleCount() ? MeshPtr(std::move(b).Build()) : nullptr;
         if (d > 0.0f)
             lods.push_back({d, std::move(mesh)});
         else

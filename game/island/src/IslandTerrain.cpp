@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -171,14 +172,31 @@ MeshPtr ChunkMesh(const IslandField& f, int x0, int x1, int z0, int z1, int step
         hang(f.SamplePosition(x0, zs[j]), f.SamplePosition(x0, zs[j + 1]));
         hang(f.SamplePosition(x1, zs[j]), f.SamplePosition(x1, zs[j + 1]));
     }
-    return b.Build();
+    return std::move(b).Build();
 }
 
 } // namespace
 
+namespace {
+/// The field of `settings`, shared: a field never changes once generated, and every load of the
+/// island generates the same one, so the last one stays for the next load (the campaign loads the
+/// island once per level).
+std::shared_ptr<const IslandField> SharedField(const IslandSettings& settings) {
+    static std::mutex guard;
+    static IslandSettings lastSettings;
+    static std::shared_ptr<const IslandField> last;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!last || !(lastSettings == settings)) {
+        last = std::make_shared<const IslandField>(settings);
+        lastSettings = settings;
+    }
+    return last;
+}
+} // namespace
+
 const IslandField& IslandTerrain::Field() const {
     if (!m_field)
-        m_field = std::make_unique<IslandField>(Settings());
+        m_field = SharedField(Settings());
     return *m_field;
 }
 

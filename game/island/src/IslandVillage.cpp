@@ -262,14 +262,14 @@ void IslandVillage::OnCreated() {
             AddTwoSided(sail, Vector3(0.0f, 1.9f, 0.1f * length + 0.1f),
                         Vector3(0.0f, 1.3f + mast, 0.1f * length + 0.1f),
                         Vector3(0.0f, 1.9f, 0.1f * length + 0.42f * length), k_Sail);
-            put(sail.Build(), boat);
+            put(std::move(sail).Build(), boat);
         }
     }
 
     engine::GameObject& drawn = self.GetGameObject().CreateChild("Mesh", layers::k_Props);
-    AddRenderer(drawn, mesh.Build());
-    AddLods(drawn, {{k_FarDistance, far.Build()}});
     m_triangles = mesh.TriangleCount();
+    AddRenderer(drawn, std::move(mesh).Build());
+    AddLods(drawn, {{k_FarDistance, std::move(far).Build()}});
 }
 
 void IslandVillage::Bind(engine::TypeBuilder<IslandVillage>& t) {

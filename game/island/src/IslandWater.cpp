@@ -28,7 +28,7 @@ std::shared_ptr<Mesh> Disc(float radius, int sides) {
         AddOutward(b, Vector3(0.0f), Vector3(std::sin(a0) * radius, 0.0f, std::cos(a0) * radius),
                    Vector3(std::sin(a1) * radius, 0.0f, std::cos(a1) * radius), below, Color::k_White);
     }
-    return b.Build();
+    return std::move(b).Build();
 }
 
 /// A flat ring facing +Y from `inner` (0: a full disc) to `outer`, cut into cells about `cell`
@@ -57,7 +57,7 @@ std::shared_ptr<Mesh> CellDisc(float inner, float outer, float cell, float fine)
                 AddOutward(b, in0, out0, in1, below, Color::k_White);
             AddOutward(b, in1, out0, out1, below, Color::k_White);
         }
-    return b.Build();
+    return std::move(b).Build();
 }
 
 } // namespace

@@ -47,7 +47,7 @@ std::shared_ptr<Mesh> GableRoof(float width, float length, float height, const C
     const Color gable = color * 0.82f;
     AddOutward(b, l0, t0, r0, inside, Color{gable.r, gable.g, gable.b, 1.0f});
     AddOutward(b, l1, t1, r1, inside, Color{gable.r, gable.g, gable.b, 1.0f});
-    return b.Build();
+    return std::move(b).Build();
 }
 
 std::shared_ptr<Mesh> ConeSides(float radius, float height, int segments, const Color& color) {
@@ -59,7 +59,7 @@ std::shared_ptr<Mesh> ConeSides(float radius, float height, int segments, const 
         AddOutward(b, Vector3(std::sin(a0) * radius, 0.0f, std::cos(a0) * radius),
                    Vector3(std::sin(a1) * radius, 0.0f, std::cos(a1) * radius), apex, inside, color);
     }
-    return b.Build();
+    return std::move(b).Build();
 }
 
 std::shared_ptr<Mesh> Tube(float radius, float height, int segments, const Color& color) {
@@ -74,7 +74,7 @@ std::shared_ptr<Mesh> Tube(float radius, float height, int segments, const Color
         AddOutward(b, p0, p1, p1 + up, Vector3(0.0f, height / 3.0f, 0.0f), color);
         AddOutward(b, p0, p1 + up, p0 + up, Vector3(0.0f, 2.0f * height / 3.0f, 0.0f), color);
     }
-    return b.Build();
+    return std::move(b).Build();
 }
 
 std::shared_ptr<Mesh> Octahedron(const Color& color) {
@@ -86,7 +86,7 @@ std::shared_ptr<Mesh> Octahedron(const Color& color) {
         AddOutward(b, axes[i], axes[(i + 1) % 4], top, inside, color);
         AddOutward(b, axes[i], axes[(i + 1) % 4], bottom, inside, color);
     }
-    return b.Build();
+    return std::move(b).Build();
 }
 
 std::shared_ptr<Mesh> Boulder(uint32_t seed, const Color& color, int segments, int rings) {
@@ -113,7 +113,7 @@ std::shared_ptr<Mesh> Pyramid(const Color& color) {
         AddOutward(b, c[i], c[(i + 1) % 4], apex, inside,
                    Color{color.r * shade, color.g * shade, color.b * shade, 1.0f});
     }
-    return b.Build();
+    return std::move(b).Build();
 }
 
 std::shared_ptr<Mesh> Hull(float width, float length, float height, const Color& hull, const Color& deck) {
@@ -134,7 +134,7 @@ std::shared_ptr<Mesh> Hull(float width, float length, float height, const Color&
     const Vector3 under(0.0f, 0.0f, 0.0f);
     for (int i = 1; i + 1 < 5; ++i)
         AddOutward(b, top[0], top[i], top[i + 1], under, deck);
-    return b.Build();
+    return std::move(b).Build();
 }
 
 void AddTwoSided(MeshBuilder& b, const Vector3& p0, const Vector3& p1, const Vector3& p2,
@@ -148,7 +148,7 @@ void AddTwoSided(MeshBuilder& b, const Vector3& p0, const Vector3& p1, const Vec
 std::shared_ptr<Mesh> Block(const Vector3& size, const Color& color) {
     MeshBuilder b;
     b.Append(*engine::render::meshes::Box(size), Place(Vector3(0.0f, size.y * 0.5f, 0.0f), 0.0f), color);
-    return b.Build();
+    return std::move(b).Build();
 }
 
 void ChunkBaker::Append(const Mesh& mesh, const Matrix4& transform, const Color& tint,
@@ -170,16 +170,18 @@ void ChunkBaker::Append(const Mesh& mesh, const Matrix4& transform, const Color&
 }
 
 size_t ChunkBaker::Build(engine::Transform& parent, const std::string& prefix, int layer,
-                         const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) const {
+                         const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) {
     size_t triangles = 0;
     int index = 0;
-    for (const auto& [key, cell] : m_cells) {
+    // Cells going into the same renderer are merged into it together, in cell order.
+    std::vector<std::pair<engine::render::MeshRenderer*, std::vector<engine::render::MergedPart>>> merges;
+    for (auto& [key, cell] : m_cells) {
         if (cell.full.TriangleCount() == 0)
             continue;
         std::vector<std::pair<float, MeshPtr>> levels;
         for (size_t i = 0; i < cell.lods.size(); ++i)
             levels.emplace_back(m_lodDistances[i],
-                                cell.lods[i].TriangleCount() ? cell.lods[i].Build() : nullptr);
+                                cell.lods[i].TriangleCount() ? std::move(cell.lods[i]).Build() : nullptr);
         triangles += cell.full.TriangleCount();
         const Vector3 centre((static_cast<float>(key.first) + 0.5f) * m_cellSize, 0.0f,
                              (static_cast<float>(key.second) + 0.5f) * m_cellSize);
@@ -187,15 +189,20 @@ size_t ChunkBaker::Build(engine::Transform& parent, const std::string& prefix, i
             std::vector<engine::render::MeshRenderer::Lod> lods;
             for (auto& [distance, mesh] : levels)
                 lods.push_back({distance, std::move(mesh)});
-            engine::render::MergeInto(*into,
-                                      into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(),
-                                      cell.full.Build(), lods);
+            auto merge =
+                std::find_if(merges.begin(), merges.end(), [&](const auto& m) { return m.first == into; });
+            if (merge == merges.end())
+                merge = merges.insert(merges.end(), {into, {}});
+            merge->second.push_back({into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(),
+                                     std::move(cell.full).Build(), std::move(lods)});
             continue;
         }
         engine::GameObject& go = parent.GetGameObject().CreateChild(prefix + std::to_string(index++), layer);
-        AddRenderer(go, cell.full.Build());
+        AddRenderer(go, std::move(cell.full).Build());
         AddLods(go, std::move(levels));
     }
+    for (const auto& [into, parts] : merges)
+        engine::render::MergeInto(*into, parts);
     return triangles;
 }
 

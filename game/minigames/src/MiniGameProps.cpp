@@ -64,7 +64,7 @@ MeshPtr BoardMesh(float r) {
              At(Vector3(-r * 0.5f, (r + 0.7f) * 0.5f, 0.15f), Pitch(-8)), k_DarkWood);
     b.Append(*engine::render::meshes::Box(Vector3(0.12f, r + 0.7f, 0.12f)),
              At(Vector3(r * 0.5f, (r + 0.7f) * 0.5f, 0.15f), Pitch(-8)), k_DarkWood);
-    return b.Build();
+    return std::move(b).Build();
 }
 
 MeshPtr BarrelMesh(float h) {
@@ -76,7 +76,7 @@ MeshPtr BarrelMesh(float h) {
                  At(Vector3(0, h * y, 0), k_NoTurn), k_Iron);
     b.Append(*engine::render::meshes::Cylinder(r * 0.9f, 0.02f, 12), At(Vector3(0, h + 0.01f, 0), k_NoTurn),
              k_DarkWood);
-    return b.Build();
+    return std::move(b).Build();
 }
 
 MeshPtr EggMesh(float h) {
@@ -91,7 +91,7 @@ MeshPtr EggMesh(float h) {
         b.Append(*engine::render::meshes::Sphere(0.5f, 6, 4),
                  At(Vector3(std::sin(a) * rr, y, std::cos(a) * rr), k_NoTurn, Vector3(h * 0.12f)), k_Speckle);
     }
-    return b.Build();
+    return std::move(b).Build();
 }
 
 } // namespace

@@ -265,3 +265,52 @@ TEST_F(Agents, SceneFilesSetTheAgentsFields) {
 }
 
 } // namespace
+
+TEST_F(Agents, AWalkingTargetMovesTheRouteEndAndIsSearchedForAgainOnlyFarOrLate) {
+    // Each case: where the target goes after the first search, and how long after it.
+    struct Case {
+        const char* what;
+        float moved;   // units along +Z
+        float seconds; // after the first search
+        bool searched;
+    };
+    const float far = NavMeshAgent::k_ReplanDistance;
+    const float late = NavMeshAgent::k_StaleSeconds;
+    for (const Case& c : {Case{"a short move, soon", far - 0.05f, late * 0.5f, false},
+                          Case{"a move just past the distance", far + 0.05f, late * 0.5f, true},
+                          Case{"a short move, just before the route ages", 0.2f, late - 0.1f, false},
+                          Case{"a short move, once the route has aged", 0.2f, late + 0.1f, true}}) {
+        NavMeshAgent& agent = MakeAgent({-20, 0, -20}, c.what);
+        agent.Stop(); // holds still, so the route's length tells where its end is
+        const Vector3 goal(-10, 0, -20);
+        agent.SetDestination(goal);
+        Step(static_cast<int>(c.seconds * 60.0f + 0.5f));
+        ASSERT_EQ(agent.RoutesSearched(), 1u) << c.what;
+        const Vector3 moved = goal + Vector3(0, 0, c.moved);
+        agent.SetDestination(moved);
+        Step();
+        EXPECT_EQ(agent.RoutesSearched(), c.searched ? 2u : 1u) << c.what;
+        EXPECT_NEAR(agent.RemainingDistance(), Flat(agent.GetTransform().Position(), moved), 0.05f)
+            << c.what << ": the route ends at the target either way";
+        engine::DestroyImmediate(agent.GetGameObject());
+    }
+}
+
+TEST_F(Agents, AFollowerOfAWalkingTargetSearchesSeldomAndStillCatchesUp) {
+    NavMeshAgent& agent = MakeAgent({-20, 0, -20});
+    agent.stoppingDistance = 1.0f;
+    Vector3 target(-14, 0, -20);
+    const int frames = 4 * 60;
+    for (int frame = 0; frame < frames; ++frame) {
+        target.x += 1.5f / 60.0f; // slower than the agent
+        agent.SetDestination(target);
+        Step();
+    }
+    RunUntilAtRest(agent, 5);
+    EXPECT_LE(Flat(agent.GetTransform().Position(), target), agent.stoppingDistance + 0.05f);
+    // 6 units walked in 4 s: a search at the start, then at most one per aged route or per
+    // k_ReplanDistance walked.
+    EXPECT_LE(agent.RoutesSearched(), 1u + static_cast<uint64_t>(4.0f / NavMeshAgent::k_StaleSeconds) +
+                                          static_cast<uint64_t>(6.0f / NavMeshAgent::k_ReplanDistance));
+    EXPECT_GE(agent.RoutesSearched(), 2u);
+}

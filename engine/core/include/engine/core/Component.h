@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 
@@ -62,8 +63,11 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    friend class ComponentTypes;
 
     GameObject* m_gameObject = nullptr;
+    uint32_t m_typeId = 0;      // ComponentTypes id of the most-derived type, 0 until first asked
+    uint32_t m_byTypeIndex = 0; // place in its world's list of components of that type
     uint32_t m_skipCalls = 0;
     bool m_created = false;
     bool m_activeAndEnabled = false;
@@ -82,5 +86,15 @@ public:
 private:
     bool m_enabled = true;
 };
+
+inline int32_t ComponentTypes::Offset(Component* component, uint32_t lookup, Caster cast) {
+    const uint32_t type = component->m_typeId;
+    if (type != 0) {
+        const std::vector<int32_t>& row = s_rows[type];
+        if (lookup < row.size() && row[lookup] != k_Unknown)
+            return row[lookup];
+    }
+    return Learn(component, lookup, cast);
+}
 
 } // namespace engine

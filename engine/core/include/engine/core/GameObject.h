@@ -60,7 +60,7 @@ public:
 
     template <class T> T* GetComponent() const {
         for (const auto& c : m_components)
-            if (auto* typed = dynamic_cast<T*>(c.get()))
+            if (auto* typed = ComponentTypes::As<T>(c.get()))
                 return typed;
         return nullptr;
     }
@@ -72,7 +72,7 @@ public:
     /// Calls `visit(T*)` for each component of type T, in the order GetComponents lists them.
     template <class T, class F> void ForEachComponent(F&& visit) const {
         for (const auto& c : m_components)
-            if (auto* typed = dynamic_cast<T*>(c.get()))
+            if (auto* typed = ComponentTypes::As<T>(c.get()))
                 visit(typed);
     }
     /// Depth-first over this object and its descendants, this object first.

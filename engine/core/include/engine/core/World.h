@@ -82,27 +82,29 @@ public:
     void SurviveLoads(GameObject& object);
 
     /// First live component of type T on an active object of a loaded scene (or any object
-    /// with `includeInactive`), never one already destroyed.
+    /// with `includeInactive`), never one on an object already destroyed; "first" in the order a
+    /// walk of the scenes meets them (scenes in order, each object before its children, children
+    /// and components in order). Read from the world's lists of components by type, not a walk.
     template <class T> T* FindObjectOfType(bool includeInactive = false) const {
-        T* found = nullptr;
-        ForEachLiveObject(includeInactive, [&](GameObject& go) {
-            found = go.GetComponent<T>();
-            return found != nullptr;
-        });
-        return found;
+        using Plain = std::remove_cv_t<T>;
+        Component* first = CollectOfType(ComponentTypes::LookupId<Plain>(), &ComponentTypes::Cast<Plain>,
+                                         includeInactive, true);
+        return first ? ComponentTypes::As<T>(first) : nullptr;
     }
     template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> found;
         FindObjectsOfType(found, includeInactive);
         return found;
     }
-    /// The same into `found` (cleared first), which keeps its storage from call to call.
+    /// The same into `found` (cleared first), which keeps its storage from call to call; in the
+    /// order FindObjectOfType picks the first of.
     template <class T> void FindObjectsOfType(std::vector<T*>& found, bool includeInactive = false) const {
+        using Plain = std::remove_cv_t<T>;
         found.clear();
-        ForEachLiveObject(includeInactive, [&](GameObject& go) {
-            go.ForEachComponent<T>([&](T* c) { found.push_back(c); });
-            return false;
-        });
+        CollectOfType(ComponentTypes::LookupId<Plain>(), &ComponentTypes::Cast<Plain>, includeInactive,
+                      false);
+        for (Component* c : m_collected)
+            found.push_back(ComponentTypes::As<T>(c));
     }
     /// An active object by name, or by path "Root/Child" from a scene root.
     GameObject* Find(std::string_view nameOrPath) const;
@@ -132,12 +134,22 @@ public:
 
 private:
     friend class GameObject;
+    friend class Component;
     friend class Behaviour;
     friend class Transform;
 
     enum List { k_Frame = 0, k_Physics = 1, k_After = 2 };
 
     void ForEachLiveObject(bool includeInactive, const std::function<bool(GameObject&)>& visit) const;
+    /// The components of lookup type `lookup` that lookups see, in walk order, into m_collected;
+    /// with `firstOnly` just the first, returned (null when there is none).
+    Component* CollectOfType(uint32_t lookup, ComponentTypes::Caster cast, bool includeInactive,
+                             bool firstOnly) const;
+    bool SeenByLookups(const GameObject& go, bool includeInactive) const;
+    /// Whether `a` comes before `b` in walk order.
+    bool WalkOrderBefore(const Component& a, const Component& b) const;
+    void Register(Component& c);
+    void Unregister(Component& c);
     void Attached(GameObject& go, Component& component);
     void ActivateHierarchy(GameObject& go);
     void DeactivateHierarchy(GameObject& go);
@@ -161,6 +173,19 @@ private:
     int m_activeScene = 0;
     std::vector<std::unique_ptr<GameObject>> m_objects; // every object, roots and children
     std::vector<Component*> m_lists[3];
+    // Live components by ComponentTypes id, each in no particular order; a component knows its
+    // place (m_byTypeIndex).
+    std::vector<std::vector<Component*>> m_byType;
+    // Per lookup id: the component type ids known to be of it, and the type ids up to which that
+    // list is complete; types not yet learnt (no component of them had been seen) wait in
+    // `unknown`.
+    struct Lookup {
+        std::vector<uint32_t> types;
+        std::vector<uint32_t> unknown;
+        uint32_t checkedUpTo = 1;
+    };
+    mutable std::vector<Lookup> m_lookups;
+    mutable std::vector<Component*> m_collected;
     int m_iterating[3] = {0, 0, 0};
     bool m_listHoles[3] = {false, false, false};
     std::vector<Ref<Component>> m_firstFrameQueue;

@@ -62,6 +62,12 @@ public:
     Vector3 Velocity() const { return m_velocity; }
     /// True from SetDestination until the route is planned in the next update.
     bool PathPending() const { return m_pathPending; }
+    /// Routes searched for on the mesh so far. A destination that moved less than
+    /// k_ReplanDistance from where the route was searched for, within k_StaleSeconds of that
+    /// search, moves the end of the complete route along the mesh instead.
+    uint64_t RoutesSearched() const { return m_routesSearched; }
+    static constexpr float k_ReplanDistance = 0.5f; ///< units
+    static constexpr float k_StaleSeconds = 1.0f;   ///< seconds of the updates' time
     bool HasPath() const { return m_hasPath; }
     /// Distance left along the route, units; infinite while no route is known (none yet, pending).
     float RemainingDistance() const { return m_remainingDistance; }
@@ -84,6 +90,7 @@ protected:
     void OnDisabled() override;
 
 private:
+    uint64_t m_routesSearched = 0;
     friend class NavSystem;
     struct State;
 

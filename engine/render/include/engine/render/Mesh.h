@@ -100,7 +100,10 @@ public:
 
     /// The mesh so far; the builder stays usable. Flat unwelds it (face normals everywhere);
     /// Smooth keeps the vertices as they were given.
-    std::shared_ptr<Mesh> Build(Shading shading = Shading::Smooth) const;
+    std::shared_ptr<Mesh> Build(Shading shading = Shading::Smooth) const&;
+    /// The same, moving the builder's arrays into the mesh instead of copying them; the builder
+    /// is left empty.
+    std::shared_ptr<Mesh> Build(Shading shading = Shading::Smooth) &&;
 
 private:
     std::vector<Vertex> m_vertices;

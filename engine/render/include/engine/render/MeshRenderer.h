@@ -154,6 +154,15 @@ void SetFigureLods(const std::vector<FigurePart>& parts, size_t wholePart, const
 /// changes level, the target draws its own mesh of that distance and the added one together.
 void MergeInto(MeshRenderer& target, const Matrix4& toTarget, const MeshPtr& full,
                const std::vector<MeshRenderer::Lod>& levels);
+/// One mesh with its levels of detail, moved by `toTarget` into a target's space.
+struct MergedPart {
+    Matrix4 toTarget;
+    MeshPtr full;
+    std::vector<MeshRenderer::Lod> levels;
+};
+/// The same for several parts at once, in order: what merging them one by one would give, with
+/// the target's mesh built once instead of once per part.
+void MergeInto(MeshRenderer& target, const std::vector<MergedPart>& parts);
 
 /// The generated mesh for a description; equal descriptions give the same mesh object.
 MeshPtr SharedMeshFor(MeshShape shape, const Vector3& size, float radius, float height, float tubeRadius,

@@ -17,6 +17,8 @@ struct IslandSettings {
     int resolution = 257;           ///< height samples along each side (at least 9)
     float heightScale = 260.0f;     ///< metres from sea level to the top of a full-height peak
     float seaLevel = 0.0f;          ///< height of the sea surface above the island's origin
+
+    friend bool operator==(const IslandSettings&, const IslandSettings&) = default;
 };
 
 /// The island's terrain as a grid of heights plus the places the generator carved into it: an

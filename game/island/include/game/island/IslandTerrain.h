@@ -72,7 +72,7 @@ protected:
     void OnCreated() override;
 
 private:
-    mutable std::unique_ptr<IslandField> m_field;
+    mutable std::shared_ptr<const IslandField> m_field;
     size_t m_renderedTriangles = 0;
     struct Chunk {
         float x0, z0, x1, z1; ///< local bounds

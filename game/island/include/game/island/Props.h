@@ -83,9 +83,10 @@ public:
     /// One child "<prefix><n>" of `parent` per non-empty cell. Returns the triangles made at full
     /// detail. With `host`, a cell goes into the renderer `host` gives for the world position of
     /// its centre instead (engine::render::MergeInto), so that it costs no draw call of its own; cells it
-    /// gives no renderer for still get their child.
+    /// gives no renderer for still get their child. The cells' geometry moves into the meshes: a
+    /// baker builds once.
     size_t Build(engine::Transform& parent, const std::string& prefix, int layer,
-                 const std::function<engine::render::MeshRenderer*(const Vector3&)>& host = {}) const;
+                 const std::function<engine::render::MeshRenderer*(const Vector3&)>& host = {});
 
 private:
     struct Cell {
