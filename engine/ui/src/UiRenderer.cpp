@@ -222,14 +222,11 @@ struct UiRenderer::State {
         if (text.text.empty())
             return;
         const float unit = std::abs(node.scale.y) * g_pixelToGui.y;
-        const float wanted = static_cast<float>(std::max(text.fontSize, 1)) * unit;
-        const float smallest =
-            text.bestFit ? static_cast<float>(std::max(text.minFontSize, 1)) * unit : wanted;
-        const float width = std::max(b.x - a.x, 1.0f);
         const MeasureText measure = [this, &text](const char* from, const char* to, float px) {
             return PickFont(text.bold, px)->CalcTextSizeA(px, FLT_MAX, 0.0f, from, to).x;
         };
-        const FittedText fitted = FitText(text.text, width, b.y - a.y, wanted, smallest, unit, measure);
+        const FittedText fitted = FitWidgetText(text.text, text.fontSize, text.bestFit, text.minFontSize,
+                                                b.x - a.x, b.y - a.y, unit, measure);
         const float size = fitted.size;
         ImFont* font = PickFont(text.bold, size);
         std::vector<std::pair<const char*, const char*>> lines;
