@@ -92,7 +92,16 @@ FittedText FitText(std::string_view text, float width, float height, float size,
 
 namespace {
 float g_textScale = 1.0f;
+bool g_highContrast = false;
 } // namespace
+
+void SetHighContrastText(bool on) {
+    g_highContrast = on;
+}
+
+bool HighContrastText() {
+    return g_highContrast;
+}
 
 void SetTextScale(float scale) {
     g_textScale = std::isfinite(scale) ? std::clamp(scale, 1.0f, 2.0f) : 1.0f;

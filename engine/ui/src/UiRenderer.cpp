@@ -236,14 +236,33 @@ struct UiRenderer::State {
         const int column = static_cast<int>(text.alignment) % 3;
         const int row = static_cast<int>(text.alignment) / 3;
         float y = row == 0 ? a.y : row == 1 ? (a.y + b.y - height) * 0.5f : b.y - height;
+        const ImU32 backdrop = HighContrastBackdrop(color);
         for (const auto& [from, to] : lines) {
             const float lineWidth = font->CalcTextSizeA(size, FLT_MAX, 0.0f, from, to).x;
             const float x = column == 0   ? a.x
                             : column == 1 ? (a.x + b.x - lineWidth) * 0.5f
                                           : b.x - lineWidth;
+            if (backdrop && to > from) {
+                const float pad = size * 0.2f;
+                list.AddRectFilled(ImVec2(std::round(x - pad), std::round(y)),
+                                   ImVec2(std::round(x + lineWidth + pad), std::round(y + size)), backdrop);
+            }
             list.AddText(font, size, ImVec2(std::round(x), std::round(y)), color, from, to);
             y += size;
         }
+    }
+
+    /// The opaque backdrop for text of `color` in high-contrast mode (0 when off): black behind
+    /// light text, white behind dark, at the text's own opacity.
+    static ImU32 HighContrastBackdrop(ImU32 color) {
+        if (!HighContrastText())
+            return 0;
+        const float r = static_cast<float>(color & 0xFF) / 255.0f;
+        const float g = static_cast<float>((color >> 8) & 0xFF) / 255.0f;
+        const float b = static_cast<float>((color >> 16) & 0xFF) / 255.0f;
+        const ImU32 alpha = color & 0xFF000000u;
+        const bool light = 0.2126f * r + 0.7152f * g + 0.0722f * b > 0.4f;
+        return alpha | (light ? 0x000000u : 0xFFFFFFu);
     }
 
     void DrawLabel(ImDrawList& list, const std::string& label, ImVec2 a, ImVec2 b, ImU32 color) {
@@ -300,7 +319,9 @@ struct UiRenderer::State {
             } else if (auto* touchButton = dynamic_cast<TouchButton*>(graphic)) {
                 if (!rigOn)
                     continue;
-                const math::Color face = touchButton->IsHeld() ? touchButton->pressedColor : color;
+                math::Color face = touchButton->IsHeld() ? touchButton->pressedColor : color;
+                if (HighContrastText())
+                    face.a = 1.0f;
                 AddEllipse(list, a, b, ToColor(face, node.alpha));
                 DrawLabel(list, touchButton->label, a, b, ToColor(math::Color::k_Black, node.alpha * face.a));
             } else if (dynamic_cast<TouchPad*>(graphic)) {

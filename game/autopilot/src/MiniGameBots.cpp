@@ -9,6 +9,7 @@
 #include "engine/ui/NavigationIndicator.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
+#include "game/core/Accessibility.h"
 #include "game/core/GameManager.h"
 #include "game/core/Layers.h"
 #include "game/player/CharacterController.h"
@@ -212,7 +213,10 @@ bool FireBot::Feed(Finger& finger, double now) {
         cross && cross->ActiveInHierarchy() ? cross->GetComponent<engine::ui::Image>() : nullptr;
     if (!image || !Shown("Canvas/FireUI/FireBtn"))
         return true;
-    const bool green = image->color.g > 0.5f && image->color.r < 0.5f;
+    // The crosshair's on-target colour of the player's palette (green in the standard one).
+    const engine::math::Color on = Accessibility::Current().CrosshairColour(true);
+    const bool green = std::abs(image->color.r - on.r) < 0.05f && std::abs(image->color.g - on.g) < 0.05f &&
+                       std::abs(image->color.b - on.b) < 0.05f;
     if (!green) {
         m_greenSince = -1.0;
         return true;

@@ -16,17 +16,20 @@ struct StatePair {
     Color no;
 };
 
-// Each pair stays apart in hue and lightness for its kind of colour blindness (checked on shots
-// by scripts/colour-blind); Standard is the game's green and red.
+// Each pair stays apart for its kind of colour blindness both in colour (CIEDE2000 above 45) and
+// in brightness (a contrast ratio above 4:1), as scripts/colour-blind measures it on shots; the
+// standard pair is the game's green and red, which red-green colour blindness sees as two yellows.
 StatePair Pair(Accessibility::Palette palette) {
+    constexpr Color k_Cyan{80.0f / 255.0f, 1.0f, 1.0f, 1.0f};
+    constexpr Color k_DarkRed{160.0f / 255.0f, 0.0f, 0.0f, 1.0f};
     switch (palette) {
     case Accessibility::Palette::Deuteranopia:
+        return {k_Cyan, k_DarkRed};
     case Accessibility::Palette::Protanopia:
-        // Blue against orange: the axis red-green colour blindness keeps.
-        return {{0.1f, 0.55f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.0f, 1.0f}};
+        // Red looks darker still to protanopes: a brown-orange keeps the off state visible.
+        return {k_Cyan, {180.0f / 255.0f, 60.0f / 255.0f, 0.0f, 1.0f}};
     case Accessibility::Palette::Tritanopia:
-        // Cyan against red: the axis blue-yellow colour blindness keeps.
-        return {{0.0f, 0.9f, 0.9f, 1.0f}, {0.9f, 0.0f, 0.1f, 1.0f}};
+        return {k_Cyan, {200.0f / 255.0f, 0.0f, 60.0f / 255.0f, 1.0f}};
     case Accessibility::Palette::Standard:
         break;
     }

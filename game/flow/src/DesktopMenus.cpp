@@ -190,9 +190,7 @@ void DesktopMenus::BindAccess(GameObject& page) {
         {[&a, onOff] { return onOff(a.simpleControls); },
          [&a](int) { a.simpleControls = !a.simpleControls; },
          {}},
-        {[&a] { return UiString(a.toggleRun ? "toggle" : "hold"); },
-         [&a](int) { a.toggleRun = !a.toggleRun; },
-         {}},
+        {[&a] { return UiString(a.holdRun ? "hold" : "toggle"); }, [&a](int) { a.holdRun = !a.holdRun; }, {}},
     };
     for (size_t i = 0; i < m_accessRows.size(); ++i) {
         m_accessRows[i].shown = Part<Text>(page, "Box/Row" + std::to_string(i) + "/Value");

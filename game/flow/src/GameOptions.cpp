@@ -134,7 +134,7 @@ Json AccessJson(const Access& a) {
         {"autoAdvance", a.autoAdvance},       {"cameraShake", Tidy(a.shake)},
         {"dashOverlay", a.dashOverlay},       {"fieldOfView", Tidy(a.fieldOfView)},
         {"gameSpeed", Tidy(a.gameSpeed)},     {"assist", NameOf(k_Assists, a.assist)},
-        {"simpleControls", a.simpleControls}, {"toggleRun", a.toggleRun},
+        {"simpleControls", a.simpleControls}, {"holdRun", a.holdRun},
     };
 }
 
@@ -150,7 +150,7 @@ void ReadAccess(Reader& r, Access& a) {
     r.Number("gameSpeed", a.gameSpeed, Access::k_MinGameSpeed, 1.0f);
     r.Choice("assist", a.assist, k_Assists);
     r.Bool("simpleControls", a.simpleControls);
-    r.Bool("toggleRun", a.toggleRun);
+    r.Bool("holdRun", a.holdRun);
 }
 
 } // namespace
@@ -318,6 +318,7 @@ void GameOptions::ApplyControlsAndSound() const {
 void GameOptions::ApplyAccessibility() const {
     Accessibility::Current() = access;
     engine::ui::SetTextScale(access.textScale);
+    engine::ui::SetHighContrastText(access.highContrast);
     engine::rig::CameraRigSystem::SetShakeScale(access.shake);
     ApplyFieldOfView();
 }

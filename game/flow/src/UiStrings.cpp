@@ -105,7 +105,7 @@ const std::map<std::string, std::string, std::less<>>& Table() {
          "Game speed 50-100% for the mini-games' timing (fish throws, the ring countdown).\n"
          "Mini-game windows: Relaxed widens the fish catch window and the fireball aim and lengthens "
          "the countdown.\n"
-         "Simple controls: wider fireball aim. Run and fire: hold or toggle.\n"
+         "Simple controls: a wider fireball aim. Run: toggle (as designed) or hold.\n"
          "Every key can be remapped; keyboard, game controller and touch all play the whole game.\n"
          "Help in the pause menu: the controls of the device in use and what the level wants.\n"
          "Subtitles: every spoken line is written in the dialogue box, with the speaker's name."},

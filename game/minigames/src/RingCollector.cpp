@@ -3,6 +3,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/NavigationIndicator.h"
+#include "game/core/Accessibility.h"
 
 namespace game {
 
@@ -112,6 +113,9 @@ void RingCollector::ShowDashEffect() {
 }
 
 engine::Sequence RingCollector::Dash() {
+    // With the speed overlay off the dash changes nothing on screen.
+    if (!Accessibility::Current().dashOverlay)
+        co_return;
     if (DashEffect)
         DashEffect->SetActive(true);
     if (MainVolume)

@@ -9,6 +9,7 @@
 #include "engine/time/Clock.h"
 #include "game/actors/VillagerModel.h"
 #include "game/camera/CameraManager.h"
+#include "game/core/Accessibility.h"
 #include "game/core/GameManager.h"
 #include "game/core/Layers.h"
 
@@ -77,6 +78,9 @@ void ThrowFishes::ActiveChar(bool status) {
         Viking->GetGameObject().SetActive(status);
     if (FishHud* hud = UI.Get())
         hud->ShowFishPanel(status);
+    // The player's game speed is the pace of the throws while the catch is on.
+    if (const float speed = Accessibility::Current().gameSpeed; speed != 1.0f)
+        engine::Time::SetTimeScale(status ? speed : 1.0f);
 }
 
 void ThrowFishes::ThrowFish() {
@@ -123,7 +127,7 @@ void ThrowFishes::CatchPause() {
 
 engine::Sequence ThrowFishes::SlowMotion() {
     co_await engine::Seconds{0.2f};
-    engine::Time::SetTimeScale(1.0f);
+    engine::Time::SetTimeScale(Accessibility::Current().gameSpeed);
 }
 
 void ThrowFishes::ScoreChecker(bool pick) {
@@ -239,6 +243,10 @@ void CatchFish::Bind(engine::TypeBuilder<CatchFish>& t) {
 }
 
 void CatchFish::OnFirstFrame() {
+    // A relaxed catch window: the mouth reaches fish that pass a little further off.
+    if (const float wider = Accessibility::Current().ToleranceScale(); wider != 1.0f)
+        if (auto* mouth = GetComponent<engine::SphereCollider>())
+            mouth->SetRadius(mouth->Radius() * wider);
     audioSource = GetComponent<engine::audio::AudioSource>();
     throwFishes = ThrowFishes::Instance();
     m_Animator = GetGameObject().GetComponentInParent<engine::anim::Animator>();

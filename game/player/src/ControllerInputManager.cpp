@@ -3,6 +3,7 @@
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
 #include "engine/render/Camera.h"
+#include "game/core/Accessibility.h"
 #include "game/player/CharacterController.h"
 
 namespace AS {
@@ -47,7 +48,9 @@ void ControllerInputManager::TickUpdate() {
     }
     m_Move = v * forward + h * right;
 
-    if (controls && controls->GetButtonDown(TouchControls::k_Run))
+    if (game::Accessibility::Current().holdRun)
+        m_Run = controls && controls->GetButton(TouchControls::k_Run);
+    else if (controls && controls->GetButtonDown(TouchControls::k_Run))
         m_Run = !m_Run;
     if (m_Fly && character)
         character->SetFly(!character->Fly());

@@ -35,6 +35,11 @@ FittedText FitText(std::string_view text, float width, float height, float size,
 void SetTextScale(float scale);
 float TextScale();
 
+/// High-contrast text: every text widget's lines are drawn on an opaque backdrop (black behind
+/// light text, white behind dark) and the touch buttons' faces are drawn opaque. Main thread only.
+void SetHighContrastText(bool on);
+bool HighContrastText();
+
 /// A text widget's text laid out in its rectangle (`width` x `height` pixels, `unit` pixels per
 /// canvas unit): at `fontSize` times TextScale() where the lines fit, else the largest size that
 /// fits in steps of one unit, never below `fontSize` (with best fit, `minFontSize`). A larger

@@ -34,8 +34,8 @@ struct Accessibility {
     Assist assist = Assist::Standard;
     /// Auto-run while flying and a wider aim on the fireball levels.
     bool simpleControls = false;
-    /// Run and Fire stay on after one press until the next (off: held).
-    bool toggleRun = false;
+    /// Run lasts while its button is held (off: one press turns it on, the next off).
+    bool holdRun = false;
 
     static constexpr float k_DefaultFieldOfView = 60.0f;
     static constexpr float k_MinFieldOfView = 60.0f;
