@@ -242,6 +242,87 @@ TEST_F(MiniGames, CrosshairIsGreenOverATargetAndRedOffIt) {
     EXPECT_EQ(ui->CrossHair->color, (engine::math::Color{1, 0, 0, 1}));
 }
 
+TEST_F(MiniGames, TheCrosshairTakesThePalettesTwoColoursAndTheBotReadsTheSame) {
+    using Palette = game::Accessibility::Palette;
+    MakeUi();
+    engine::GameObject& board = rt.World().CreateGameObject("Board");
+    board.SetLayer(game::layers::k_Targets);
+    board.GetTransform().SetPosition(Vector3(0, 0, 20));
+    board.AddComponent<engine::BoxCollider>()->SetSize(Vector3(2, 2, 0.5f));
+    engine::GameObject& point = rt.World().CreateGameObject("Aim");
+    auto* shooting = rt.World().CreateGameObject("Shooting").AddComponent<game::FireballShooting>();
+    shooting->TargetPoint = &point.GetTransform();
+    shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Targets));
+    rt.Step();
+    for (Palette palette :
+         {Palette::Standard, Palette::Deuteranopia, Palette::Protanopia, Palette::Tritanopia}) {
+        game::Accessibility& access = game::Accessibility::Current();
+        access.palette = palette;
+        const engine::math::Color on = access.CrosshairColour(true);
+        const engine::math::Color off = access.CrosshairColour(false);
+        EXPECT_NE(on, off);
+        point.GetTransform().SetPosition(Vector3(0, 0, 0));
+        rt.Step();
+        EXPECT_EQ(ui->CrossHair->color, on) << static_cast<int>(palette);
+        point.GetTransform().SetPosition(Vector3(5, 0, 0));
+        rt.Step();
+        EXPECT_EQ(ui->CrossHair->color, off) << static_cast<int>(palette);
+    }
+}
+
+TEST_F(MiniGames, WithTheSpeedOverlayOffADashShowsNothing) {
+    auto* course = rt.World().CreateGameObject("Collector").AddComponent<game::RingCollector>();
+    engine::GameObject& overlay = rt.World().CreateGameObject("Dash");
+    engine::GameObject& volume = rt.World().CreateGameObject("Volume");
+    overlay.SetActive(false);
+    course->DashEffect = &overlay;
+    course->MainVolume = &volume;
+    rt.Step();
+    course->ShowDashEffect();
+    rt.Step();
+    EXPECT_TRUE(overlay.ActiveSelf());
+    EXPECT_FALSE(volume.ActiveSelf());
+    rt.StepSeconds(1.1f);
+    EXPECT_FALSE(overlay.ActiveSelf());
+    EXPECT_TRUE(volume.ActiveSelf());
+
+    game::Accessibility::Current().dashOverlay = false;
+    course->ShowDashEffect();
+    rt.Step();
+    EXPECT_FALSE(overlay.ActiveSelf());
+    EXPECT_TRUE(volume.ActiveSelf());
+}
+
+TEST_F(MiniGames, GameSpeedPacesTheFishCatchAndTheRelaxedAssistWidensTheMouth) {
+    MakeUi();
+    auto* referee = rt.World().CreateGameObject("Referee").AddComponent<game::ThrowFishes>();
+    const auto mouth = [&](float radius) {
+        engine::GameObject& go = rt.World().CreateGameObject("Mouth");
+        go.AddComponent<engine::SphereCollider>()->SetRadius(radius);
+        go.AddComponent<game::CatchFish>();
+        return go.GetComponent<engine::SphereCollider>();
+    };
+    engine::SphereCollider* standard = mouth(1.2f);
+    rt.Step();
+    EXPECT_FLOAT_EQ(standard->Radius(), 1.2f);
+    referee->ActiveChar(true);
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f) << "the default leaves time alone";
+
+    game::Accessibility::Current().gameSpeed = 0.7f;
+    game::Accessibility::Current().assist = game::Accessibility::Assist::Relaxed;
+    engine::SphereCollider* relaxed = mouth(1.2f);
+    rt.Step();
+    EXPECT_FLOAT_EQ(relaxed->Radius(), 1.8f);
+    referee->ActiveChar(true);
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 0.7f);
+    // The catch's slow motion returns to the chosen speed, not to full speed.
+    referee->CatchPause();
+    rt.StepSeconds(1.0f);
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 0.7f);
+    referee->ActiveChar(false);
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
 TEST_F(MiniGames, AimSweepsOnTheSineFromTheMidpointAndResumesWhereItStopped) {
     EXPECT_FLOAT_EQ(game::FireballShooting::SweepFraction(5, 0), 0.5f);
     EXPECT_NEAR(game::FireballShooting::SweepFraction(5, 3.14159265f / 10), 1.0f, 1e-5f);
