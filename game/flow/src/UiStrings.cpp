@@ -96,19 +96,20 @@ const std::map<std::string, std::string, std::less<>>& Table() {
                          "harbour."},
         {"access_features",
          "Text size 100-200% for the HUD, dialogue, menus, key hints and result panels.\n"
-         "Colour-blind palettes (deuteranopia, protanopia, tritanopia) for the crosshair; its states "
-         "also differ in brightness.\n"
-         "High-contrast HUD: opaque backdrops behind the HUD's text.\n"
+         "Colour-blind palettes (deuteranopia, protanopia, tritanopia) for the fireball crosshair: its "
+         "two states differ in colour and in brightness.\n"
+         "High-contrast HUD: an opaque backdrop behind every text, opaque on-screen buttons.\n"
          "Dialogue typing speed (slow, normal, fast, instant) and auto-advance after a reading time.\n"
          "Camera shake off, reduced or full; the ring dash's speed overlay can be switched off.\n"
          "Field of view 60-100 degrees.\n"
-         "Game speed 50-100% for the mini-games' timing (fish throws, the ring countdown).\n"
-         "Mini-game windows: Relaxed widens the fish catch window and the fireball aim and lengthens "
-         "the countdown.\n"
-         "Simple controls: a wider fireball aim. Run: toggle (as designed) or hold.\n"
-         "Every key can be remapped; keyboard, game controller and touch all play the whole game.\n"
+         "Game speed 50-100% for the mini-games' timing (the fish throws, the ring countdown).\n"
+         "Mini-game windows: Relaxed widens the fish catch and the fireball's reach and lengthens the "
+         "countdown. Simple controls: a wider fireball.\n"
+         "Run: toggled by one press (as designed) or held.\n"
+         "Every keyboard action can be rebound; keyboard, game controller and touch each play the "
+         "whole game.\n"
          "Help in the pause menu: the controls of the device in use and what the level wants.\n"
-         "Subtitles: every spoken line is written in the dialogue box, with the speaker's name."},
+         "All speech is written: each line is typed in the dialogue box under the speaker's name."},
     };
     return table;
 }
