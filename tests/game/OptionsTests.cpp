@@ -375,9 +375,9 @@ TEST_F(Options, ThePauseMenusHelpNamesTheControlsOfTheDeviceInUseAndWhatTheLevel
     EXPECT_NE(pad.find("Catch of the Day"), std::string::npos) << pad;
     EXPECT_NE(game::DesktopMenus::HelpText(0, Device::Touch, keys).find("Left stick: move"),
               std::string::npos);
-    EXPECT_NE(game::DesktopMenus::HelpText(42, Device::Touch, keys).find("Follow the guide"),
+    EXPECT_NE(game::DesktopMenus::HelpText(-1, Device::Touch, keys).find("Explore the island"),
               std::string::npos)
-        << "a level without its own line";
+        << "no level";
 
     ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
     rt.Step(10);
@@ -396,6 +396,12 @@ TEST_F(Options, ThePauseMenusHelpNamesTheControlsOfTheDeviceInUseAndWhatTheLevel
                   ->GetComponent<engine::ui::Text>()
                   ->text.find("W A S D: move"),
               std::string::npos);
+    EXPECT_NE(rt.World()
+                  .Find("Desktop/Pause/HelpPanel/Box/Text")
+                  ->GetComponent<engine::ui::Text>()
+                  ->text.find("Explore the island"),
+              std::string::npos)
+        << "free roaming has no level";
     menus->Back();
     rt.Step();
     EXPECT_FALSE(panel->ActiveInHierarchy());

@@ -16,6 +16,7 @@
 #include "game/flow/AudioManager.h"
 #include "game/flow/GameOptions.h"
 #include "game/flow/LevelSelection.h"
+#include "game/flow/SceneDataHandler.h"
 #include "game/flow/UIManager.h"
 #include "game/flow/UiStrings.h"
 
@@ -252,7 +253,9 @@ void DesktopMenus::OpenHelp() {
     const engine::input::Input* input = engine::input::Input::Current();
     const auto device = input ? input->LastDevice() : engine::input::InputDevice::KeyboardMouse;
     if (Text* text = Part<Text>(*panel, "Box/Text"))
-        text->text = HelpText(Prefs::GetInt(PrefKeys::Activity), device, GameOptions::Current().keys);
+        // Free roaming has no scene table and no level: its help names no level's goal.
+        text->text = HelpText(SceneDataHandler::Instance() ? Prefs::GetInt(PrefKeys::Activity) : -1, device,
+                              GameOptions::Current().keys);
     panel->SetActive(true);
 }
 

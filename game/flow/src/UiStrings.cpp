@@ -78,7 +78,7 @@ const std::map<std::string, std::string, std::less<>>& Table() {
                      "B or right trigger: fire    Start: pause"},
         {"help_touch", "Left stick: move    Drag the screen: look    Buttons on the right: jump, run, "
                        "take off / land and fire    Menu: pause"},
-        {"help_level", "Follow the guide and the objective at the top of the screen."},
+        {"help_level", "Explore the island: walk, run, take off and fly wherever you like."},
         {"help_level_0", "Wake Up: listen to the elder, then follow the guide path to the training field."},
         {"help_level_1", "First Flight: take off and fly through the 8 rings in order; the marked ring is "
                          "the next one."},

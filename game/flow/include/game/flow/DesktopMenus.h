@@ -50,7 +50,8 @@ public:
     /// The pause menu's help: the controls of the device in use and what the level wants.
     void OpenHelp();
     void CloseHelp();
-    /// The help text for the level of the campaign at `activity` (from 0) and `device`.
+    /// The help text for the level of the campaign at `activity` (from 0; another number: no
+    /// level, as when roaming free) and `device`.
     static std::string HelpText(int activity, engine::input::InputDevice device,
                                 const engine::input::KeyBindings& keys);
     /// Waits for the next key to bind to `action` (an `engine::input::Action`).
