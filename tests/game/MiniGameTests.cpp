@@ -293,28 +293,34 @@ TEST_F(MiniGames, WithTheSpeedOverlayOffADashShowsNothing) {
     EXPECT_TRUE(volume.ActiveSelf());
 }
 
-TEST_F(MiniGames, GameSpeedPacesTheFishCatchAndTheRelaxedAssistWidensTheMouth) {
+TEST_F(MiniGames, GameSpeedPacesTheFishCatchAndTheRelaxedAssistWaitsForALateJump) {
     MakeUi();
     auto* referee = rt.World().CreateGameObject("Referee").AddComponent<game::ThrowFishes>();
-    const auto mouth = [&](float radius) {
-        engine::GameObject& go = rt.World().CreateGameObject("Mouth");
-        go.AddComponent<engine::SphereCollider>()->SetRadius(radius);
-        go.AddComponent<game::CatchFish>();
-        return go.GetComponent<engine::SphereCollider>();
+    auto* mouth = rt.World().CreateGameObject("Mouth").AddComponent<game::CatchFish>();
+    const auto fish = [&] {
+        engine::GameObject& go = rt.World().CreateGameObject("Fish");
+        go.SetTag(game::layers::k_FishTag);
+        return &go;
     };
-    engine::SphereCollider* standard = mouth(1.2f);
     rt.Step();
-    EXPECT_FLOAT_EQ(standard->Radius(), 1.2f);
     referee->ActiveChar(true);
     EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f) << "the default leaves time alone";
+    // No jump under way: as designed the fish is missed the moment it reaches the mouth.
+    engine::GameObject* early = fish();
+    mouth->PickFish(*early);
+    EXPECT_TRUE(early->CompareTag(game::layers::k_DashTag));
 
     game::Accessibility::Current().gameSpeed = 0.7f;
     game::Accessibility::Current().assist = game::Accessibility::Assist::Relaxed;
-    engine::SphereCollider* relaxed = mouth(1.2f);
-    rt.Step();
-    EXPECT_FLOAT_EQ(relaxed->Radius(), 1.8f);
     referee->ActiveChar(true);
     EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 0.7f);
+    engine::GameObject* late = fish();
+    mouth->PickFish(*late);
+    EXPECT_FALSE(late->CompareTag(game::layers::k_DashTag)) << "relaxed: a jump may still come";
+    rt.StepSeconds((game::CatchFish::k_RelaxedGrace - 0.05f) / 0.7f);
+    EXPECT_FALSE(late->CompareTag(game::layers::k_DashTag));
+    rt.StepSeconds(0.1f / 0.7f);
+    EXPECT_TRUE(late->CompareTag(game::layers::k_DashTag)) << "no jump within the grace: missed";
     // The catch's slow motion returns to the chosen speed, not to full speed.
     referee->CatchPause();
     rt.StepSeconds(1.0f);

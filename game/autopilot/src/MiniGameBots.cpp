@@ -6,6 +6,7 @@
 #include "engine/io/Log.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/time/Clock.h"
 #include "engine/ui/NavigationIndicator.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
@@ -176,7 +177,9 @@ bool FishBot::Feed(Finger& finger, double now) {
     const engine::math::Vector3 mouth = body.Position() + body.Up() * 1.9f + body.Forward() * 0.7f;
     const engine::math::Vector3 toMouth = mouth - p;
     const float closing = glm::dot(toMouth, velocity) / std::max(glm::length(toMouth), 1e-3f);
-    const float eta = closing > 0.1f ? glm::length(toMouth) / closing : 1e9f;
+    // In game seconds, as the dragon's jump takes them (the player may have slowed the game).
+    const float eta =
+        (closing > 0.1f ? glm::length(toMouth) / closing : 1e9f) * std::max(engine::Time::TimeScale(), 0.01f);
     if (m_jumped || eta > 0.55f)
         return true;
     if (m_sawComing < 0.0) {

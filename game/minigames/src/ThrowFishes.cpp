@@ -243,10 +243,6 @@ void CatchFish::Bind(engine::TypeBuilder<CatchFish>& t) {
 }
 
 void CatchFish::OnFirstFrame() {
-    // A relaxed catch window: the mouth reaches fish that pass a little further off.
-    if (const float wider = Accessibility::Current().ToleranceScale(); wider != 1.0f)
-        if (auto* mouth = GetComponent<engine::SphereCollider>())
-            mouth->SetRadius(mouth->Radius() * wider);
     audioSource = GetComponent<engine::audio::AudioSource>();
     throwFishes = ThrowFishes::Instance();
     m_Animator = GetGameObject().GetComponentInParent<engine::anim::Animator>();
@@ -255,6 +251,25 @@ void CatchFish::OnFirstFrame() {
 void CatchFish::OnFrame() {
     if (EatingParticle && m_Animator)
         EatingParticle->GetGameObject().SetActive(m_Animator->GetBool("Catch"));
+    if (!m_inGrace)
+        return;
+    ThrowFishes* referee = throwFishes ? throwFishes.Get() : ThrowFishes::Instance();
+    engine::GameObject* fish = m_waiting.Get();
+    m_graceLeft -= engine::Time::DeltaTime();
+    if (fish && !Jumping() && m_graceLeft > 0.0f)
+        return;
+    m_inGrace = false;
+    m_waiting.Reset();
+    if (fish && Jumping())
+        Catch(*fish, referee);
+    else if (fish)
+        Miss(*fish, referee);
+    else if (referee) // gone before the grace ran out: a miss all the same
+        referee->ScoreChecker(false);
+}
+
+bool CatchFish::Jumping() const {
+    return m_Animator && m_Animator->GetCurrentAnimatorStateInfo(0).IsName("Jump");
 }
 
 void CatchFish::OnTriggerEnter(engine::Collider& other) {
@@ -273,22 +288,36 @@ void CatchFish::PickFish(engine::GameObject& other) {
     ThrowFishes* referee = throwFishes ? throwFishes.Get() : ThrowFishes::Instance();
     if (referee)
         referee->RefreshLookAt();
-    if (m_Animator && m_Animator->GetCurrentAnimatorStateInfo(0).IsName("Jump")) {
-        engine::Destroy(other);
-        m_Animator->SetBool("Catch", true);
-        if (audioSource && !EatingClip.empty())
-            audioSource->PlayOneShot(EatingClip);
-        if (CatchParticle)
-            CatchParticle->Play();
-        if (AS::CameraManager* cameras = AS::CameraManager::Instance())
-            if (cameras->DefaultCameraShaker)
-                cameras->DefaultCameraShaker->GenerateImpulse();
-        if (referee) {
-            referee->CatchPause();
-            referee->ScoreChecker(true);
-        }
+    if (Jumping()) {
+        Catch(other, referee);
         return;
     }
+    if (Accessibility::Current().assist == Accessibility::Assist::Relaxed && !m_inGrace) {
+        m_inGrace = true;
+        m_waiting = &other;
+        m_graceLeft = k_RelaxedGrace;
+        return;
+    }
+    Miss(other, referee);
+}
+
+void CatchFish::Catch(engine::GameObject& other, ThrowFishes* referee) {
+    engine::Destroy(other);
+    m_Animator->SetBool("Catch", true);
+    if (audioSource && !EatingClip.empty())
+        audioSource->PlayOneShot(EatingClip);
+    if (CatchParticle)
+        CatchParticle->Play();
+    if (AS::CameraManager* cameras = AS::CameraManager::Instance())
+        if (cameras->DefaultCameraShaker)
+            cameras->DefaultCameraShaker->GenerateImpulse();
+    if (referee) {
+        referee->CatchPause();
+        referee->ScoreChecker(true);
+    }
+}
+
+void CatchFish::Miss(engine::GameObject& other, ThrowFishes* referee) {
     other.SetTag(layers::k_DashTag);
     if (referee)
         referee->ScoreChecker(false);

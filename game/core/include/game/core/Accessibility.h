@@ -54,7 +54,7 @@ struct Accessibility {
 
     /// The crosshair's colour when its aim is on a target and when it is not.
     engine::math::Color CrosshairColour(bool onTarget) const;
-    /// How much wider the mini-games' tolerances are (1 as designed).
+    /// How much longer the visible countdown and wider the fireball are (1 as designed).
     float ToleranceScale() const { return assist == Assist::Relaxed ? 1.5f : 1.0f; }
     /// Scale of the fireball's aim tolerance (the crosshair's hit test radius): assist and
     /// simple controls both widen it.
