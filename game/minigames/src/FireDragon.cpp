@@ -11,7 +11,6 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
-#include "game/core/Accessibility.h"
 #include "game/core/Layers.h"
 #include "game/minigames/TimedDestroy.h"
 
@@ -99,10 +98,6 @@ void FireDragon::FireAttack() {
     if (!ball)
         return;
     ball->GetTransform().SetPosition(mouth->Position());
-    // Aim assist: a wider fireball forgives an aim that only grazes a target.
-    if (const float wider = Accessibility::Current().AimToleranceScale(); wider != 1.0f)
-        if (auto* sphere = ball->GetComponent<engine::SphereCollider>())
-            sphere->SetRadius(sphere->Radius() * wider);
     if (target) {
         dir = Towards(mouth->Position(), target->Position());
     } else {

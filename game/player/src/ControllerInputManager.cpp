@@ -54,7 +54,9 @@ void ControllerInputManager::TickUpdate() {
         m_Run = !m_Run;
     if (m_Fly && character)
         character->SetFly(!character->Fly());
-    if (!m_Run)
+    // Simple controls: flight always at full speed, with no Run to hold or toggle.
+    const bool autoRun = game::Accessibility::Current().simpleControls && character && character->Fly();
+    if (!m_Run && !autoRun)
         m_Move *= 0.5f;
 
     if (character)

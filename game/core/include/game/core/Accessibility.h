@@ -32,7 +32,7 @@ struct Accessibility {
     /// Time scale of the mini-games' timing windows (fish jumps, ring countdown), 0.5 .. 1.
     float gameSpeed = 1.0f;
     Assist assist = Assist::Standard;
-    /// Auto-run while flying and a wider aim on the fireball levels.
+    /// Auto-run while flying: the dragon flies at full speed without Run.
     bool simpleControls = false;
     /// Run lasts while its button is held (off: one press turns it on, the next off).
     bool holdRun = false;
@@ -54,11 +54,8 @@ struct Accessibility {
 
     /// The crosshair's colour when its aim is on a target and when it is not.
     engine::math::Color CrosshairColour(bool onTarget) const;
-    /// How much longer the visible countdown and wider the fireball are (1 as designed).
+    /// How much longer the visible countdown is (1 as designed).
     float ToleranceScale() const { return assist == Assist::Relaxed ? 1.5f : 1.0f; }
-    /// Scale of the fireball's aim tolerance (the crosshair's hit test radius): assist and
-    /// simple controls both widen it.
-    float AimToleranceScale() const { return ToleranceScale() * (simpleControls ? 1.5f : 1.0f); }
 
     bool operator==(const Accessibility&) const = default;
 };
