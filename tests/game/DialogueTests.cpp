@@ -3,6 +3,7 @@
 #include "engine/render/Camera.h"
 #include "engine/rig/CameraBrain.h"
 #include "engine/rig/FreeLookCamera.h"
+#include "engine/time/Clock.h"
 #include "game/camera/CameraManager.h"
 #include "game/flow/UIManager.h"
 #include "game/missions/Dialogue.h"
@@ -194,4 +195,62 @@ TEST_F(Dialogues, ASecondConversationReplacesTheFirstWhoseEndNeverFires) {
     EXPECT_EQ(ends, 0);
     EXPECT_TRUE(CloseUp().ActiveSelf()) << "the first close-up is left raised";
     EXPECT_EQ(talk.Focus->priority, 20);
+}
+
+TEST_F(Dialogues, TheTypingSpeedSetsTheCharactersShownPerSecondOfRealTime) {
+    using Speed = game::Accessibility::TypingSpeed;
+    struct Case {
+        Speed speed;
+        float dt;
+        size_t afterOneSecond; ///< the first character shows in the frame of the call
+    };
+    // Frame times that binary fractions hold exactly, so no rounding decides a count.
+    const std::vector<Case> cases = {
+        {Speed::Slow, 1.0f / 64.0f, 1 + 15},     {Speed::Normal, 1.0f / 64.0f, 1 + 64},
+        {Speed::Fast, 1.0f / 64.0f, 1 + 90},     {Speed::Slow, 1.0f / 256.0f, 1 + 15},
+        {Speed::Normal, 1.0f / 256.0f, 1 + 256}, {Speed::Fast, 1.0f / 256.0f, 1 + 256},
+        {Speed::Slow, 1.0f / 8.0f, 1 + 8},       {Speed::Instant, 1.0f / 64.0f, 400},
+    };
+    AddLine(std::string(400, 'a'));
+    for (const Case& c : cases) {
+        game::Accessibility::Current().typing = c.speed;
+        manager->StartDialogue(talk);
+        if (c.speed == Speed::Instant)
+            EXPECT_EQ(Typed().size(), 400u) << "instant: the whole line in the frame of the call";
+        rt.Step(static_cast<int>(1.0f / c.dt + 0.5f), c.dt);
+        EXPECT_EQ(Typed().size(), c.afterOneSecond)
+            << "speed " << static_cast<int>(c.speed) << " at 1/" << 1.0f / c.dt;
+        manager->EndDialogue();
+    }
+}
+
+TEST_F(Dialogues, AutoAdvanceMovesOnAfterTheReadingTimeAndNextIsNeededWithoutIt) {
+    AddLine("First line, fifteen"); // 19 characters: 1 + 19/15 s of reading
+    AddLine("Second");
+    const float reading = game::Accessibility::ReadingSeconds(19);
+    EXPECT_FLOAT_EQ(reading, 1.0f + 19.0f / 15.0f);
+    EXPECT_FLOAT_EQ(game::Accessibility::ReadingSeconds(15), 2.0f); // never under two seconds
+    EXPECT_FLOAT_EQ(game::Accessibility::ReadingSeconds(16), 1.0f + 16.0f / 15.0f);
+    manager->StartDialogue(talk);
+    rt.StepSeconds(10.0f);
+    EXPECT_EQ(shown, (std::vector<std::string>{"First line, fifteen"})) << "off: the line waits for Next";
+    manager->EndDialogue();
+
+    game::Accessibility::Current().autoAdvance = true;
+    shown.clear();
+    ends = 0;
+    manager->StartDialogue(talk);
+    rt.Step(19); // typed out at one a frame
+    rt.StepSeconds(reading - 0.1f);
+    EXPECT_EQ(shown.size(), 1u) << "still reading";
+    // A paused game holds the line.
+    engine::Time::SetTimeScale(0.0f);
+    rt.StepSeconds(5.0f);
+    EXPECT_EQ(shown.size(), 1u) << "paused";
+    engine::Time::SetTimeScale(1.0f);
+    rt.StepSeconds(0.2f);
+    EXPECT_EQ(shown, (std::vector<std::string>{"First line, fifteen", "Second"}));
+    rt.StepSeconds(game::Accessibility::ReadingSeconds(6) + 0.5f);
+    EXPECT_EQ(ends, 1) << "the last line ends the conversation by itself";
+    EXPECT_FALSE(manager->isDialoging);
 }

@@ -2,7 +2,10 @@
 
 #include "GameRuntime.h"
 #include "engine/io/Log.h"
+#include "engine/rig/CameraRigSystem.h"
+#include "engine/ui/TextLayout.h"
 #include "game/GameTypes.h"
+#include "game/core/Accessibility.h"
 #include "game/core/GameManager.h"
 #include "game/player/ControllerInputManager.h"
 
@@ -14,6 +17,14 @@ namespace test {
 /// helpers to build small worlds by code.
 class GameTest : public ::testing::Test {
 protected:
+    /// The accessibility choices are the run's: each test starts from and leaves the defaults.
+    ~GameTest() override {
+        game::Accessibility::Current() = {};
+        engine::ui::SetTextScale(1.0f);
+        engine::ui::SetHighContrastText(false);
+        engine::rig::CameraRigSystem::SetShakeScale(1.0f);
+    }
+
     /// A hub with a player that carries an input reader, as every gameplay scene has.
     game::GameManager& MakeHub() {
         engine::GameObject& player = rt.World().CreateGameObject("Player");

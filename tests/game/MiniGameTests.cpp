@@ -286,6 +286,93 @@ TEST_F(MiniGames, ABrokenTargetBreaksOnceSoItsGroupCountsTargetsNotFireballs) {
     EXPECT_EQ(groupsDown, 1);
 }
 
+TEST_F(MiniGames, TheCrosshairTakesThePalettesTwoColoursAndTheBotReadsTheSame) {
+    using Palette = game::Accessibility::Palette;
+    MakeUi();
+    engine::GameObject& board = rt.World().CreateGameObject("Board");
+    board.SetLayer(game::layers::k_Targets);
+    board.GetTransform().SetPosition(Vector3(0, 0, 20));
+    board.AddComponent<engine::BoxCollider>()->SetSize(Vector3(2, 2, 0.5f));
+    engine::GameObject& point = rt.World().CreateGameObject("Aim");
+    auto* shooting = rt.World().CreateGameObject("Shooting").AddComponent<game::FireballShooting>();
+    shooting->TargetPoint = &point.GetTransform();
+    shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Targets));
+    rt.Step();
+    for (Palette palette :
+         {Palette::Standard, Palette::Deuteranopia, Palette::Protanopia, Palette::Tritanopia}) {
+        game::Accessibility& access = game::Accessibility::Current();
+        access.palette = palette;
+        const engine::math::Color on = access.CrosshairColour(true);
+        const engine::math::Color off = access.CrosshairColour(false);
+        EXPECT_NE(on, off);
+        point.GetTransform().SetPosition(Vector3(0, 0, 0));
+        rt.Step();
+        EXPECT_EQ(ui->CrossHair->color, on) << static_cast<int>(palette);
+        point.GetTransform().SetPosition(Vector3(5, 0, 0));
+        rt.Step();
+        EXPECT_EQ(ui->CrossHair->color, off) << static_cast<int>(palette);
+    }
+}
+
+TEST_F(MiniGames, WithTheSpeedOverlayOffADashShowsNothing) {
+    auto* course = rt.World().CreateGameObject("Collector").AddComponent<game::RingCollector>();
+    engine::GameObject& overlay = rt.World().CreateGameObject("Dash");
+    engine::GameObject& volume = rt.World().CreateGameObject("Volume");
+    overlay.SetActive(false);
+    course->DashEffect = &overlay;
+    course->MainVolume = &volume;
+    rt.Step();
+    course->ShowDashEffect();
+    rt.Step();
+    EXPECT_TRUE(overlay.ActiveSelf());
+    EXPECT_FALSE(volume.ActiveSelf());
+    rt.StepSeconds(1.1f);
+    EXPECT_FALSE(overlay.ActiveSelf());
+    EXPECT_TRUE(volume.ActiveSelf());
+
+    game::Accessibility::Current().dashOverlay = false;
+    course->ShowDashEffect();
+    rt.Step();
+    EXPECT_FALSE(overlay.ActiveSelf());
+    EXPECT_TRUE(volume.ActiveSelf());
+}
+
+TEST_F(MiniGames, GameSpeedPacesTheFishCatchAndTheRelaxedAssistWaitsForALateJump) {
+    MakeUi();
+    auto* referee = rt.World().CreateGameObject("Referee").AddComponent<game::ThrowFishes>();
+    auto* mouth = rt.World().CreateGameObject("Mouth").AddComponent<game::CatchFish>();
+    const auto fish = [&] {
+        engine::GameObject& go = rt.World().CreateGameObject("Fish");
+        go.SetTag(game::layers::k_FishTag);
+        return &go;
+    };
+    rt.Step();
+    referee->ActiveChar(true);
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f) << "the default leaves time alone";
+    // No jump under way: as designed the fish is missed the moment it reaches the mouth.
+    engine::GameObject* early = fish();
+    mouth->PickFish(*early);
+    EXPECT_TRUE(early->CompareTag(game::layers::k_DashTag));
+
+    game::Accessibility::Current().gameSpeed = 0.7f;
+    game::Accessibility::Current().assist = game::Accessibility::Assist::Relaxed;
+    referee->ActiveChar(true);
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 0.7f);
+    engine::GameObject* late = fish();
+    mouth->PickFish(*late);
+    EXPECT_FALSE(late->CompareTag(game::layers::k_DashTag)) << "relaxed: a jump may still come";
+    rt.StepSeconds((game::CatchFish::k_RelaxedGrace - 0.05f) / 0.7f);
+    EXPECT_FALSE(late->CompareTag(game::layers::k_DashTag));
+    rt.StepSeconds(0.1f / 0.7f);
+    EXPECT_TRUE(late->CompareTag(game::layers::k_DashTag)) << "no jump within the grace: missed";
+    // The catch's slow motion returns to the chosen speed, not to full speed.
+    referee->CatchPause();
+    rt.StepSeconds(1.0f);
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 0.7f);
+    referee->ActiveChar(false);
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
 TEST_F(MiniGames, AimSweepsOnTheSineFromTheMidpointAndResumesWhereItStopped) {
     EXPECT_FLOAT_EQ(game::FireballShooting::SweepFraction(5, 0), 0.5f);
     EXPECT_NEAR(game::FireballShooting::SweepFraction(5, 3.14159265f / 10), 1.0f, 1e-5f);

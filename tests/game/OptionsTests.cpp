@@ -2,6 +2,7 @@
 #include "GameTestSupport.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/io/Files.h"
+#include "engine/rig/FreeLookCamera.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/UiSystem.h"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -60,6 +62,18 @@ TEST_F(Options, WhatIsSavedIsWhatTheNextStartReads) {
     o.keys.keys[static_cast<size_t>(Action::Jump)] = Key::J;
     o.keys.keys[static_cast<size_t>(Action::Descend)] = Key::LeftControl;
     o.touchControls = GameOptions::TouchMode::Off;
+    o.access.textScale = 1.75f;
+    o.access.palette = game::Accessibility::Palette::Tritanopia;
+    o.access.highContrast = true;
+    o.access.typing = game::Accessibility::TypingSpeed::Instant;
+    o.access.autoAdvance = true;
+    o.access.shake = 0.5f;
+    o.access.dashOverlay = false;
+    o.access.fieldOfView = 85.0f;
+    o.access.gameSpeed = 0.6f;
+    o.access.assist = game::Accessibility::Assist::Relaxed;
+    o.access.simpleControls = true;
+    o.access.holdRun = true;
     const GameOptions saved = o;
     ASSERT_TRUE(GameOptions::Save());
     GameOptions::Load({});
@@ -78,6 +92,9 @@ TEST_F(Options, AFileThatCannotBeUsedIsMovedAsideWithOneLineAndTheDefaultsApply)
         {R"({"keys": {"Jump": "W"}})", "'keys' binds two actions to W"},
         {R"({"keys": {"Jump": "Escape"}})", "'keys' has a bad entry 'Jump'"},
         {R"({"keys": {"Descend": "Space"}})", "'keys' binds two actions to Space"},
+        {R"({"accessibility": 2})", "'accessibility' must be an object"},
+        {R"({"accessibility": {"palette": "pink"}})", "accessibility: 'palette' is not one of the choices"},
+        {R"({"accessibility": {"textScale": "big"}})", "accessibility: 'textScale' must be a number"},
     };
     int aside = 0;
     for (const auto& [text, why] : cases) {
@@ -274,3 +291,145 @@ TEST_F(Options, AGameControllerStickWalksTheDragonUnlessTheControllerIsSwitchedO
 }
 
 } // namespace
+
+TEST_F(Options, AccessibilityValuesOutsideTheirRangeAreClampedAndAnOldFileKeepsTheDefaults) {
+    Write(R"({"musicVolume": 0.5})");
+    GameOptions::Load(File());
+    EXPECT_EQ(GameOptions::Current().access, game::Accessibility{}) << "a file from before the options";
+    Write(R"({"accessibility": {"textScale": 5, "fieldOfView": 10, "gameSpeed": 0.1, "cameraShake": -1}})");
+    GameOptions::Load(File());
+    const game::Accessibility& a = GameOptions::Current().access;
+    EXPECT_FLOAT_EQ(a.textScale, 2.0f);
+    EXPECT_FLOAT_EQ(a.fieldOfView, 60.0f);
+    EXPECT_FLOAT_EQ(a.gameSpeed, 0.5f);
+    EXPECT_FLOAT_EQ(a.shake, 0.0f);
+}
+
+TEST_F(Options, EachRowOfTheAccessibilityPageChangesItsOwnChoiceWhichIsSavedAndApplied) {
+    GameOptions::Load(File());
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.Step(10);
+    auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
+    ASSERT_NE(menus, nullptr);
+    const auto click = [&](const std::string& path) {
+        engine::GameObject* go = rt.World().Find("Desktop/" + path);
+        auto* button = go ? go->GetComponent<engine::ui::Button>() : nullptr;
+        ASSERT_NE(button, nullptr) << path;
+        EXPECT_TRUE(rt->GetUi().Click(*button)) << path;
+        rt.Step();
+    };
+    const auto text = [&](const std::string& path) {
+        engine::GameObject* go = rt.World().Find("Desktop/" + path);
+        auto* label = go ? go->GetComponent<engine::ui::Text>() : nullptr;
+        return label ? label->text : "(no label at " + path + ")";
+    };
+    const auto shown = [&](const std::string& path) {
+        engine::GameObject* go = rt.World().Find("Desktop/" + path);
+        return go && go->ActiveInHierarchy();
+    };
+    menus->Pause();
+    rt.Step();
+    click("Pause/Box/Options");
+    click("Options/Box/Accessibility");
+    ASSERT_TRUE(shown("Options/Access"));
+    using A = game::Accessibility;
+    struct Row {
+        std::string shown;     ///< as it starts (the defaults)
+        std::string afterMore; ///< one step on
+        std::function<bool(const A&)> changed;
+    };
+    const std::vector<Row> rows = {
+        {"100%", "125%", [](const A& a) { return a.textScale == 1.25f; }},
+        {"Standard", "Deuteranopia", [](const A& a) { return a.palette == A::Palette::Deuteranopia; }},
+        {"Off", "On", [](const A& a) { return a.highContrast; }},
+        {"Normal", "Fast", [](const A& a) { return a.typing == A::TypingSpeed::Fast; }},
+        {"Off", "On", [](const A& a) { return a.autoAdvance; }},
+        {"Full", "Off", [](const A& a) { return a.shake == 0.0f; }},
+        {"On", "Off", [](const A& a) { return !a.dashOverlay; }},
+        {"60\u00b0", "65\u00b0", [](const A& a) { return a.fieldOfView == 65.0f; }},
+        {"100%", "100%", [](const A& a) { return a.gameSpeed == 1.0f; }}, // at the top already
+        {"Standard", "Relaxed", [](const A& a) { return a.assist == A::Assist::Relaxed; }},
+        {"Off", "On", [](const A& a) { return a.simpleControls; }},
+        {"Toggle", "Hold", [](const A& a) { return a.holdRun; }},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string row = "Options/Access/Box/Row" + std::to_string(i);
+        EXPECT_EQ(text(row + "/Value"), rows[i].shown) << row;
+        click(row + "/More");
+        EXPECT_EQ(text(row + "/Value"), rows[i].afterMore) << row;
+        EXPECT_TRUE(rows[i].changed(GameOptions::Current().access)) << row;
+        EXPECT_TRUE(rows[i].changed(A::Current())) << row << ": applied";
+        click(row + "/Less");
+        if (rows[i].shown == rows[i].afterMore) // a value already at its top steps down from there
+            click(row + "/More");
+        EXPECT_EQ(GameOptions::Current().access, A{}) << row << ": one step back restores the default";
+    }
+    click("Options/Access/Box/Row8/Less");
+    EXPECT_FLOAT_EQ(A::Current().gameSpeed, 0.9f);
+    click("Options/Access/Box/Row0/More");
+    EXPECT_FLOAT_EQ(engine::ui::TextScale(), 1.25f) << "the text scale reaches the interface";
+    click("Options/Access/Box/Row7/More");
+    auto* orbit = rt.World().FindObjectOfType<engine::rig::FreeLookCamera>(true);
+    ASSERT_NE(orbit, nullptr);
+    EXPECT_FLOAT_EQ(orbit->lens.fieldOfView, 65.0f) << "the field of view reaches the following camera";
+    GameOptions::Load({});
+    GameOptions::Load(File());
+    EXPECT_FLOAT_EQ(GameOptions::Current().access.gameSpeed, 0.9f) << "saved on every change";
+    EXPECT_FLOAT_EQ(GameOptions::Current().access.textScale, 1.25f);
+
+    click("Options/Access/Box/Features");
+    EXPECT_NE(text("Options/Access/Features/Box/List").find("Text size"), std::string::npos);
+    menus->Back();
+    rt.Step();
+    EXPECT_FALSE(shown("Options/Access/Features"));
+    EXPECT_TRUE(shown("Options/Access"));
+    menus->Back();
+    rt.Step();
+    EXPECT_FALSE(shown("Options/Access"));
+    EXPECT_TRUE(shown("Options"));
+}
+
+TEST_F(Options, ThePauseMenusHelpNamesTheControlsOfTheDeviceInUseAndWhatTheLevelWants) {
+    using Device = engine::input::InputDevice;
+    engine::input::KeyBindings keys;
+    keys.keys[static_cast<size_t>(Action::Jump)] = Key::J;
+    const std::string keyboard = game::DesktopMenus::HelpText(3, Device::KeyboardMouse, keys);
+    EXPECT_NE(keyboard.find("J: jump"), std::string::npos) << keyboard;
+    EXPECT_NE(keyboard.find("Fire Practice"), std::string::npos) << keyboard;
+    const std::string pad = game::DesktopMenus::HelpText(2, Device::Gamepad, keys);
+    EXPECT_NE(pad.find("A: jump"), std::string::npos) << pad;
+    EXPECT_NE(pad.find("Catch of the Day"), std::string::npos) << pad;
+    EXPECT_NE(game::DesktopMenus::HelpText(0, Device::Touch, keys).find("Left stick: move"),
+              std::string::npos);
+    EXPECT_NE(game::DesktopMenus::HelpText(-1, Device::Touch, keys).find("Explore the island"),
+              std::string::npos)
+        << "no level";
+
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.Step(10);
+    auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
+    ASSERT_NE(menus, nullptr);
+    menus->Pause();
+    rt.Step();
+    engine::GameObject* help = rt.World().Find("Desktop/Pause/Box/Help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(rt->GetUi().Click(*help->GetComponent<engine::ui::Button>()));
+    rt.Step();
+    engine::GameObject* panel = rt.World().Find("Desktop/Pause/HelpPanel");
+    ASSERT_TRUE(panel && panel->ActiveInHierarchy());
+    EXPECT_NE(rt.World()
+                  .Find("Desktop/Pause/HelpPanel/Box/Text")
+                  ->GetComponent<engine::ui::Text>()
+                  ->text.find("W A S D: move"),
+              std::string::npos);
+    EXPECT_NE(rt.World()
+                  .Find("Desktop/Pause/HelpPanel/Box/Text")
+                  ->GetComponent<engine::ui::Text>()
+                  ->text.find("Explore the island"),
+              std::string::npos)
+        << "free roaming has no level";
+    menus->Back();
+    rt.Step();
+    EXPECT_FALSE(panel->ActiveInHierarchy());
+    EXPECT_TRUE(menus->IsPaused()) << "Escape closes the help, then the pause menu";
+}

@@ -132,6 +132,44 @@ TEST_F(Triggers, ACountdownShowsTheRoundedSecondsLeftFrameByFrameThenHidesAndFir
     EXPECT_EQ(fired, 1);
 }
 
+TEST_F(Triggers, AVisibleCountdownLastsLongerWithTheRelaxedAssistAndAtALowerGameSpeed) {
+    using Assist = game::Accessibility::Assist;
+    struct Case {
+        Assist assist;
+        float speed;
+        float seconds; ///< game time a 4-second countdown with a timer text lasts
+    };
+    const std::vector<Case> cases = {{Assist::Standard, 1.0f, 4.0f},
+                                     {Assist::Relaxed, 1.0f, 6.0f},
+                                     {Assist::Standard, 0.5f, 8.0f},
+                                     {Assist::Relaxed, 0.5f, 12.0f}};
+    auto& delay = *rt.World().CreateGameObject("Delay").AddComponent<game::DelayTriggerEvent>();
+    delay.TimerText = rt.World().CreateGameObject("Timer").AddComponent<engine::ui::Text>();
+    int fired = 0;
+    delay.Events.AddListener([&] { ++fired; });
+    const float dt = 0.25f;
+    rt.Step(1, dt);
+    for (const Case& c : cases) {
+        game::Accessibility::Current().assist = c.assist;
+        game::Accessibility::Current().gameSpeed = c.speed;
+        fired = 0;
+        delay.TriggerEvent(4.0f);
+        rt.StepSeconds(c.seconds - 2.0f * dt, dt);
+        EXPECT_EQ(fired, 0) << c.seconds << " s countdown";
+        rt.StepSeconds(2.0f * dt, dt);
+        EXPECT_EQ(fired, 1) << c.seconds << " s countdown";
+    }
+    // A delay without a timer text is the designer's timing, not a window: as written.
+    game::Accessibility::Current() = {};
+    game::Accessibility::Current().assist = Assist::Relaxed;
+    game::Accessibility::Current().gameSpeed = 0.5f;
+    delay.TimerText = {};
+    fired = 0;
+    delay.TriggerEvent(1.0f);
+    rt.StepSeconds(1.1f);
+    EXPECT_EQ(fired, 1);
+}
+
 TEST_F(Triggers, TwoCountdownsWithoutTextFireTwiceAndAZeroCountdownSkipsTheLoop) {
     auto& delay = *rt.World().CreateGameObject("Delay").AddComponent<game::DelayTriggerEvent>();
     int fired = 0;

@@ -6,6 +6,7 @@
 #include "engine/rig/FreeLookCamera.h"
 #include "engine/rig/ImpulseSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine::rig {
@@ -185,7 +186,20 @@ void CameraRigSystem::UpdateManually(CameraBrain& brain, float deltaTime) {
     brain.ManualUpdate(deltaTime);
 }
 
+namespace {
+float g_shakeScale = 1.0f;
+} // namespace
+
+void CameraRigSystem::SetShakeScale(float scale) {
+    g_shakeScale = std::isfinite(scale) ? std::clamp(scale, 0.0f, 1.0f) : 1.0f;
+}
+
+float CameraRigSystem::ShakeScale() {
+    return g_shakeScale;
+}
+
 void CameraRigSystem::AddImpulse(ImpulseEvent impulse) {
+    impulse.amplitudeGain *= g_shakeScale;
     impulse.startTime = m_time;
     // Each shake gets its own phase so that two at once do not move in lockstep.
     impulse.seed = static_cast<float>(++m_impulseCount) * 1.618034f;

@@ -1,6 +1,7 @@
 #include "engine/ui/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::ui {
 
@@ -87,6 +88,34 @@ FittedText FitText(std::string_view text, float width, float height, float size,
         if (s * static_cast<float>(fitted.lines.size()) <= height || s <= smallest || step <= 0.0f)
             return fitted;
     }
+}
+
+namespace {
+float g_textScale = 1.0f;
+bool g_highContrast = false;
+} // namespace
+
+void SetHighContrastText(bool on) {
+    g_highContrast = on;
+}
+
+bool HighContrastText() {
+    return g_highContrast;
+}
+
+void SetTextScale(float scale) {
+    g_textScale = std::isfinite(scale) ? std::clamp(scale, 1.0f, 2.0f) : 1.0f;
+}
+
+float TextScale() {
+    return g_textScale;
+}
+
+FittedText FitWidgetText(std::string_view text, int fontSize, bool bestFit, int minFontSize, float width,
+                         float height, float unit, const MeasureText& measure) {
+    const float designed = static_cast<float>(std::max(fontSize, 1)) * unit;
+    const float smallest = bestFit ? static_cast<float>(std::max(minFontSize, 1)) * unit : designed;
+    return FitText(text, std::max(width, 1.0f), height, designed * g_textScale, smallest, unit, measure);
 }
 
 } // namespace engine::ui

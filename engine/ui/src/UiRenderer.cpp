@@ -222,14 +222,11 @@ struct UiRenderer::State {
         if (text.text.empty())
             return;
         const float unit = std::abs(node.scale.y) * g_pixelToGui.y;
-        const float wanted = static_cast<float>(std::max(text.fontSize, 1)) * unit;
-        const float smallest =
-            text.bestFit ? static_cast<float>(std::max(text.minFontSize, 1)) * unit : wanted;
-        const float width = std::max(b.x - a.x, 1.0f);
         const MeasureText measure = [this, &text](const char* from, const char* to, float px) {
             return PickFont(text.bold, px)->CalcTextSizeA(px, FLT_MAX, 0.0f, from, to).x;
         };
-        const FittedText fitted = FitText(text.text, width, b.y - a.y, wanted, smallest, unit, measure);
+        const FittedText fitted = FitWidgetText(text.text, text.fontSize, text.bestFit, text.minFontSize,
+                                                b.x - a.x, b.y - a.y, unit, measure);
         const float size = fitted.size;
         ImFont* font = PickFont(text.bold, size);
         std::vector<std::pair<const char*, const char*>> lines;
@@ -239,14 +236,52 @@ struct UiRenderer::State {
         const int column = static_cast<int>(text.alignment) % 3;
         const int row = static_cast<int>(text.alignment) / 3;
         float y = row == 0 ? a.y : row == 1 ? (a.y + b.y - height) * 0.5f : b.y - height;
+        const ImU32 backdrop = HighContrastBackdrop(color);
+        const ImU32 outline = text.outline.a > 0.0f
+                                  ? ToColor(text.outline, static_cast<float>((color >> 24) & 0xFF) / 255.0f)
+                                  : 0;
         for (const auto& [from, to] : lines) {
             const float lineWidth = font->CalcTextSizeA(size, FLT_MAX, 0.0f, from, to).x;
             const float x = column == 0   ? a.x
                             : column == 1 ? (a.x + b.x - lineWidth) * 0.5f
                                           : b.x - lineWidth;
-            list.AddText(font, size, ImVec2(std::round(x), std::round(y)), color, from, to);
+            if (backdrop && to > from) {
+                const float pad = size * 0.2f;
+                list.AddRectFilled(ImVec2(std::round(x - pad), std::round(y)),
+                                   ImVec2(std::round(x + lineWidth + pad), std::round(y + size)), backdrop);
+            }
+            const ImVec2 at(std::round(x), std::round(y));
+            if (outline)
+                AddOutline(list, font, size, at, outline, from, to);
+            list.AddText(font, size, at, color, from, to);
             y += size;
         }
+    }
+
+    /// The opaque backdrop for text of `color` in high-contrast mode (0 when off): black behind
+    /// light text, white behind dark, at the text's own opacity.
+    static ImU32 HighContrastBackdrop(ImU32 color) {
+        if (!HighContrastText())
+            return 0;
+        const float r = static_cast<float>(color & 0xFF) / 255.0f;
+        const float g = static_cast<float>((color >> 8) & 0xFF) / 255.0f;
+        const float b = static_cast<float>((color >> 16) & 0xFF) / 255.0f;
+        const ImU32 alpha = color & 0xFF000000u;
+        const bool light = 0.2126f * r + 0.7152f * g + 0.0722f * b > 0.4f;
+        return alpha | (light ? 0x000000u : 0xFFFFFFu);
+    }
+
+    /// The text drawn in `color` at eight offsets round `at`: an outline a twelfth of the size
+    /// wide (at least one pixel).
+    static void AddOutline(ImDrawList& list, ImFont* font, float size, ImVec2 at, ImU32 color,
+                           const char* from, const char* to) {
+        const float w = std::max(1.0f, std::round(size / 12.0f));
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dx || dy)
+                    list.AddText(font, size,
+                                 ImVec2(at.x + static_cast<float>(dx) * w, at.y + static_cast<float>(dy) * w),
+                                 color, from, to);
     }
 
     void DrawLabel(ImDrawList& list, const std::string& label, ImVec2 a, ImVec2 b, ImU32 color) {
@@ -255,8 +290,10 @@ struct UiRenderer::State {
         const float size = std::min(b.x - a.x, b.y - a.y) * 0.3f;
         ImFont* font = PickFont(true, size);
         const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, label.c_str());
-        list.AddText(font, size, ImVec2((a.x + b.x - extent.x) * 0.5f, (a.y + b.y - extent.y) * 0.5f), color,
-                     label.c_str());
+        const ImVec2 at((a.x + b.x - extent.x) * 0.5f, (a.y + b.y - extent.y) * 0.5f);
+        // A light outline keeps the dark label readable over a see-through face.
+        AddOutline(list, font, size, at, (color & 0xFF000000u) | 0x00FFFFFFu, label.c_str(), nullptr);
+        list.AddText(font, size, at, color, label.c_str());
     }
 
     void DrawNode(ImDrawList& list, const LayoutNode& node, bool rigOn) {
@@ -303,9 +340,11 @@ struct UiRenderer::State {
             } else if (auto* touchButton = dynamic_cast<TouchButton*>(graphic)) {
                 if (!rigOn)
                     continue;
-                const math::Color face = touchButton->IsHeld() ? touchButton->pressedColor : color;
+                math::Color face = touchButton->IsHeld() ? touchButton->pressedColor : color;
+                if (HighContrastText())
+                    face.a = 1.0f;
                 AddEllipse(list, a, b, ToColor(face, node.alpha));
-                DrawLabel(list, touchButton->label, a, b, ToColor(math::Color::k_Black, node.alpha * face.a));
+                DrawLabel(list, touchButton->label, a, b, ToColor(math::Color::k_Black, node.alpha));
             } else if (dynamic_cast<TouchPad*>(graphic)) {
                 if (rigOn && color.a > 0.0f)
                     list.AddRectFilled(a, b, ToColor(color, node.alpha));

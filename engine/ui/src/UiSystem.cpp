@@ -279,6 +279,18 @@ std::vector<UiSystem::Placed> UiSystem::VisibleButtons() const {
     return placed;
 }
 
+std::vector<UiSystem::PlacedText> UiSystem::VisibleTexts() const {
+    std::vector<PlacedText> placed;
+    const LayoutTree tree = BuildLayout(ScreenSize());
+    const bool touchShown = TouchWidgetsShown();
+    for (const LayoutNode& node : tree.nodes)
+        if (node.alpha > 0.0f && (touchShown || !node.touchWidget))
+            if (auto* text = node.object->GetComponent<Text>();
+                text && text->IsActiveAndEnabled() && !text->text.empty() && text->color.a > 0.0f)
+                placed.push_back({text, node.screen, std::abs(node.scale.y)});
+    return placed;
+}
+
 std::vector<UiSystem::Placed> UiSystem::ReachableButtons() const {
     const math::Vector2 screen = ScreenSize();
     const LayoutTree tree = BuildLayout(screen);

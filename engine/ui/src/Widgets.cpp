@@ -30,6 +30,7 @@ void Text::Bind(TypeBuilder<Text>& t) {
         .Field("bold", &Text::bold)
         .Field("bestFit", &Text::bestFit)
         .Field("minFontSize", &Text::minFontSize)
+        .Field("outline", &Text::outline)
         .Operation("SetText", &Text::SetText);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/NavigationIndicator.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
+#include "game/core/Accessibility.h"
 #include "game/core/GameManager.h"
 #include "game/core/Layers.h"
 #include "game/cutscenes/PathManager.h"
@@ -157,7 +158,9 @@ bool FishBot::Feed(Hands& hands, double now) {
     const engine::math::Vector3 mouth = body.Position() + body.Up() * 1.9f + body.Forward() * 0.7f;
     const engine::math::Vector3 toMouth = mouth - p;
     const float closing = glm::dot(toMouth, velocity) / std::max(glm::length(toMouth), 1e-3f);
-    const float eta = closing > 0.1f ? glm::length(toMouth) / closing : 1e9f;
+    // In game seconds, as the dragon's jump takes them (the player may have slowed the game).
+    const float eta =
+        (closing > 0.1f ? glm::length(toMouth) / closing : 1e9f) * std::max(engine::Time::TimeScale(), 0.01f);
     if (m_jumped || eta > 0.55f)
         return true;
     if (m_sawComing < 0.0) {
@@ -195,7 +198,10 @@ bool FireBot::Feed(Hands& hands, double now) {
         cross && cross->ActiveInHierarchy() ? cross->GetComponent<engine::ui::Image>() : nullptr;
     if (!image || !Shown("Canvas/FireUI/FireBtn"))
         return true;
-    const bool green = image->color.g > 0.5f && image->color.r < 0.5f;
+    // The crosshair's on-target colour of the player's palette (green in the standard one).
+    const engine::math::Color on = Accessibility::Current().CrosshairColour(true);
+    const bool green = std::abs(image->color.r - on.r) < 0.05f && std::abs(image->color.g - on.g) < 0.05f &&
+                       std::abs(image->color.b - on.b) < 0.05f;
     if (!green) {
         m_greenSince = -1.0;
         return true;

@@ -12,9 +12,11 @@
 #include "engine/ui/UiSystem.h"
 #include "game/core/GameManager.h"
 #include "game/core/HubServices.h"
+#include "game/core/PrefKeys.h"
 #include "game/flow/AudioManager.h"
 #include "game/flow/GameOptions.h"
 #include "game/flow/LevelSelection.h"
+#include "game/flow/SceneDataHandler.h"
 #include "game/flow/UIManager.h"
 #include "game/flow/UiStrings.h"
 #include "game/missions/Dialogue.h"
@@ -100,6 +102,14 @@ void DesktopMenus::Bind(engine::TypeBuilder<DesktopMenus>& t) {
         .Operation("CloseOptions", &DesktopMenus::CloseOptions)
         .Operation("OptionLess", &DesktopMenus::OptionLess)
         .Operation("OptionMore", &DesktopMenus::OptionMore)
+        .Operation("OpenAccess", &DesktopMenus::OpenAccess)
+        .Operation("CloseAccess", &DesktopMenus::CloseAccess)
+        .Operation("AccessLess", &DesktopMenus::AccessLess)
+        .Operation("AccessMore", &DesktopMenus::AccessMore)
+        .Operation("OpenFeatures", &DesktopMenus::OpenFeatures)
+        .Operation("CloseFeatures", &DesktopMenus::CloseFeatures)
+        .Operation("OpenHelp", &DesktopMenus::OpenHelp)
+        .Operation("CloseHelp", &DesktopMenus::CloseHelp)
         .Operation("BindKey", &DesktopMenus::BindKey)
         .Operation("ResetKeys", &DesktopMenus::ResetKeys)
         .Operation("Back", &DesktopMenus::Back);
@@ -115,8 +125,180 @@ void DesktopMenus::OnFirstFrame() {
         restart->interactable = UIManager::Instance() && UIManager::Instance()->dataHandler;
     if (screen == Screen::Level && !m_pausePanel)
         engine::io::LogError("DesktopMenus: a level's menus have no \"Pause\" panel");
+    m_helpPanel = Panel(self, "Pause/HelpPanel");
     if (m_optionsPanel)
         BindOptions(*m_optionsPanel);
+    if (m_optionsPanel)
+        if (GameObject* page = Panel(*m_optionsPanel, "Access"))
+            BindAccess(*page);
+    // The scene's following cameras come with the designed lens.
+    if (screen == Screen::Level)
+        GameOptions::Current().ApplyFieldOfView();
+}
+
+void DesktopMenus::BindAccess(GameObject& page) {
+    using A = Accessibility;
+    GameOptions& o = GameOptions::Current();
+    A& a = o.access;
+    const auto onOff = [](bool v) { return UiString(v ? "on" : "off"); };
+    // Steps that stop at the ends, for values with a size.
+    const auto stepped = [](float& value, float step, float low, float high, int s) {
+        value = std::clamp(std::round(value / step + static_cast<float>(s)) * step, low, high);
+    };
+    m_accessPage = &page;
+    m_featuresPanel = Panel(page, "Features");
+    if (Text* list = Part<Text>(page, "Features/Box/List"))
+        list->text = UiString("access_features");
+    // In the order of the page's rows, Row0 first.
+    m_accessRows = {
+        {[&a] { return Percent(a.textScale); },
+         [&a, stepped](int s) { stepped(a.textScale, 0.25f, 1.0f, 2.0f, s); },
+         {}},
+        {[&a] {
+             return UiString(a.palette == A::Palette::Deuteranopia ? "deuteranopia"
+                             : a.palette == A::Palette::Protanopia ? "protanopia"
+                             : a.palette == A::Palette::Tritanopia ? "tritanopia"
+                                                                   : "standard");
+         },
+         [&a](int s) {
+             a.palette = Cycle({A::Palette::Standard, A::Palette::Deuteranopia, A::Palette::Protanopia,
+                                A::Palette::Tritanopia},
+                               a.palette, s);
+         },
+         {}},
+        {[&a, onOff] { return onOff(a.highContrast); }, [&a](int) { a.highContrast = !a.highContrast; }, {}},
+        {[&a] {
+             return UiString(a.typing == A::TypingSpeed::Slow      ? "slow"
+                             : a.typing == A::TypingSpeed::Fast    ? "fast"
+                             : a.typing == A::TypingSpeed::Instant ? "instant"
+                                                                   : "normal");
+         },
+         [&a](int s) {
+             a.typing = Cycle({A::TypingSpeed::Slow, A::TypingSpeed::Normal, A::TypingSpeed::Fast,
+                               A::TypingSpeed::Instant},
+                              a.typing, s);
+         },
+         {}},
+        {[&a, onOff] { return onOff(a.autoAdvance); }, [&a](int) { a.autoAdvance = !a.autoAdvance; }, {}},
+        {[&a] {
+             return UiString(a.shake <= 0.0f ? "off" : a.shake < 1.0f ? "reduced" : "full");
+         },
+         [&a](int s) {
+             a.shake = Cycle({0.0f, 0.5f, 1.0f}, a.shake, s);
+         },
+         {}},
+        {[&a, onOff] { return onOff(a.dashOverlay); }, [&a](int) { a.dashOverlay = !a.dashOverlay; }, {}},
+        {[&a] { return std::to_string(static_cast<int>(std::lround(a.fieldOfView))) + "\u00b0"; },
+         [&a, stepped](int s) { stepped(a.fieldOfView, 5.0f, A::k_MinFieldOfView, A::k_MaxFieldOfView, s); },
+         {}},
+        {[&a] { return Percent(a.gameSpeed); },
+         [&a, stepped](int s) { stepped(a.gameSpeed, 0.1f, A::k_MinGameSpeed, 1.0f, s); },
+         {}},
+        {[&a] { return UiString(a.assist == A::Assist::Relaxed ? "relaxed" : "standard"); },
+         [&a](int s) {
+             a.assist = Cycle({A::Assist::Standard, A::Assist::Relaxed}, a.assist, s);
+         },
+         {}},
+        {[&a, onOff] { return onOff(a.simpleControls); },
+         [&a](int) { a.simpleControls = !a.simpleControls; },
+         {}},
+        {[&a] { return UiString(a.holdRun ? "hold" : "toggle"); }, [&a](int) { a.holdRun = !a.holdRun; }, {}},
+    };
+    for (size_t i = 0; i < m_accessRows.size(); ++i) {
+        m_accessRows[i].shown = Part<Text>(page, "Box/Row" + std::to_string(i) + "/Value");
+        if (!m_accessRows[i].shown)
+            engine::io::LogError("DesktopMenus: the accessibility page has no Box/Row" + std::to_string(i) +
+                                 "/Value");
+    }
+    RefreshOptions();
+}
+
+void DesktopMenus::OpenAccess() {
+    if (GameObject* page = m_accessPage.Get()) {
+        ButtonClick();
+        RefreshOptions();
+        page->SetActive(true);
+    }
+}
+
+void DesktopMenus::CloseAccess() {
+    if (GameObject* page = m_accessPage.Get()) {
+        CloseFeatures();
+        page->SetActive(false);
+    }
+}
+
+void DesktopMenus::AccessLess(int row) {
+    if (row >= 0 && static_cast<size_t>(row) < m_accessRows.size()) {
+        m_accessRows[static_cast<size_t>(row)].step(-1);
+        OptionsChanged();
+    }
+}
+
+void DesktopMenus::AccessMore(int row) {
+    if (row >= 0 && static_cast<size_t>(row) < m_accessRows.size()) {
+        m_accessRows[static_cast<size_t>(row)].step(1);
+        OptionsChanged();
+    }
+}
+
+void DesktopMenus::OpenFeatures() {
+    if (GameObject* panel = m_featuresPanel.Get()) {
+        ButtonClick();
+        panel->SetActive(true);
+    }
+}
+
+void DesktopMenus::CloseFeatures() {
+    if (GameObject* panel = m_featuresPanel.Get(); panel && panel->ActiveSelf()) {
+        panel->SetActive(false);
+        ButtonClick();
+    }
+}
+
+void DesktopMenus::OpenHelp() {
+    GameObject* panel = m_helpPanel.Get();
+    if (!panel)
+        return;
+    ButtonClick();
+    const engine::input::Input* input = engine::input::Input::Current();
+    const auto device = input ? input->LastDevice() : engine::input::InputDevice::KeyboardMouse;
+    if (Text* text = Part<Text>(*panel, "Box/Text"))
+        // Free roaming has no scene table and no level: its help names no level's goal.
+        text->text = HelpText(SceneDataHandler::Instance() ? Prefs::GetInt(PrefKeys::Activity) : -1, device,
+                              GameOptions::Current().keys);
+    panel->SetActive(true);
+}
+
+void DesktopMenus::CloseHelp() {
+    if (GameObject* panel = m_helpPanel.Get(); panel && panel->ActiveSelf()) {
+        panel->SetActive(false);
+        ButtonClick();
+    }
+}
+
+std::string DesktopMenus::HelpText(int activity, engine::input::InputDevice device,
+                                   const engine::input::KeyBindings& keys) {
+    using A = engine::input::Action;
+    using Device = engine::input::InputDevice;
+    const auto key = [&keys](A action) { return std::string(engine::input::KeyName(keys.KeyFor(action))); };
+    std::string controls;
+    switch (device) {
+    case Device::Gamepad:
+        controls = UiString("help_pad");
+        break;
+    case Device::Touch:
+        controls = UiString("help_touch");
+        break;
+    case Device::KeyboardMouse:
+        controls = key(A::MoveForward) + " " + key(A::MoveLeft) + " " + key(A::MoveBack) + " " +
+                   key(A::MoveRight) + ": " + UiString("hint_move") + "    " + key(A::Run) + ": " +
+                   UiString("hint_run") + "    " + key(A::Jump) + ": " + UiString("hint_jump") + "    " +
+                   key(A::Fly) + ": " + UiString("hint_fly") + "\n" + UiString("help_keys");
+        break;
+    }
+    const std::string level = "help_level_" + std::to_string(activity);
+    return controls + "\n\n" + UiString(level == UiString(level) ? "help_level" : level);
 }
 
 void DesktopMenus::BindOptions(GameObject& panel) {
@@ -247,6 +429,10 @@ void DesktopMenus::ResetKeys() {
 
 void DesktopMenus::RefreshOptions() {
     for (Row& row : m_rows)
+        if (Text* t = row.shown.Get())
+            if (std::string value = row.value(); t->text != value)
+                t->text = std::move(value);
+    for (Row& row : m_accessRows)
         if (Text* t = row.shown.Get())
             if (std::string value = row.value(); t->text != value)
                 t->text = std::move(value);
@@ -408,6 +594,19 @@ void DesktopMenus::ComposeHints() {
 }
 
 void DesktopMenus::Back() {
+    if (m_featuresPanel && m_featuresPanel->ActiveInHierarchy()) {
+        CloseFeatures();
+        return;
+    }
+    if (m_accessPage && m_accessPage->ActiveInHierarchy()) {
+        CloseAccess();
+        ButtonClick();
+        return;
+    }
+    if (m_helpPanel && m_helpPanel->ActiveInHierarchy()) {
+        CloseHelp();
+        return;
+    }
     if (m_optionsPanel && m_optionsPanel->ActiveSelf()) {
         CloseOptions();
         return;
@@ -462,6 +661,8 @@ void DesktopMenus::Resume() {
     m_paused = false;
     if (m_optionsPanel)
         m_optionsPanel->SetActive(false);
+    if (GameObject* help = m_helpPanel.Get())
+        help->SetActive(false);
     m_pausePanel->SetActive(false);
     engine::Time::SetTimeScale(m_savedScale);
     engine::audio::AudioSystem::SetEffectsPaused(false);

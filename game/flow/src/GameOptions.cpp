@@ -1,9 +1,13 @@
 #include "game/flow/GameOptions.h"
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/World.h"
 #include "engine/io/Files.h"
 #include "engine/io/Json.h"
 #include "engine/io/Log.h"
+#include "engine/rig/CameraRigSystem.h"
+#include "engine/rig/FreeLookCamera.h"
+#include "engine/ui/TextLayout.h"
 #include "game/core/ControlOptions.h"
 #include "game/flow/Menus.h"
 
@@ -104,6 +108,53 @@ struct Reader {
     }
 };
 
+using Access = Accessibility;
+constexpr std::initializer_list<std::pair<const char*, Access::Palette>> k_Palettes = {
+    {"standard", Access::Palette::Standard},
+    {"deuteranopia", Access::Palette::Deuteranopia},
+    {"protanopia", Access::Palette::Protanopia},
+    {"tritanopia", Access::Palette::Tritanopia}};
+constexpr std::initializer_list<std::pair<const char*, Access::TypingSpeed>> k_TypingSpeeds = {
+    {"slow", Access::TypingSpeed::Slow},
+    {"normal", Access::TypingSpeed::Normal},
+    {"fast", Access::TypingSpeed::Fast},
+    {"instant", Access::TypingSpeed::Instant}};
+constexpr std::initializer_list<std::pair<const char*, Access::Assist>> k_Assists = {
+    {"standard", Access::Assist::Standard}, {"relaxed", Access::Assist::Relaxed}};
+
+template <class E> const char* NameOf(std::initializer_list<std::pair<const char*, E>> choices, E value) {
+    for (const auto& [text, v] : choices)
+        if (v == value)
+            return text;
+    return choices.begin()->first;
+}
+
+Json AccessJson(const Access& a) {
+    return {
+        {"textScale", Tidy(a.textScale)},     {"palette", NameOf(k_Palettes, a.palette)},
+        {"highContrast", a.highContrast},     {"typingSpeed", NameOf(k_TypingSpeeds, a.typing)},
+        {"autoAdvance", a.autoAdvance},       {"cameraShake", Tidy(a.shake)},
+        {"dashOverlay", a.dashOverlay},       {"fieldOfView", Tidy(a.fieldOfView)},
+        {"gameSpeed", Tidy(a.gameSpeed)},     {"assist", NameOf(k_Assists, a.assist)},
+        {"simpleControls", a.simpleControls}, {"holdRun", a.holdRun},
+    };
+}
+
+void ReadAccess(Reader& r, Access& a) {
+    r.Number("textScale", a.textScale, 1.0f, 2.0f);
+    r.Choice("palette", a.palette, k_Palettes);
+    r.Bool("highContrast", a.highContrast);
+    r.Choice("typingSpeed", a.typing, k_TypingSpeeds);
+    r.Bool("autoAdvance", a.autoAdvance);
+    r.Number("cameraShake", a.shake, 0.0f, 1.0f);
+    r.Bool("dashOverlay", a.dashOverlay);
+    r.Number("fieldOfView", a.fieldOfView, Access::k_MinFieldOfView, Access::k_MaxFieldOfView);
+    r.Number("gameSpeed", a.gameSpeed, Access::k_MinGameSpeed, 1.0f);
+    r.Choice("assist", a.assist, k_Assists);
+    r.Bool("simpleControls", a.simpleControls);
+    r.Bool("holdRun", a.holdRun);
+}
+
 } // namespace
 
 GameOptions& GameOptions::Current() {
@@ -132,6 +183,7 @@ std::string GameOptions::ToJson() const {
         {"keys", keysJson},
         {"gamepad", gamepad},
         {"touchControls", TouchName(touchControls)},
+        {"accessibility", AccessJson(access)},
     };
     return j.dump(2) + "\n";
 }
@@ -164,6 +216,16 @@ std::optional<GameOptions> GameOptions::FromJson(std::string_view text, std::str
     r.Bool("gamepad", o.gamepad);
     r.Choice("touchControls", o.touchControls,
              {{"auto", TouchMode::Auto}, {"on", TouchMode::On}, {"off", TouchMode::Off}});
+    if (const Json* access = r.Member("accessibility")) {
+        if (!access->is_object()) {
+            r.Fail("'accessibility' must be an object");
+        } else {
+            Reader inner{*access, {}};
+            ReadAccess(inner, o.access);
+            if (!inner.error.empty())
+                r.Fail("accessibility: " + inner.error);
+        }
+    }
     if (const Json* keys = r.Member("keys")) {
         if (!keys->is_object()) {
             r.Fail("'keys' must be an object");
@@ -277,6 +339,21 @@ void GameOptions::ApplyControlsAndSound() const {
     ControlOptions::Current().cameraRecentre = cameraRecentre;
     engine::audio::AudioSystem::SetMasterVolume(soundOn ? 1.0f : 0.0f);
     engine::audio::AudioSystem::SetGroupVolumes(musicVolume, effectsVolume);
+    ApplyAccessibility();
+}
+
+void GameOptions::ApplyAccessibility() const {
+    Accessibility::Current() = access;
+    engine::ui::SetTextScale(access.textScale);
+    engine::ui::SetHighContrastText(access.highContrast);
+    engine::rig::CameraRigSystem::SetShakeScale(access.shake);
+    ApplyFieldOfView();
+}
+
+void GameOptions::ApplyFieldOfView() const {
+    if (engine::World* world = engine::World::CurrentOrNull())
+        for (auto* camera : world->FindObjectsOfType<engine::rig::FreeLookCamera>(true))
+            camera->lens.fieldOfView = access.fieldOfView;
 }
 
 } // namespace game

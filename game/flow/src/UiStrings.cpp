@@ -69,6 +69,57 @@ const std::map<std::string, std::string, std::less<>>& Table() {
         {"Descend", "Descend"},
         {"locked", "Finish level %d to unlock"},
         {"finished", "Finished"},
+        {"standard", "Standard"},
+        {"deuteranopia", "Deuteranopia"},
+        {"protanopia", "Protanopia"},
+        {"tritanopia", "Tritanopia"},
+        {"slow", "Slow"},
+        {"normal", "Normal"},
+        {"fast", "Fast"},
+        {"instant", "Instant"},
+        {"reduced", "Reduced"},
+        {"full", "Full"},
+        {"relaxed", "Relaxed"},
+        {"hold", "Hold"},
+        {"toggle", "Toggle"},
+        {"help_keys", "Mouse: look around and aim, left button: fire. Return: the action button. "
+                      "Escape: pause. The keys can be changed in Options."},
+        {"help_pad", "Left stick: move    Right stick: look    A: jump    X: run    Y: take off / land\n"
+                     "B or right trigger: fire    Start: pause"},
+        {"help_touch", "Left stick: move    Drag the screen: look    Buttons on the right: jump, run, "
+                       "take off / land and fire    Menu: pause"},
+        {"help_level", "Explore the island: walk, run, take off and fly wherever you like."},
+        {"help_level_0", "Wake Up: listen to the elder, then follow the guide path to the training field."},
+        {"help_level_1", "First Flight: take off and fly through the 8 rings in order; the marked ring is "
+                         "the next one."},
+        {"help_level_2", "Catch of the Day: press Start, then jump as each fish flies past. Catch at least "
+                         "5 of the 10 fish."},
+        {"help_level_3", "Fire Practice: press Start; fire when the crosshair shows it is on a target. "
+                         "Burn every target."},
+        {"help_level_4", "The Egg: tap the egg (the action button) until it hatches."},
+        {"help_level_5", "Little One: walk to the lake; the baby dragon follows you. Both must reach the "
+                         "shore."},
+        {"help_level_6", "Over the Peak: fly through the 14 rings before the countdown ends."},
+        {"help_level_7", "Harbour Raiders: burn the targets on the boats and barrels."},
+        {"help_level_8", "Big Catch: catch at least 8 of the 12 fish; they fly faster."},
+        {"help_level_9", "Festival: talk to the elder and the fisherman, then ride the raft across the "
+                         "harbour."},
+        {"access_features",
+         "Text size 100-200% for the HUD, dialogue, menus, key hints and result panels.\n"
+         "Colour-blind palettes (deuteranopia, protanopia, tritanopia) for the fireball crosshair: its "
+         "two states differ in colour and in brightness.\n"
+         "High-contrast HUD: an opaque backdrop behind every text, opaque on-screen buttons.\n"
+         "Dialogue typing speed (slow, normal, fast, instant) and auto-advance after a reading time.\n"
+         "Camera shake off, reduced or full; the ring dash's speed overlay can be switched off.\n"
+         "Field of view 60-100 degrees.\n"
+         "Game speed 50-100% for the mini-games' timing (the fish throws, the ring countdown).\n"
+         "Mini-game windows: Relaxed gives a late jump for a fish 0.3 s more and lengthens the "
+         "countdown. Simple controls: auto-run in flight.\n"
+         "Run: toggled by one press (as designed) or held.\n"
+         "Every keyboard action can be rebound; keyboard, game controller and touch each play the "
+         "whole game.\n"
+         "Help in the pause menu: the controls of the device in use and what the level wants.\n"
+         "All speech is written: each line is typed in the dialogue box under the speaker's name."},
     };
     return table;
 }

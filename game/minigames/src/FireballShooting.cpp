@@ -7,6 +7,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/time/Clock.h"
+#include "game/core/Accessibility.h"
 #include "game/core/GameManager.h"
 #include "game/minigames/FireDragon.h"
 #include "game/missions/ActivityManager.h"
@@ -77,8 +78,7 @@ void FireballShooting::OnFrame() {
         const bool onTarget =
             engine::physics::Raycast(point->Position(), point->Forward(), engine::math::k_Infinity, layerMask)
                 .has_value();
-        crosshair->color = onTarget ? engine::math::Color{0.0f, 1.0f, 0.0f, 1.0f}
-                                    : engine::math::Color{1.0f, 0.0f, 0.0f, 1.0f};
+        crosshair->color = Accessibility::Current().CrosshairColour(onTarget);
     }
     const engine::render::Camera* camera = engine::render::Camera::Main();
     if (crosshair && camera)

@@ -3,6 +3,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/NavigationIndicator.h"
+#include "game/core/Accessibility.h"
 #include "game/missions/SoundCues.h"
 
 #include <cmath>
@@ -118,6 +119,9 @@ void RingCollector::ShowDashEffect() {
 
 engine::Sequence RingCollector::Dash() {
     SoundCues::Play("dash");
+    // With the speed overlay off the dash changes nothing on screen.
+    if (!Accessibility::Current().dashOverlay)
+        co_return;
     if (DashEffect)
         DashEffect->SetActive(true);
     if (MainVolume)

@@ -9,6 +9,7 @@
 #include "engine/time/Clock.h"
 #include "game/actors/VillagerModel.h"
 #include "game/camera/CameraManager.h"
+#include "game/core/Accessibility.h"
 #include "game/core/GameManager.h"
 #include "game/core/Layers.h"
 #include "game/missions/SoundCues.h"
@@ -78,6 +79,9 @@ void ThrowFishes::ActiveChar(bool status) {
         Viking->GetGameObject().SetActive(status);
     if (FishHud* hud = UI.Get())
         hud->ShowFishPanel(status);
+    // The player's game speed is the pace of the throws while the catch is on.
+    if (const float speed = Accessibility::Current().gameSpeed; speed != 1.0f)
+        engine::Time::SetTimeScale(status ? speed : 1.0f);
 }
 
 void ThrowFishes::ThrowFish() {
@@ -124,7 +128,7 @@ void ThrowFishes::CatchPause() {
 
 engine::Sequence ThrowFishes::SlowMotion() {
     co_await engine::Seconds{0.2f};
-    engine::Time::SetTimeScale(1.0f);
+    engine::Time::SetTimeScale(Accessibility::Current().gameSpeed);
 }
 
 void ThrowFishes::ScoreChecker(bool pick) {
@@ -249,6 +253,25 @@ void CatchFish::OnFirstFrame() {
 void CatchFish::OnFrame() {
     if (EatingParticle && m_Animator)
         EatingParticle->GetGameObject().SetActive(m_Animator->GetBool("Catch"));
+    if (!m_inGrace)
+        return;
+    ThrowFishes* referee = throwFishes ? throwFishes.Get() : ThrowFishes::Instance();
+    engine::GameObject* fish = m_waiting.Get();
+    m_graceLeft -= engine::Time::DeltaTime();
+    if (fish && !Jumping() && m_graceLeft > 0.0f)
+        return;
+    m_inGrace = false;
+    m_waiting.Reset();
+    if (fish && Jumping())
+        Catch(*fish, referee);
+    else if (fish)
+        Miss(*fish, referee);
+    else if (referee) // gone before the grace ran out: a miss all the same
+        referee->ScoreChecker(false);
+}
+
+bool CatchFish::Jumping() const {
+    return m_Animator && m_Animator->GetCurrentAnimatorStateInfo(0).IsName("Jump");
 }
 
 void CatchFish::OnTriggerEnter(engine::Collider& other) {
@@ -267,22 +290,36 @@ void CatchFish::PickFish(engine::GameObject& other) {
     ThrowFishes* referee = throwFishes ? throwFishes.Get() : ThrowFishes::Instance();
     if (referee)
         referee->RefreshLookAt();
-    if (m_Animator && m_Animator->GetCurrentAnimatorStateInfo(0).IsName("Jump")) {
-        engine::Destroy(other);
-        m_Animator->SetBool("Catch", true);
-        if (audioSource && !EatingClip.empty())
-            audioSource->PlayOneShot(EatingClip);
-        if (CatchParticle)
-            CatchParticle->Play();
-        if (AS::CameraManager* cameras = AS::CameraManager::Instance())
-            if (cameras->DefaultCameraShaker)
-                cameras->DefaultCameraShaker->GenerateImpulse();
-        if (referee) {
-            referee->CatchPause();
-            referee->ScoreChecker(true);
-        }
+    if (Jumping()) {
+        Catch(other, referee);
         return;
     }
+    if (Accessibility::Current().assist == Accessibility::Assist::Relaxed && !m_inGrace) {
+        m_inGrace = true;
+        m_waiting = &other;
+        m_graceLeft = k_RelaxedGrace;
+        return;
+    }
+    Miss(other, referee);
+}
+
+void CatchFish::Catch(engine::GameObject& other, ThrowFishes* referee) {
+    engine::Destroy(other);
+    m_Animator->SetBool("Catch", true);
+    if (audioSource && !EatingClip.empty())
+        audioSource->PlayOneShot(EatingClip);
+    if (CatchParticle)
+        CatchParticle->Play();
+    if (AS::CameraManager* cameras = AS::CameraManager::Instance())
+        if (cameras->DefaultCameraShaker)
+            cameras->DefaultCameraShaker->GenerateImpulse();
+    if (referee) {
+        referee->CatchPause();
+        referee->ScoreChecker(true);
+    }
+}
+
+void CatchFish::Miss(engine::GameObject& other, ThrowFishes* referee) {
     other.SetTag(layers::k_DashTag);
     SoundCues::Play("splash", &other);
     if (referee)

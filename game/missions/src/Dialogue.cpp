@@ -4,6 +4,8 @@
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "engine/rig/CameraBrain.h"
+#include "engine/time/Clock.h"
+#include "game/core/Accessibility.h"
 #include "game/core/GameManager.h"
 #include "game/core/UpdateOptimizer.h"
 #include "game/missions/MissionUI.h"
@@ -193,24 +195,67 @@ void DialogueManager::DisplayNextSentence() {
 }
 
 engine::Sequence DialogueManager::Type(std::string text) {
-    // The first unit shows in the frame of the call; a line of n UTF-16 units takes n frames. A
-    // character outside the basic plane takes two: it appears whole with its second unit.
+    // The first unit shows in the frame of the call. At the normal speed a line of n UTF-16 units
+    // takes n frames; a character outside the basic plane takes two and appears whole with its
+    // second unit. The other speeds show as many units as their rate has earned by each frame
+    // (real time, so pausing the game does not stall the reading).
+    m_readLeft.reset();
     if (engine::ui::Text* widget = dialogueText.Get())
         widget->text.clear();
-    int typed = 0;
-    for (const CodePoint& cp : CodePoints(text)) {
-        if (cp.units == 2)
+    const std::vector<CodePoint> points = CodePoints(text);
+    const game::Accessibility::TypingSpeed speed = game::Accessibility::Current().typing;
+    if (speed == game::Accessibility::TypingSpeed::Normal) {
+        int typed = 0;
+        for (const CodePoint& cp : points) {
+            if (cp.units == 2)
+                co_await engine::NextFrame();
+            if (engine::ui::Text* widget = dialogueText.Get())
+                widget->text += cp.bytes;
+            // A tick for every third letter: the line is heard typing without a buzz.
+            if (++typed % 3 == 1 && cp.bytes != " ")
+                game::SoundCues::Play("type", nullptr, 0.6f);
             co_await engine::NextFrame();
-        if (engine::ui::Text* widget = dialogueText.Get())
-            widget->text += cp.bytes;
-        // A tick for every third letter: the line is heard typing without a buzz.
-        if (++typed % 3 == 1 && cp.bytes != " ")
-            game::SoundCues::Play("type", nullptr, 0.6f);
-        co_await engine::NextFrame();
+        }
+    } else {
+        float earned = 1.0f;
+        size_t shown = 0;
+        for (;;) {
+            const bool all = speed == game::Accessibility::TypingSpeed::Instant;
+            while (shown < points.size() && (all || earned >= static_cast<float>(points[shown].units))) {
+                earned -= static_cast<float>(points[shown].units);
+                if (engine::ui::Text* widget = dialogueText.Get())
+                    widget->text += points[shown].bytes;
+                if (!all && shown % 3 == 0 && points[shown].bytes != " ")
+                    game::SoundCues::Play("type", nullptr, 0.6f);
+                ++shown;
+            }
+            if (shown == points.size())
+                break;
+            co_await engine::NextFrame();
+            const float dt = engine::Time::UnscaledDeltaTime();
+            earned += dt > 0.0f ? game::Accessibility::CharactersPerSecond(speed, 1.0f / dt) * dt : 0.0f;
+        }
+    }
+    int units = 0;
+    for (const CodePoint& cp : points)
+        units += cp.units;
+    m_readLeft = game::Accessibility::ReadingSeconds(units);
+}
+
+void DialogueManager::OnFrame() {
+    // Auto-advance: a line typed out moves on once its reading time has passed in game time (a
+    // paused game holds it).
+    if (!m_readLeft || !isDialoging || !game::Accessibility::Current().autoAdvance)
+        return;
+    *m_readLeft -= engine::Time::DeltaTime();
+    if (*m_readLeft <= 0.0f) {
+        m_readLeft.reset();
+        DisplayNextSentence();
     }
 }
 
 void DialogueManager::EndDialogue() {
+    m_readLeft.reset();
     Blend(BlendModeEnd);
     SetView(false);
     if (currentDialogue)

@@ -3,6 +3,7 @@
 #include "engine/io/Log.h"
 #include "engine/math/Math.h"
 #include "engine/time/Clock.h"
+#include "game/core/Accessibility.h"
 #include "game/missions/MissionUI.h"
 #include "game/missions/SoundCues.h"
 
@@ -55,14 +56,18 @@ engine::Sequence DelayTriggerEvent::Countdown(float time) {
     if (!TimerText) {
         co_await engine::Seconds(time);
     } else {
-        float remaining = time;
+        // A countdown the player sees is a mini-game's window: the assist lengthens it and the
+        // game speed slows it.
+        const Accessibility& access = Accessibility::Current();
+        float remaining = time * access.ToleranceScale();
         auto shown = static_cast<int>(std::round(remaining));
         while (!engine::math::Approximately(remaining, 0.0f)) {
             engine::ui::Text* text = TimerText.Get();
             if (!text)
                 break;
             text->GetGameObject().SetActive(true);
-            remaining = engine::math::MoveTowards(remaining, 0.0f, engine::Time::DeltaTime());
+            remaining =
+                engine::math::MoveTowards(remaining, 0.0f, engine::Time::DeltaTime() * access.gameSpeed);
             text->text = WholeSeconds(remaining);
             // The last ten seconds tick away out loud.
             if (const auto now = static_cast<int>(std::round(remaining)); now != shown) {

@@ -3,6 +3,7 @@
 #include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
 #include "engine/render/Camera.h"
+#include "game/core/Accessibility.h"
 #include "game/player/CharacterController.h"
 
 namespace AS {
@@ -49,7 +50,9 @@ void ControllerInputManager::TickUpdate() {
     }
     m_Move = v * forward + h * right;
 
-    if (controls && controls->GetButtonDown(TouchControls::k_Run))
+    if (game::Accessibility::Current().holdRun)
+        m_Run = controls && controls->GetButton(TouchControls::k_Run);
+    else if (controls && controls->GetButtonDown(TouchControls::k_Run))
         m_Run = !m_Run;
     if (m_Fly && character)
         character->SetFly(!character->Fly());
@@ -59,7 +62,9 @@ void ControllerInputManager::TickUpdate() {
         const bool down = controls && controls->GetButton(TouchControls::k_Descend);
         character->SetClimb(character->Fly() ? (up ? 1.0f : 0.0f) - (down ? 1.0f : 0.0f) : 0.0f);
     }
-    if (!m_Run)
+    // Simple controls: flight always at full speed, with no Run to hold or toggle.
+    const bool autoRun = game::Accessibility::Current().simpleControls && character && character->Fly();
+    if (!m_Run && !autoRun)
         m_Move *= 0.5f;
 
     if (character)

@@ -80,3 +80,30 @@ TEST(ImpulseWithoutRig, IsLostWithOneErrorLine) {
 }
 
 } // namespace
+
+TEST_F(Impulse, ThePlayersShakeScaleReducesOrZeroesEveryShakeSent) {
+    struct Case {
+        float scale;
+        float ratio; ///< of the largest displacement at full scale
+    };
+    source->GenerateImpulse(Vector3(0, -0.5f, 0));
+    const int frames = static_cast<int>(source->Duration() / 0.02f) + 1;
+    const float full = LargestShake(frames);
+    ASSERT_GT(full, 0.2f);
+    Frames(10);
+    for (const Case c : {Case{0.5f, 0.5f}, Case{0.0f, 0.0f}, Case{-1.0f, 0.0f}, Case{2.0f, 1.0f}}) {
+        rig::CameraRigSystem::SetShakeScale(c.scale);
+        source->GenerateImpulse(Vector3(0, -0.5f, 0));
+        // A shake under way keeps its scale when the player changes it.
+        rig::CameraRigSystem::SetShakeScale(1.0f);
+        // Each shake has its own noise phase, so only the scale is compared, not the path.
+        EXPECT_NEAR(LargestShake(frames), full * c.ratio, full * 0.15f) << "scale " << c.scale;
+        Frames(10);
+    }
+    rig::CameraRigSystem::SetShakeScale(0.0f);
+    source->GenerateImpulse(Vector3(0, -0.5f, 0));
+    Vector3 displacement, turn;
+    EXPECT_FALSE(system.ImpulseAt(Vector3(0, 0, -10), engine::math::k_Identity, -1, displacement, turn));
+    EXPECT_EQ(displacement, Vector3(0.0f));
+    rig::CameraRigSystem::SetShakeScale(1.0f);
+}

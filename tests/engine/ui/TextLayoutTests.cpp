@@ -62,3 +62,34 @@ TEST(TextLayout, BestFitShrinksUntilTheLinesFitTheHeightAndStopsAtTheMinimum) {
     const auto hopeless = FitText(text, 40.0f, 1.0f, 10.0f, 4.0f, 1.0f, Monospace);
     EXPECT_FLOAT_EQ(hopeless.size, 4.0f);
 }
+
+TEST(TextLayout, TheTextScaleGrowsAWidgetsTextWhereItsBoxHasRoomAndNeverShrinksItBelowTheDesign) {
+    struct Case {
+        float scale;
+        const char* text;
+        float width, height; ///< pixels, at two pixels per canvas unit
+        bool bestFit;
+        float size; ///< pixels
+    };
+    // Designed at 10 units (20 px); best fit down to 6 units (12 px).
+    const std::vector<Case> cases = {
+        {1.0f, "fits", 400, 100, false, 20},     // as designed
+        {1.5f, "fits", 400, 100, false, 30},     // room: grows
+        {2.0f, "fits", 400, 100, false, 40},     // room: grows to twice
+        {2.0f, "fits", 400, 30, false, 30},      // one line 30 high: the largest that fits
+        {2.0f, "fits", 400, 10, false, 20},      // no room even as designed: as designed
+        {2.0f, "fits", 400, 10, true, 12},       // best fit still shrinks to its minimum
+        {3.0f, "fits", 400, 100, false, 40},     // the scale stops at two
+        {0.5f, "fits", 400, 100, false, 20},     // and at one
+        {2.0f, "aaaa bbbb", 100, 80, false, 40}, // wraps into two lines of 40
+        {2.0f, "aaaa bbbb", 100, 79, false, 38}, // a pixel less: a step smaller, still two lines
+    };
+    for (const Case& c : cases) {
+        engine::ui::SetTextScale(c.scale);
+        const auto fitted =
+            engine::ui::FitWidgetText(c.text, 10, c.bestFit, 6, c.width, c.height, 2.0f, Monospace);
+        EXPECT_FLOAT_EQ(fitted.size, c.size)
+            << c.scale << " '" << c.text << "' in " << c.width << "x" << c.height;
+    }
+    engine::ui::SetTextScale(1.0f);
+}

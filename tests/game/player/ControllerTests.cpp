@@ -1,4 +1,5 @@
 #include "PlayerTestSupport.h"
+#include "game/core/Accessibility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,4 +257,31 @@ TEST_F(Controller, DrivingFreezesTheController) {
     EXPECT_FLOAT_EQ(animator->GetFloat("Forward"), 0.0f);
     EXPECT_LT(Position().y, 0.1f) << "no jump";
     EXPECT_NEAR(Position().z, 0.0f, 0.05f);
+}
+
+TEST_F(Controller, RunHeldLastsWhileHeldAndSimpleControlsFlyAtFullSpeedWithoutIt) {
+    Step(1);
+    Stick(0.0f, 1.0f);
+    Press("Run");
+    Step(2);
+    EXPECT_NEAR(controller->ForwardAmount(), 1.0f, 1e-4f) << "as designed one press toggles Run on";
+    Press("Run");
+    Step(2);
+    EXPECT_NEAR(controller->ForwardAmount(), 0.5f, 1e-4f);
+
+    game::Accessibility::Current().holdRun = true;
+    Controls().SetButton("Run", true);
+    Step(2);
+    EXPECT_NEAR(controller->ForwardAmount(), 1.0f, 1e-4f) << "held";
+    Controls().SetButton("Run", false);
+    Step(2);
+    EXPECT_NEAR(controller->ForwardAmount(), 0.5f, 1e-4f) << "let go";
+
+    game::Accessibility::Current().simpleControls = true;
+    Step(2);
+    EXPECT_NEAR(controller->ForwardAmount(), 0.5f, 1e-4f) << "on the ground Run still counts";
+    controller->SetFly(true);
+    Step(2);
+    EXPECT_NEAR(controller->ForwardAmount(), 1.0f, 1e-4f) << "in flight: full speed without Run";
+    game::Accessibility::Current() = {};
 }

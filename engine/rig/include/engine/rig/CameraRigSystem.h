@@ -69,8 +69,12 @@ public:
     /// ManualUpdate comes here).
     void UpdateManually(CameraBrain& brain, float deltaTime);
 
-    /// Starts a shake now (on the rig's clock).
+    /// Starts a shake now (on the rig's clock), its amplitude scaled by ShakeScale().
     void AddImpulse(ImpulseEvent impulse);
+    /// The player's camera shake for every rig, 0 (none) .. 1 (as sent); outside values are
+    /// clamped. A shake under way keeps the scale it started with. Main thread only.
+    static void SetShakeScale(float scale);
+    static float ShakeScale();
     /// Sum of the shakes reaching a listener at `position`, turned `rotation`, for `channelMask`
     /// at this moment: a world displacement and a turn in Euler degrees about the listener's own
     /// axes. False (both zero) when none reaches it.

@@ -30,4 +30,21 @@ struct FittedText {
 FittedText FitText(std::string_view text, float width, float height, float size, float minSize, float step,
                    const MeasureText& measure);
 
+/// The size the player chose for every widget's text, 1 (as designed) .. 2; outside values are
+/// clamped. Main thread only.
+void SetTextScale(float scale);
+float TextScale();
+
+/// High-contrast text: every text widget's lines are drawn on an opaque backdrop (black behind
+/// light text, white behind dark) and the touch buttons' faces are drawn opaque. Main thread only.
+void SetHighContrastText(bool on);
+bool HighContrastText();
+
+/// A text widget's text laid out in its rectangle (`width` x `height` pixels, `unit` pixels per
+/// canvas unit): at `fontSize` times TextScale() where the lines fit, else the largest size that
+/// fits in steps of one unit, never below `fontSize` (with best fit, `minFontSize`). A larger
+/// text scale therefore never makes text spill out of a rectangle it fitted at the designed size.
+FittedText FitWidgetText(std::string_view text, int fontSize, bool bestFit, int minFontSize, float width,
+                         float height, float unit, const MeasureText& measure);
+
 } // namespace engine::ui

@@ -21,6 +21,7 @@ class GameObject;
 namespace engine::ui {
 
 class Button;
+class Text;
 
 /// Pointer handling for the retained widgets; one per run. Works the same with and without a
 /// window: layout, hit-testing, presses, clicks, drags and the touch controls need no drawing.
@@ -95,6 +96,14 @@ public:
     std::vector<Placed> VisibleButtons() const;
     /// The reachable ones (see Navigate).
     std::vector<Placed> ReachableButtons() const;
+    struct PlacedText {
+        Text* text = nullptr;
+        Rect screen;
+        float unit = 1.0f; ///< screen pixels per canvas unit
+    };
+    /// Every active text widget with text to show (alpha above zero, a hidden touch control's
+    /// excepted) as laid out now.
+    std::vector<PlacedText> VisibleTexts() const;
 
 private:
     struct Capture;

@@ -69,6 +69,9 @@ public:
     bool bold = false;
     bool bestFit = false; ///< shrink to fit the rectangle's height
     int minFontSize = 10; ///< the smallest size bestFit goes down to
+    /// Drawn round every glyph (a twelfth of the size wide) when its alpha is above zero, so
+    /// text over a changing scene keeps its contrast.
+    math::Color outline{0.0f, 0.0f, 0.0f, 0.0f};
 
     /// Shows `value` (bindable, for wired events).
     void SetText(const std::string& value) { text = value; }

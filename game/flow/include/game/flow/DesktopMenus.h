@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/input/TouchControls.h"
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/ui/Widgets.h"
 
@@ -13,12 +15,13 @@ namespace game {
 
 /// What a desktop player has on top of each screen: Escape (a pad's B or Start) skips the
 /// splash, goes back from the level page, asks before quitting from the main menu and pauses a
-/// level; the pause menu (Resume, Restart, Options, Main menu, Quit) stops game time and sound
-/// effects and gives control back on Resume; the options screen; in a level, the key hints
-/// that replace the touch controls when those are hidden. The screens are content: prefabs the
-/// scene places as children of this component's object ("Pause", "Options", "QuitConfirm",
-/// "Corner", "Hints"), whose canvas draws above the scene's; their buttons call the operations
-/// below, and this component fills in the option values, the bound keys and the hints.
+/// level; the pause menu (Resume, Restart, Options, Help, Main menu, Quit) stops game time and
+/// sound effects and gives control back on Resume; the options screen with its accessibility
+/// page; in a level, the key hints that replace the touch controls when those are hidden. The
+/// screens are content: prefabs the scene places as children of this component's object
+/// ("Pause" with its "HelpPanel", "Options" with its "Access" page, "QuitConfirm", "Corner",
+/// "Hints"), whose canvas draws above the scene's; their buttons call the operations below, and
+/// this component fills in the option values, the bound keys, the help and the hints.
 class DesktopMenus : public engine::Behaviour {
 public:
     enum class Screen { Splash, MainMenu, LevelPage, Level };
@@ -36,6 +39,21 @@ public:
     /// The options screen's row `row` (from 0, top first) one step back or on.
     void OptionLess(int row);
     void OptionMore(int row);
+    /// The accessibility page of the options screen, its row `row` one step back or on, and
+    /// the list of the game's accessibility features.
+    void OpenAccess();
+    void CloseAccess();
+    void AccessLess(int row);
+    void AccessMore(int row);
+    void OpenFeatures();
+    void CloseFeatures();
+    /// The pause menu's help: the controls of the device in use and what the level wants.
+    void OpenHelp();
+    void CloseHelp();
+    /// The help text for the level of the campaign at `activity` (from 0; another number: no
+    /// level, as when roaming free) and `device`.
+    static std::string HelpText(int activity, engine::input::InputDevice device,
+                                const engine::input::KeyBindings& keys);
     /// Waits for the next key to bind to `action` (an `engine::input::Action`).
     void BindKey(int action);
     void ResetKeys();
@@ -57,6 +75,7 @@ private:
         engine::Ref<engine::ui::Text> shown;
     };
     void BindOptions(engine::GameObject& panel);
+    void BindAccess(engine::GameObject& page);
     void StepOption(int row, int step);
     void SetMessage(const std::string& text);
     void RefreshOptions();
@@ -73,6 +92,10 @@ private:
     engine::Ref<engine::ui::Text> m_hints;
     std::string m_hintText; ///< the key hints as last composed
     std::vector<Row> m_rows;
+    std::vector<Row> m_accessRows;
+    engine::Ref<engine::GameObject> m_accessPage;
+    engine::Ref<engine::GameObject> m_featuresPanel;
+    engine::Ref<engine::GameObject> m_helpPanel;
     std::vector<engine::Ref<engine::ui::Text>> m_keyLabels;
     std::optional<int> m_capturing;
     bool m_paused = false;

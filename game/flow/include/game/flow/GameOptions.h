@@ -2,6 +2,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/input/TouchControls.h"
+#include "game/core/Accessibility.h"
 
 #include <filesystem>
 #include <optional>
@@ -11,7 +12,7 @@
 namespace game {
 
 /// The player's options, kept in `options.json` in the data folder: display, sound, camera,
-/// keys, game controller and touch controls. Read once at start-up; written (atomically) on
+/// keys, game controller, touch controls and accessibility. Read once at start-up; written (atomically) on
 /// every change, so a crash never leaves half a file.
 struct GameOptions {
     enum class TouchMode { Auto, On, Off };
@@ -34,6 +35,8 @@ struct GameOptions {
     bool gamepad = true;
     /// Auto: the on-screen controls show only with a touch screen or on the phone layout.
     TouchMode touchControls = TouchMode::Auto;
+    /// Text size, colours, reading pace, motion and the mini-games' assists.
+    Accessibility access;
 
     static constexpr float k_MinSensitivity = 0.02f;
     static constexpr float k_MaxSensitivity = 0.5f;
@@ -55,6 +58,11 @@ struct GameOptions {
     void Apply() const;
     /// The same without the window (its size came from elsewhere).
     void ApplyControlsAndSound() const;
+    /// Hands the accessibility choices to the game modules, the interface and the camera rig.
+    void ApplyAccessibility() const;
+    /// The following cameras of the current scene take the chosen field of view (a scene calls
+    /// this as it starts: its cameras come with the designed one).
+    void ApplyFieldOfView() const;
     /// Whether the on-screen controls should show now.
     bool TouchControlsShown() const;
 

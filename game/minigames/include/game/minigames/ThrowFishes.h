@@ -132,14 +132,26 @@ public:
     engine::Ref<engine::anim::Animator> m_Animator;
 
     void OnTriggerEnter(engine::Collider& other) override;
-    /// The catch decision for one fish.
+    /// The catch decision for one fish: caught when the dragon is jumping. With the relaxed
+    /// assist a fish the dragon is not yet jumping for waits a grace time (game seconds) and is
+    /// caught if the jump starts within it; otherwise it is missed at once.
     void PickFish(engine::GameObject& other);
+
+    static constexpr float k_RelaxedGrace = 0.3f;
 
     static void Bind(engine::TypeBuilder<CatchFish>& t);
 
 protected:
     void OnFirstFrame() override;
     void OnFrame() override;
+
+private:
+    bool Jumping() const;
+    void Catch(engine::GameObject& fish, ThrowFishes* referee);
+    void Miss(engine::GameObject& fish, ThrowFishes* referee);
+    bool m_inGrace = false;
+    engine::Ref<engine::GameObject> m_waiting; ///< the fish in its grace time
+    float m_graceLeft = 0.0f;                  ///< game seconds
 };
 
 } // namespace game

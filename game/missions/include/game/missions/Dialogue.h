@@ -59,9 +59,10 @@ protected:
 };
 
 /// Runs one conversation at a time: cuts to its close-up with its blend, takes the controls and
-/// fades the HUD (focus mode), slides the box open, types each line one UTF-16 unit per frame,
-/// starts each line's action and events, and on the request after the last line slides the box
-/// shut, blends back, gives control back and fires the end event.
+/// fades the HUD (focus mode), slides the box open, types each line at the player's typing speed
+/// (normal: one UTF-16 unit per frame), starts each line's action and events, and on the request
+/// after the last line slides the box shut, blends back, gives control back and fires the end
+/// event. With auto-advance on, a typed-out line moves on by itself after its reading time.
 class DialogueManager : public engine::Behaviour {
 public:
     /// Recorded when created unless one is; found by type on first use otherwise.
@@ -97,11 +98,14 @@ public:
 protected:
     void OnCreated() override;
     void OnFirstFrame() override;
+    void OnFrame() override;
 
 private:
     void SetView(bool on);
     engine::Sequence Type(std::string text);
     engine::SequenceHandle m_typing;
+    /// Game seconds the typed-out line stays before auto-advance; none while typing or idle.
+    std::optional<float> m_readLeft;
     static inline game::LookedUpInstance<DialogueManager> s_instance;
 };
 

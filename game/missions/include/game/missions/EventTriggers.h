@@ -54,7 +54,8 @@ public:
 
     /// Counts `time` seconds of scaled time down; with a timer text it shows the remaining time
     /// rounded to whole seconds each frame (0 in the last half second), then hides it. Fires
-    /// Events at the end.
+    /// Events at the end. A countdown with a timer text is the player's window: the relaxed
+    /// assist makes it 1.5 times as long and it runs at the chosen game speed.
     void TriggerEvent(float time);
 
     static void Bind(engine::TypeBuilder<DelayTriggerEvent>& t);
