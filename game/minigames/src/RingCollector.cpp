@@ -3,6 +3,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/NavigationIndicator.h"
+#include "game/missions/ActivityManager.h"
 #include "game/missions/SoundCues.h"
 
 #include <cmath>
@@ -87,6 +88,8 @@ void RingCollector::ShowRings() {
     ++collect;
     if (RingHud* counter = UI.Get())
         counter->SetRingCounter(CounterText());
+    ActivityManager::ReportAchieved(std::to_string(collect) + " of " + std::to_string(Rings.size()) +
+                                    " rings");
     engine::GameObject* passed = RingAt(Rings, currentRing);
     // A semitone higher with each ring: the course is heard climbing to its end.
     SoundCues::Play("ring", passed, 1.0f, std::exp2(static_cast<float>(collect - 1) / 12.0f));
