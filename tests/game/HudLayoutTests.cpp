@@ -81,8 +81,11 @@ protected:
             ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow(scene));
             if (!m_banner)
                 ShowBanner();
-            m_banner->GetTransform().GetChild(0).GetGameObject().GetComponent<engine::ui::RectTransform>()->sizeDelta.y =
-                static_cast<float>(BannerHeight());
+            m_banner->GetTransform()
+                .GetChild(0)
+                .GetGameObject()
+                .GetComponent<engine::ui::RectTransform>()
+                ->sizeDelta.y = static_cast<float>(BannerHeight());
             rt.Step(3);
             for (const auto& [what, open] : screens) {
                 if (open)
@@ -150,7 +153,8 @@ TEST_F(HudLayout, TheFishCountersReadAsOneLabelledLine) {
         EXPECT_LE(rects[i - 1].max.x, rects[i].min.x + 0.5f) << order[i - 1] << " runs into " << order[i];
     }
     EXPECT_EQ(rt.World().Find("Canvas/FishUI/CaughtLabel")->GetComponent<engine::ui::Text>()->text, "Caught");
-    EXPECT_EQ(rt.World().Find("Canvas/FishUI/FishLeftLabel")->GetComponent<engine::ui::Text>()->text, "Fish left");
+    EXPECT_EQ(rt.World().Find("Canvas/FishUI/FishLeftLabel")->GetComponent<engine::ui::Text>()->text,
+              "Fish left");
 }
 
 } // namespace

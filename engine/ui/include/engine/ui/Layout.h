@@ -28,9 +28,10 @@ enum class ScaleMode {
 };
 
 /// The root of a tree of widgets drawn over the 3D scene and hit by pointers. The canvas covers
-/// the whole screen, or with `safeArea` the part of it below a shown banner's strip; its children lay out in canvas units that the scale mode turns into pixels.
-/// Canvases draw in rising sortingOrder (equal orders in scene order), so pointers reach the
-/// highest order first. A canvas below another canvas is laid out as part of its parent.
+/// the whole screen, or with `safeArea` the part of it below a shown banner's strip; its children lay out in
+/// canvas units that the scale mode turns into pixels. Canvases draw in rising sortingOrder (equal orders in
+/// scene order), so pointers reach the highest order first. A canvas below another canvas is laid out as part
+/// of its parent.
 class Canvas : public Behaviour {
 public:
     int sortingOrder = 0;
