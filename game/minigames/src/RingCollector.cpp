@@ -56,12 +56,18 @@ std::string RingCollector::CounterText() const {
     return std::to_string(collect) + "/" + std::to_string(Rings.size());
 }
 
+void RingCollector::ReportRings() const {
+    ActivityManager::ReportAchieved(std::to_string(collect) + " of " + std::to_string(Rings.size()) +
+                                    " rings");
+}
+
 void RingCollector::StartTraining() {
     if (!UI)
         UI = RingHud::Instance();
     RingHud* counter = UI.Get();
     if (counter)
         counter->ShowRingCounter(CounterText());
+    ReportRings();
     // The markers fade with the HUD, so a result panel or another focus hides them too.
     engine::ui::CanvasGroup* hud = counter ? counter->RingMarkerGroup() : nullptr;
     for (const auto& ring : Rings)
