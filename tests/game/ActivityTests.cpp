@@ -26,6 +26,8 @@ protected:
         ui->MissionCompletePanel = &panel;
         ui->MissionFailedPanel = &failed;
         ui->MissionRewardTxt = reward.AddComponent<engine::ui::Text>();
+        ui->CompleteDetailTxt = panel.CreateChild("Detail").AddComponent<engine::ui::Text>();
+        ui->FailedDetailTxt = failed.CreateChild("Reason").AddComponent<engine::ui::Text>();
         manager = rt.World().CreateGameObject("ActivityManager").AddComponent<ActivityManager>();
         for (int level : levels) {
             auto* a = rt.World().CreateGameObject("A" + std::to_string(level)).AddComponent<Activity>();
@@ -100,6 +102,51 @@ TEST_F(Activities, FailureShowsThePanelFiresOnFailedAndSendsNoHit) {
     EXPECT_TRUE(ui->MissionFailedPanel->ActiveSelf());
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{"No Ads"}));
+}
+
+TEST_F(Activities, ResultPanelsTellWhatWasAchievedTheTimeAndWhyAMissionFailed) {
+    struct Case {
+        bool completes;
+        const char* achieved;
+        const char* reason;        ///< reported by the game before it fails; null: none
+        const char* failedBecause; ///< passed to ActivityFailedBecause; null: plain ActivityFailed
+        const char* shown;
+    };
+    const Case cases[] = {
+        {true, "5 of 5 fish caught", nullptr, nullptr, "5 of 5 fish caught\nTime 1:05"},
+        {true, "", nullptr, nullptr, "Time 1:05"},
+        {false, "3 of 5 fish caught", "Only 3 of 5 fish caught", nullptr, "Only 3 of 5 fish caught"},
+        {false, "9 of 14 rings", nullptr, "Time ran out", "Time ran out\n9 of 14 rings"},
+        {false, "2 of 6 targets burnt", nullptr, nullptr, "2 of 6 targets burnt"},
+    };
+    Build({0});
+    Activity* a = manager->Activity[0].m_Activity.Get();
+    rt.Step();
+    for (const Case& c : cases) {
+        // Each run starts the activity afresh: what an earlier run told is gone.
+        a->GetGameObject().SetActive(false);
+        a->GetGameObject().SetActive(true);
+        EXPECT_TRUE(a->achieved.empty() && a->failReason.empty());
+        rt.StepSeconds(65.0f);
+        ActivityManager::ReportAchieved(c.achieved);
+        if (c.reason)
+            ActivityManager::ReportFailReason(c.reason);
+        if (c.completes) {
+            a->ActivityComplete();
+            EXPECT_EQ(ui->CompleteDetailTxt->text, c.shown);
+        } else {
+            if (c.failedBecause)
+                a->ActivityFailedBecause(c.failedBecause);
+            else
+                a->ActivityFailed();
+            EXPECT_EQ(ui->FailedDetailTxt->text, c.shown);
+        }
+    }
+    // The boundary of a minute: 59.6 s rounds to a whole minute, 59.4 s does not.
+    a->startedAt = 0.0f;
+    a->achieved.clear();
+    EXPECT_EQ(a->ResultDetail(true, 59.4f), "Time 0:59");
+    EXPECT_EQ(a->ResultDetail(true, 59.6f), "Time 1:00");
 }
 
 TEST_F(Activities, StartPlacesThePlayerOnlyWithAMarkerAndDelaysOnInit) {

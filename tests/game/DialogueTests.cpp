@@ -87,6 +87,11 @@ protected:
 
 } // namespace
 
+TEST_F(Dialogues, TheBoxStartsClosedAtOnceSoItNeverSlidesOverTheLoadingScreen) {
+    EXPECT_EQ(boxRect->anchoredPosition, engine::math::Vector2(0, -300));
+    EXPECT_FALSE(BoxTween("IsClose"));
+}
+
 TEST_F(Dialogues, ALineTypesOneUtf16UnitPerFrameStartingInTheFrameOfTheCall) {
     AddLine("Hi\xF0\x9F\x90\x89!"); // a dragon outside the basic plane: two units
     manager->StartDialogue(talk);

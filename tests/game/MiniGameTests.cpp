@@ -5,6 +5,7 @@
 #include "GameTestSupport.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
+#include "engine/input/TouchControls.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -53,6 +54,10 @@ protected:
         ui->ProgressSlider = rt.World().CreateGameObject("Progress").AddComponent<engine::ui::Slider>();
         ui->EggUIHolder = &rt.World().CreateGameObject("EggUI");
         ui->CrossHair = rt.World().CreateGameObject("CrossHair").AddComponent<engine::ui::Image>();
+        ui->CatchResultTxt = text("Result");
+        ui->TargetsLeftTxt = text("TargetsLeft");
+        ui->TutorialTxt = text("Tutorial");
+        ui->FireHintTxt = text("Hint");
         return *ui;
     }
     game::UIManager* ui = nullptr;
@@ -108,12 +113,14 @@ public:
     void SetThrowsLeft(const std::string& text) override { Note("throws left " + text); }
     void SetCatchAlert(const std::string& text) override { Note("alert " + text); }
     void SetCatchCount(const std::string& text) override { Note("caught " + text); }
+    void ShowCatchResult(const std::string& text) override { Note("result " + text); }
     engine::ui::Button* FishStartButton() override { return fishStart.Get(); }
     engine::ui::Button* DragonJumpButton() override { return jump.Get(); }
     void ShowEggPanel(bool shown) override { Note(shown ? "egg panel on" : "egg panel off"); }
     engine::ui::Slider* HatchProgressBar() override { return bar.Get(); }
     bool EggPanelShown() const override { return false; }
     void ShowFireballPanel(bool shown) override { Note(shown ? "fireball panel on" : "fireball panel off"); }
+    void SetTargetsLeft(int left) override { Note("targets left " + std::to_string(left)); }
     void HideFireballTutorial() override { Note("tutorial hidden"); }
     void ShowFireButton() override { Note("fire button on"); }
     engine::ui::Image* FireballCrosshair() override { return crosshair.Get(); }
@@ -202,7 +209,10 @@ TEST_F(MiniGames, FishGameWinsWithExactlyTheCatchesNeededAndFailsWithOneFewer) {
         for (size_t i = 0; i < c.picks.size(); ++i) {
             rt.StepSeconds(1.05f); // the throw's 1-second wait
             bucket.push_back(ui->TotalFishesBucketTxt->text);
+            EXPECT_FALSE(ui->CatchResultTxt->GetGameObject().ActiveSelf()) << "the last fish's word is gone";
             referee->ScoreChecker(c.picks[i]);
+            EXPECT_TRUE(ui->CatchResultTxt->GetGameObject().ActiveSelf());
+            EXPECT_EQ(ui->CatchResultTxt->text, c.picks[i] ? "Caught!" : "Missed");
             if (i + 1 < c.picks.size())
                 rt.StepSeconds(2.0f); // the pause before the next throw
         }
@@ -229,7 +239,7 @@ TEST_F(MiniGames, CatchSlowsTheGameForAFifthOfAGameSecond) {
     EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f);
 }
 
-TEST_F(MiniGames, CrosshairIsGreenOverATargetAndRedOffIt) {
+TEST_F(MiniGames, CrosshairIsAGreenLockedRingOverATargetAndARedOpenRingOffIt) {
     MakeUi();
     engine::GameObject& board = rt.World().CreateGameObject("Board");
     board.SetLayer(game::layers::k_Targets);
@@ -241,9 +251,11 @@ TEST_F(MiniGames, CrosshairIsGreenOverATargetAndRedOffIt) {
     shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Targets));
     rt.Step(2);
     EXPECT_EQ(ui->CrossHair->color, (engine::math::Color{0, 1, 0, 1}));
+    EXPECT_EQ(ui->CrossHair->sprite, "ring-locked") << "the shape tells it too, not the colour alone";
     point.GetTransform().SetPosition(Vector3(5, 0, 0));
     rt.Step();
     EXPECT_EQ(ui->CrossHair->color, (engine::math::Color{1, 0, 0, 1}));
+    EXPECT_EQ(ui->CrossHair->sprite, "ring");
     // A target off the mask does not count.
     point.GetTransform().SetPosition(Vector3(0, 0, 0));
     shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Props));
@@ -371,6 +383,55 @@ TEST_F(MiniGames, GameSpeedPacesTheFishCatchAndTheRelaxedAssistWaitsForALateJump
     EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 0.7f);
     referee->ActiveChar(false);
     EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+TEST_F(MiniGames, TheCounterShowsTheTargetsOfBothGroupsLeftAndDropsOncePerBrokenTarget) {
+    MakeUi();
+    auto* shooting = rt.World().CreateGameObject("Shooting").AddComponent<game::FireballShooting>();
+    std::vector<game::Targets*> targets;
+    for (int g = 0; g < 2; ++g) {
+        engine::GameObject& group = rt.World().CreateGameObject("Targets" + std::to_string(g + 1));
+        auto* tween = group.AddComponent<engine::tween::TweenAnimation>();
+        (g == 0 ? shooting->Targets1 : shooting->Targets2) = tween;
+        for (int i = 0; i < (g == 0 ? 2 : 1); ++i) {
+            engine::GameObject& board = group.CreateChild("T" + std::to_string(i));
+            board.AddComponent<engine::BoxCollider>()->SetIsTrigger(true);
+            targets.push_back(board.AddComponent<game::Targets>());
+        }
+        group.SetActive(g == 0); // the second group waits hidden for its lever
+    }
+    engine::GameObject& ball = rt.World().CreateGameObject("Fireball");
+    ball.SetTag(game::layers::k_FireBallTag);
+    auto* fireball = ball.AddComponent<engine::SphereCollider>();
+    rt.Step();
+    EXPECT_EQ(ui->TargetsLeftTxt->text, "Targets left: 3");
+    targets[0]->OnTriggerEnter(*fireball);
+    targets[0]->OnTriggerEnter(*fireball);
+    rt.Step();
+    EXPECT_EQ(ui->TargetsLeftTxt->text, "Targets left: 2");
+    // Cleared away two seconds after its hit, a broken target still counts as burnt.
+    rt.StepSeconds(2.5f);
+    EXPECT_EQ(ui->TargetsLeftTxt->text, "Targets left: 2");
+    shooting->Targets2->GetGameObject().SetActive(true);
+    targets[1]->OnTriggerEnter(*fireball);
+    targets[2]->OnTriggerEnter(*fireball);
+    rt.Step();
+    EXPECT_EQ(ui->TargetsLeftTxt->text, "Targets left: 0");
+}
+
+TEST_F(MiniGames, TheFireballPanelNamesWhatFiresForTheControlsInUse) {
+    MakeUi();
+    engine::input::TouchControls* controls = engine::input::TouchControls::Current();
+    ASSERT_NE(controls, nullptr);
+    const bool shown = controls->WidgetsShown();
+    for (const bool touch : {false, true}) {
+        controls->SetWidgetsShown(touch);
+        ui->ShowFireballPanel(true);
+        const std::string expected = touch ? "Tap Fire" : "Left-click";
+        EXPECT_EQ(ui->TutorialTxt->text.rfind(expected, 0), 0u) << ui->TutorialTxt->text;
+        EXPECT_EQ(ui->FireHintTxt->text, ui->TutorialTxt->text) << "one line, kept while the game runs";
+    }
+    controls->SetWidgetsShown(shown);
 }
 
 TEST_F(MiniGames, AimSweepsOnTheSineFromTheMidpointAndResumesWhereItStopped) {
@@ -572,7 +633,8 @@ TEST_F(MiniGames, EachGameDrivesAHudOfItsOwnWithoutAUIManager) {
     hud->fishStart->onClick.Invoke();
     rt.StepSeconds(1.05f);
     referee->ScoreChecker(true);
-    EXPECT_EQ(hud->Take(), (Lines{"fish panel on", "throws left 1", "caught 1"}));
+    EXPECT_EQ(hud->Take(),
+              (Lines{"fish panel on", "result ", "throws left 1", "caught 1", "result Caught!"}));
 
     egg->StartHatching();
     EXPECT_EQ(hud->bar->MaxValue(), egg->MaxProgress);

@@ -304,6 +304,7 @@ private:
         auto* canvas = root.AddComponent<engine::ui::Canvas>();
         canvas->sortingOrder = k_FullScreenOrder;
         canvas->matchWidthOrHeight = 0.5f;
+        canvas->safeArea = false; // a full-screen ad covers the banner too
 
         GameObject& backdrop = root.CreateChild("Backdrop");
         AddRect(backdrop, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
@@ -450,6 +451,7 @@ private:
         auto* canvas = root.AddComponent<engine::ui::Canvas>();
         canvas->sortingOrder = k_BannerOrder;
         canvas->scaleMode = engine::ui::ScaleMode::ConstantPixelSize;
+        canvas->banner = true;
 
         int height = m_size.height;
         if (m_size.smart)

@@ -42,7 +42,9 @@ void Canvas::Bind(TypeBuilder<Canvas>& t) {
         .Field("scaleMode", &Canvas::scaleMode)
         .Field("referenceResolution", &Canvas::referenceResolution)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-        .Field("scaleFactor", &Canvas::scaleFactor);
+        .Field("scaleFactor", &Canvas::scaleFactor)
+        .Field("banner", &Canvas::banner)
+        .Field("safeArea", &Canvas::safeArea);
 }
 
 void RectTransform::SetScreenPosition(math::Vector2 screenPoint) {
@@ -98,13 +100,48 @@ const Canvas* EnabledCanvas(const GameObject& object) {
 
 } // namespace
 
-void LayoutCanvas(const Canvas& canvas, math::Vector2 screen, LayoutNode& out) {
-    const float scale = canvas.ScaleFor(screen);
+namespace {
+
+// Set by each full layout; ScreenRectOf, which lays out one chain alone, reads it.
+float g_bannerStrip = 0.0f;
+
+// The strip the shown banners take at the top: down to the lowest lower edge of a banner
+// canvas's child that reaches the top edge. Never more than half the screen, so a broken banner
+// cannot squeeze the game's screens away.
+float BannerStrip(math::Vector2 screen, const std::vector<const Canvas*>& roots) {
+    float strip = 0.0f;
+    for (const Canvas* canvas : roots) {
+        if (!canvas->banner)
+            continue;
+        LayoutNode root;
+        LayoutCanvas(*canvas, screen, root);
+        for (Transform* child : root.object->GetTransform().Children()) {
+            const GameObject& object = child->GetGameObject();
+            if (!object.ActiveSelf() || !object.GetComponent<RectTransform>())
+                continue;
+            LayoutNode node;
+            LayoutChild(root, object, node);
+            if (node.screen.Height() > 0.0f && node.screen.max.y >= screen.y - 0.5f)
+                strip = std::max(strip, screen.y - node.screen.min.y);
+        }
+    }
+    return std::clamp(strip, 0.0f, screen.y * 0.5f);
+}
+
+} // namespace
+
+float BannerStripHeight() {
+    return g_bannerStrip;
+}
+
+void LayoutCanvas(const Canvas& canvas, math::Vector2 screen, LayoutNode& out, float bannerStrip) {
+    const math::Vector2 area{screen.x, canvas.safeArea && !canvas.banner ? screen.y - bannerStrip : screen.y};
+    const float scale = canvas.ScaleFor(area);
     out.object = &canvas.GetGameObject();
-    out.local = Rect{{0.0f, 0.0f}, screen / scale};
+    out.local = Rect{{0.0f, 0.0f}, area / scale};
     out.origin = {0.0f, 0.0f};
     out.scale = {scale, scale};
-    out.screen = Rect{{0.0f, 0.0f}, screen};
+    out.screen = Rect{{0.0f, 0.0f}, area};
     ApplyGroup(*out.object, out);
 }
 
@@ -187,9 +224,10 @@ void BuildLayout(math::Vector2 screen, LayoutTree& tree) {
     for (size_t i = 1; i < roots.size(); ++i)
         for (size_t j = i; j > 0 && roots[j]->sortingOrder < roots[j - 1]->sortingOrder; --j)
             std::swap(roots[j], roots[j - 1]);
+    g_bannerStrip = BannerStrip(screen, roots);
     for (const Canvas* canvas : roots) {
         LayoutNode root;
-        LayoutCanvas(*canvas, screen, root);
+        LayoutCanvas(*canvas, screen, root, g_bannerStrip);
         const int index = static_cast<int>(tree.nodes.size());
         tree.nodes.push_back(root);
         tree.index.emplace_back(root.object, index);
@@ -219,7 +257,7 @@ Rect ScreenRectOf(const GameObject& object) {
     LayoutNode node;
     size_t next = chain.size();
     if (canvas) {
-        LayoutCanvas(*canvas, screen, node);
+        LayoutCanvas(*canvas, screen, node, g_bannerStrip);
         next = canvasAt;
     } else {
         node.local = Rect{{0.0f, 0.0f}, screen};

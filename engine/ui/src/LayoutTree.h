@@ -51,8 +51,12 @@ void BuildLayout(math::Vector2 screen, LayoutTree& tree);
 /// One layout step: the node of `object` under a parent node (rectangle and mapping).
 void LayoutChild(const LayoutNode& parent, const GameObject& object, LayoutNode& out);
 
-/// The node for a canvas root on a screen of `screen` pixels.
-void LayoutCanvas(const Canvas& canvas, math::Vector2 screen, LayoutNode& out);
+/// The node for a canvas root on a screen of `screen` pixels whose top `bannerStrip` pixels a
+/// banner takes (a safe-area canvas lays out below them, scaled for the space left).
+void LayoutCanvas(const Canvas& canvas, math::Vector2 screen, LayoutNode& out, float bannerStrip = 0.0f);
+
+/// The height in pixels of the top strip that shown banners took in the last layout, 0 with none.
+float BannerStripHeight();
 
 /// The engine::Screen size as a vector.
 math::Vector2 ScreenSize();

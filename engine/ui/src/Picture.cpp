@@ -10,7 +10,8 @@
 namespace engine::ui {
 
 bool IsBuiltInPicture(std::string_view name) {
-    return name.empty() || name == "white" || name == "rounded" || name == "circle";
+    return name.empty() || name == "white" || name == "rounded" || name == "circle" || name == "ring" ||
+           name == "ring-locked";
 }
 
 std::optional<Picture> LoadPicture(const std::filesystem::path& contentDir, std::string_view name,

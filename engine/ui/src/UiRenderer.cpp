@@ -83,6 +83,25 @@ void AddEllipse(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 color) {
     list.AddConvexPolyFilled(points, k_Segments, color);
 }
 
+// An open ring whose stroke is an eighth of its size, so the middle stays see-through; `locked`
+// adds four ticks pointing at the centre and a dot there: a shape that differs from the open
+// ring without its colour.
+void AddRing(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 color, bool locked) {
+    const ImVec2 centre((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+    const float size = std::min(b.x - a.x, b.y - a.y);
+    const float stroke = std::max(2.0f, size / 8.0f);
+    const float radius = size * 0.5f - stroke * 0.5f;
+    list.AddCircle(centre, radius, color, 0, stroke);
+    if (!locked)
+        return;
+    const float inner = radius * 0.35f;
+    const ImVec2 dirs[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const ImVec2& d : dirs)
+        list.AddLine(ImVec2(centre.x + d.x * radius, centre.y + d.y * radius),
+                     ImVec2(centre.x + d.x * inner, centre.y + d.y * inner), color, stroke);
+    list.AddCircleFilled(centre, stroke, color, 0);
+}
+
 // HUD navigation markers: a ring with a bright core over the object, or at the screen edge
 // with an arrow toward it.
 void DrawIndicators(ImDrawList& list) {
@@ -182,6 +201,8 @@ struct UiRenderer::State {
             list.AddRectFilled(a, b, color, std::min(b.x - a.x, b.y - a.y) * 0.25f);
         } else if (sprite == "circle") {
             AddEllipse(list, a, b, color);
+        } else if (sprite == "ring" || sprite == "ring-locked") {
+            AddRing(list, a, b, color, sprite == "ring-locked");
         } else {
             const Texture& texture = TextureFor(sprite);
             if (texture.id)

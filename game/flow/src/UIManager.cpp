@@ -1,5 +1,6 @@
 #include "game/flow/UIManager.h"
 
+#include "engine/input/TouchControls.h"
 #include "engine/io/Log.h"
 #include "engine/math/Math.h"
 #include "engine/time/Clock.h"
@@ -28,6 +29,8 @@ void UIManager::Bind(engine::TypeBuilder<UIManager>& t) {
         .Field("ControlsGroup", &UIManager::ControlsGroup)
         .Field("HUDIndicatorGroup", &UIManager::HUDIndicatorGroup)
         .Field("MissionRewardTxt", &UIManager::MissionRewardTxt)
+        .Field("CompleteDetailTxt", &UIManager::CompleteDetailTxt)
+        .Field("FailedDetailTxt", &UIManager::FailedDetailTxt)
         .Field("MissionCompletePanel", &UIManager::MissionCompletePanel)
         .Field("MissionFailedPanel", &UIManager::MissionFailedPanel)
         .Field("Loading", &UIManager::Loading)
@@ -39,6 +42,7 @@ void UIManager::Bind(engine::TypeBuilder<UIManager>& t) {
         .Field("currentCatchTxt", &UIManager::currentCatchTxt)
         .Field("TotalFishesBucketTxt", &UIManager::TotalFishesBucketTxt)
         .Field("AlertTxt", &UIManager::AlertTxt)
+        .Field("CatchResultTxt", &UIManager::CatchResultTxt)
         .Field("StartBtn", &UIManager::StartBtn)
         .Field("EggUIHolder", &UIManager::EggUIHolder)
         .Field("ProgressSlider", &UIManager::ProgressSlider)
@@ -50,6 +54,9 @@ void UIManager::Bind(engine::TypeBuilder<UIManager>& t) {
         .Field("FireBtn", &UIManager::FireBtn)
         .Field("StartGame", &UIManager::StartGame)
         .Field("TutorialPanel", &UIManager::TutorialPanel)
+        .Field("TutorialTxt", &UIManager::TutorialTxt)
+        .Field("FireHintTxt", &UIManager::FireHintTxt)
+        .Field("TargetsLeftTxt", &UIManager::TargetsLeftTxt)
         .Operation("Init", &UIManager::Init)
         .Operation("MissionComplete", &UIManager::MissionComplete)
         .Operation("MissionFailed", &UIManager::MissionFailed)
@@ -100,6 +107,11 @@ void UIManager::MissionFailed() {
     if (MissionFailedPanel)
         MissionFailedPanel->SetActive(true);
     Focus(true);
+}
+
+void UIManager::SetResultDetail(const std::string& text) {
+    SetText(CompleteDetailTxt, text);
+    SetText(FailedDetailTxt, text);
 }
 
 void UIManager::Focus(bool focus) {
@@ -202,13 +214,36 @@ void UIManager::SetCatchCount(const std::string& text) {
     SetText(currentCatchTxt, text);
 }
 
+void UIManager::ShowCatchResult(const std::string& text) {
+    SetText(CatchResultTxt, text);
+    if (engine::ui::Text* label = CatchResultTxt.Get())
+        label->GetGameObject().SetActive(!text.empty());
+}
+
 void UIManager::ShowEggPanel(bool shown) {
     SetShown(Cfg, !shown);
     SetShown(EggUIHolder, shown);
 }
 
+std::string UIManager::FireInstruction() {
+    // The rig's primary pointer button ("Mouse0") fires; on a touch screen it is pressed through
+    // the on-screen Fire button, with a mouse by a left click on the view.
+    const engine::input::TouchControls* controls = engine::input::TouchControls::Current();
+    const bool touch = controls && controls->WidgetsShown();
+    return std::string(touch ? "Tap Fire" : "Left-click") + " when the ring locks on a target";
+}
+
 void UIManager::ShowFireballPanel(bool shown) {
     SetShown(FireUIHolder, shown);
+    if (!shown)
+        return;
+    const std::string line = FireInstruction();
+    SetText(TutorialTxt, line);
+    SetText(FireHintTxt, line);
+}
+
+void UIManager::SetTargetsLeft(int left) {
+    SetText(TargetsLeftTxt, "Targets left: " + std::to_string(left));
 }
 
 void UIManager::HideFireballTutorial() {

@@ -37,6 +37,28 @@ void FireballShooting::Bind(engine::TypeBuilder<FireballShooting>& t) {
         .Operation("CompleteTask", &FireballShooting::CompleteTask);
 }
 
+CrosshairLook CrosshairLook::For(bool onTarget) {
+    // The colours are the player's palette (standard: green on target, red off it).
+    return {onTarget ? "ring-locked" : "ring", Accessibility::Current().CrosshairColour(onTarget)};
+}
+
+int FireballShooting::TargetsLeft() const {
+    int left = 0;
+    for (const engine::Ref<engine::tween::TweenAnimation>& group : {Targets1, Targets2})
+        if (group)
+            for (const Targets* target : group->GetGameObject().GetComponentsInChildren<Targets>(true))
+                left += target->broken ? 0 : 1;
+    return left;
+}
+
+int FireballShooting::TargetsTotal() const {
+    int total = 0;
+    for (const engine::Ref<engine::tween::TweenAnimation>& group : {Targets1, Targets2})
+        if (group)
+            total += static_cast<int>(group->GetGameObject().GetComponentsInChildren<Targets>(true).size());
+    return total;
+}
+
 float FireballShooting::SweepFraction(float moveSpeed, float seconds) {
     return std::clamp((std::sin(moveSpeed * seconds) + 1.0f) * 0.5f, 0.0f, 1.0f);
 }
@@ -62,7 +84,22 @@ void FireballShooting::OnFirstFrame() {
     }
 }
 
+void FireballShooting::ShowTargetsLeft() {
+    // Broken targets are cleared away two seconds after their hit, so the game keeps the largest
+    // count it has seen as the total; a game with no targets shows no counter.
+    const int left = TargetsLeft();
+    m_targetsTotal = std::max(m_targetsTotal, TargetsTotal());
+    if (m_targetsTotal > 0 && left != m_shownTargetsLeft) {
+        if (FireballHud* hud = UI.Get())
+            hud->SetTargetsLeft(left);
+        m_shownTargetsLeft = left;
+        ActivityManager::ReportAchieved(std::to_string(m_targetsTotal - left) + " of " +
+                                        std::to_string(m_targetsTotal) + " targets burnt");
+    }
+}
+
 void FireballShooting::OnFrame() {
+    ShowTargetsLeft();
     engine::Transform* point = TargetPoint.Get();
     if (!point)
         return;
@@ -78,7 +115,9 @@ void FireballShooting::OnFrame() {
         const bool onTarget =
             engine::physics::Raycast(point->Position(), point->Forward(), engine::math::k_Infinity, layerMask)
                 .has_value();
-        crosshair->color = Accessibility::Current().CrosshairColour(onTarget);
+        const CrosshairLook look = CrosshairLook::For(onTarget);
+        crosshair->color = look.color;
+        crosshair->sprite = look.sprite;
     }
     const engine::render::Camera* camera = engine::render::Camera::Main();
     if (crosshair && camera)

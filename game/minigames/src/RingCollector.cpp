@@ -4,6 +4,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/NavigationIndicator.h"
 #include "game/core/Accessibility.h"
+#include "game/missions/ActivityManager.h"
 #include "game/missions/SoundCues.h"
 
 #include <cmath>
@@ -56,12 +57,18 @@ std::string RingCollector::CounterText() const {
     return std::to_string(collect) + "/" + std::to_string(Rings.size());
 }
 
+void RingCollector::ReportRings() const {
+    ActivityManager::ReportAchieved(std::to_string(collect) + " of " + std::to_string(Rings.size()) +
+                                    " rings");
+}
+
 void RingCollector::StartTraining() {
     if (!UI)
         UI = RingHud::Instance();
     RingHud* counter = UI.Get();
     if (counter)
         counter->ShowRingCounter(CounterText());
+    ReportRings();
     // The markers fade with the HUD, so a result panel or another focus hides them too.
     engine::ui::CanvasGroup* hud = counter ? counter->RingMarkerGroup() : nullptr;
     for (const auto& ring : Rings)
@@ -88,6 +95,8 @@ void RingCollector::ShowRings() {
     ++collect;
     if (RingHud* counter = UI.Get())
         counter->SetRingCounter(CounterText());
+    ActivityManager::ReportAchieved(std::to_string(collect) + " of " + std::to_string(Rings.size()) +
+                                    " rings");
     engine::GameObject* passed = RingAt(Rings, currentRing);
     // A semitone higher with each ring: the course is heard climbing to its end.
     SoundCues::Play("ring", passed, 1.0f, std::exp2(static_cast<float>(collect - 1) / 12.0f));

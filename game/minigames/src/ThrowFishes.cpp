@@ -12,6 +12,7 @@
 #include "game/core/Accessibility.h"
 #include "game/core/GameManager.h"
 #include "game/core/Layers.h"
+#include "game/missions/ActivityManager.h"
 #include "game/missions/SoundCues.h"
 
 #include <cmath>
@@ -90,6 +91,8 @@ void ThrowFishes::ThrowFish() {
 
 engine::Sequence ThrowFishes::Throw() {
     co_await engine::Seconds{1.0f};
+    if (FishHud* hud = UI.Get())
+        hud->ShowCatchResult("");
     if (Viking)
         Viking->CrossFadeInFixedTime("Throw", 0.1f);
     // The label shows the throws left before this one is taken: 10 on the first, 1 on the last.
@@ -138,8 +141,14 @@ void ThrowFishes::ScoreChecker(bool pick) {
 engine::Sequence ThrowFishes::Score(bool pick) {
     if (pick)
         ++FishCount;
-    if (FishHud* hud = UI.Get())
+    if (FishHud* hud = UI.Get()) {
         hud->SetCatchCount(std::to_string(FishCount));
+        hud->ShowCatchResult(pick ? "Caught!" : "Missed");
+    }
+    const std::string caught = std::to_string(FishCount) + " of " + std::to_string(TotalFishesCatch);
+    ActivityManager::ReportAchieved(caught + " fish caught");
+    if (FishCount < TotalFishesCatch)
+        ActivityManager::ReportFailReason("Only " + caught + " fish caught");
     if (totalChances >= 1) {
         co_await engine::Seconds{2.0f};
         ThrowFish();

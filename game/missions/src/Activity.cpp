@@ -2,7 +2,10 @@
 
 #include "engine/io/Log.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/time/Clock.h"
 #include "game/core/GameManager.h"
+
+#include <algorithm>
 
 namespace game {
 
@@ -22,7 +25,8 @@ void Activity::Bind(engine::TypeBuilder<Activity>& t) {
         .Operation("OnActivityInit", &Activity::OnActivityInit)
         .Operation("ActivityComplete", engine::WithArg<float>(&Activity::ActivityComplete))
         .Operation("ActivityComplete", engine::NoArg(&Activity::ActivityComplete))
-        .Operation("ActivityFailed", &Activity::ActivityFailed);
+        .Operation("ActivityFailed", &Activity::ActivityFailed)
+        .Operation("ActivityFailedBecause", &Activity::ActivityFailedBecause);
 }
 
 void Activity::OnCreated() {
@@ -31,6 +35,9 @@ void Activity::OnCreated() {
 }
 
 void Activity::OnEnabled() {
+    achieved.clear();
+    failReason.clear();
+    startedAt = engine::Time::TimeSeconds();
     Init();
     OnActivityInit();
 }
@@ -64,9 +71,10 @@ engine::Sequence Activity::DelayedComplete(float delay) {
 
 void Activity::ActivityComplete() {
     engine::RunStats::Current().Add(k_MissionsCompleted);
-    if (MissionUI* ui = UI.Get())
+    if (MissionUI* ui = UI.Get()) {
         ui->MissionComplete(Cash);
-    else
+        ui->SetResultDetail(ResultDetail(true, engine::Time::TimeSeconds()));
+    } else
         engine::io::LogError("Activity '" + GetName() + "' completed with no UIManager in its scene");
     GameManager* hub = GameManager::Instance();
     if (hub)
@@ -78,13 +86,33 @@ void Activity::ActivityComplete() {
 
 void Activity::ActivityFailed() {
     engine::RunStats::Current().Add(k_MissionsFailed);
-    if (MissionUI* ui = UI.Get())
+    if (MissionUI* ui = UI.Get()) {
         ui->MissionFailed();
-    else
+        ui->SetResultDetail(ResultDetail(false, engine::Time::TimeSeconds()));
+    } else
         engine::io::LogError("Activity '" + GetName() + "' failed with no UIManager in its scene");
     OnFailed.Invoke();
     if (GameManager* hub = GameManager::Instance())
         hub->Ads();
+}
+
+void Activity::ActivityFailedBecause(const std::string& reason) {
+    failReason = reason;
+    ActivityFailed();
+}
+
+std::string Activity::ResultDetail(bool completed, float now) const {
+    if (!completed) {
+        // The reason comes first; what was achieved follows unless the reason already tells it.
+        if (failReason.empty() || achieved.empty())
+            return failReason.empty() ? achieved : failReason;
+        return failReason.find(achieved) != std::string::npos ? failReason : failReason + "\n" + achieved;
+    }
+    const int seconds = static_cast<int>(std::max(0.0f, now - startedAt) + 0.5f);
+    const std::string second = std::to_string(seconds % 60);
+    const std::string time =
+        "Time " + std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") + second;
+    return achieved.empty() ? time : achieved + "\n" + time;
 }
 
 void TaskCount::CheckCount() {

@@ -68,6 +68,18 @@ void ActivityManager::SetPlayerPos(engine::Transform* t) {
         hub->SetPlayerPosition(t);
 }
 
+void ActivityManager::ReportAchieved(const std::string& text) {
+    if (ActivityManager* manager = Instance())
+        if (game::Activity* activity = manager->currentActivity.Get())
+            activity->achieved = text;
+}
+
+void ActivityManager::ReportFailReason(const std::string& text) {
+    if (ActivityManager* manager = Instance())
+        if (game::Activity* activity = manager->currentActivity.Get())
+            activity->failReason = text;
+}
+
 void ActivityManager::PlayerInWater(engine::Transform* t) {
     SetPlayerPos(t);
     if (MissionFader* fader = MissionFader::Instance())

@@ -136,8 +136,10 @@ void DialogueManager::OnFirstFrame() {
 void DialogueManager::Init() {
     AllDialogues.clear();
     UI = game::MissionUI::Instance();
+    // The box starts closed: put at the close tween's end at once, not slid there from the open
+    // place, which would show an empty box over the level's first frames and its loading screen.
     if (engine::tween::TweenAnimation* box = DialogueBox.Get())
-        engine::tween::TweenAnimation::RestartById(box->GetGameObject(), "IsClose");
+        engine::tween::TweenAnimation::CompleteById(box->GetGameObject(), "IsClose");
 }
 
 void DialogueManager::StartDialogue(const Dialogues& dialogues) {

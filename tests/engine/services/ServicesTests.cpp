@@ -135,6 +135,8 @@ TEST_F(DesktopServices, ABannerIsAStripOfItsSizeAtItsPlace) {
     EXPECT_FLOAT_EQ(r.Height(), 50.0f);
     EXPECT_FLOAT_EQ(r.max.y, 720.0f);
     EXPECT_FLOAT_EQ(r.Center().x, 640.0f);
+    EXPECT_TRUE(Find("TestBanner AdMob")->GetComponent<engine::ui::Canvas>()->banner)
+        << "the game's screens lay out below its strip";
     top->Hide();
     EXPECT_EQ(Find("TestBanner AdMob"), nullptr);
 

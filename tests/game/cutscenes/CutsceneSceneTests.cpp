@@ -114,7 +114,7 @@ TEST(CutsceneScenes, TheHatchingFliesTheHatchedBabyOverTheNestItHatchedIn) {
 
 namespace {
 
-// Every level's own canvas sits under the fader and the result panels of the shared HUD canvas,
+// Every level's own canvases sit under the fader and the result panels of the shared HUD canvas,
 // and the baby dragon only follows the player once it has hatched (level 5 hatches it).
 TEST(LevelStaging, LevelHudsDrawUnderTheFaderAndTheCompanionJoinsAfterTheHatching) {
     for (int activity = 0; activity < 10; ++activity) {
@@ -130,6 +130,14 @@ TEST(LevelStaging, LevelHudsDrawUnderTheFaderAndTheCompanionJoinsAfterTheHatchin
         ASSERT_NE(level.Find("Canvas/Fader"), nullptr);
         EXPECT_LT(own->GetComponent<engine::ui::Canvas>()->sortingOrder,
                   hud->GetComponent<engine::ui::Canvas>()->sortingOrder);
+        // Every other canvas of the level too: the egg's flash is no brighter than the fade.
+        engine::GameObject* activityRoot =
+            own->GetTransform().Parent() ? &own->GetTransform().Parent()->GetGameObject() : nullptr;
+        ASSERT_NE(activityRoot, nullptr);
+        for (const engine::ui::Canvas* canvas :
+             activityRoot->GetComponentsInChildren<engine::ui::Canvas>(true))
+            EXPECT_LT(canvas->sortingOrder, hud->GetComponent<engine::ui::Canvas>()->sortingOrder)
+                << canvas->GetGameObject().GetName();
         engine::GameObject* companion = level.rt->World().Find("Companion");
         const bool hatched = activity >= 5;
         EXPECT_EQ(companion && companion->ActiveInHierarchy(), hatched);

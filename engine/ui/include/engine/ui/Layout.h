@@ -28,9 +28,10 @@ enum class ScaleMode {
 };
 
 /// The root of a tree of widgets drawn over the 3D scene and hit by pointers. The canvas covers
-/// the whole screen; its children lay out in canvas units that the scale mode turns into pixels.
-/// Canvases draw in rising sortingOrder (equal orders in scene order), so pointers reach the
-/// highest order first. A canvas below another canvas is laid out as part of its parent.
+/// the whole screen, or with `safeArea` the part of it below a shown banner's strip; its children lay out in
+/// canvas units that the scale mode turns into pixels. Canvases draw in rising sortingOrder (equal orders in
+/// scene order), so pointers reach the highest order first. A canvas below another canvas is laid out as part
+/// of its parent.
 class Canvas : public Behaviour {
 public:
     int sortingOrder = 0;
@@ -42,6 +43,12 @@ public:
     float matchWidthOrHeight = 0.0f;
     /// Pixels per canvas unit with ConstantPixelSize.
     float scaleFactor = 1.0f;
+    /// A banner's canvas: while one of its direct children reaches the top edge of the screen, the
+    /// full-width strip down to that child's lower edge is the banner's.
+    bool banner = false;
+    /// Lays out in the safe area: the screen less the banner's strip while a banner is shown (see
+    /// `banner`), so no widget of it sits under the banner. Full-screen covers clear it.
+    bool safeArea = true;
 
     /// Pixels per canvas unit on a screen of `screen` pixels (always > 0).
     float ScaleFor(math::Vector2 screen) const;

@@ -27,7 +27,8 @@ enum class ImageType { Simple, Filled };
 enum class FillMethod { Horizontal, Vertical };
 
 /// A picture tinted by `color`. `sprite` names a built-in shape ("white" rectangle, "rounded"
-/// rectangle, "circle" ellipse) or a PNG file under content/ ("ui/logo.png"); an unusable file
+/// rectangle, "circle" ellipse, "ring" outline circle, "ring-locked" ring with ticks and a centre
+/// dot) or a PNG file under content/ ("ui/logo.png"); an unusable file
 /// draws as "white" after one error line. Filled images show only the `fillAmount` part.
 class Image : public Graphic {
 public:

@@ -35,6 +35,8 @@ public:
     engine::Ref<engine::ui::CanvasGroup> ControlsGroup;
     engine::Ref<engine::ui::CanvasGroup> HUDIndicatorGroup;
     engine::Ref<engine::ui::Text> MissionRewardTxt;
+    engine::Ref<engine::ui::Text> CompleteDetailTxt; ///< under the complete panel's reward
+    engine::Ref<engine::ui::Text> FailedDetailTxt;   ///< under the failed panel's heading
     engine::Ref<engine::GameObject> MissionCompletePanel;
     engine::Ref<engine::GameObject> MissionFailedPanel;
     engine::Ref<engine::GameObject> Loading;
@@ -46,6 +48,7 @@ public:
     engine::Ref<engine::ui::Text> currentCatchTxt;
     engine::Ref<engine::ui::Text> TotalFishesBucketTxt;
     engine::Ref<engine::ui::Text> AlertTxt;
+    engine::Ref<engine::ui::Text> CatchResultTxt; ///< "Caught!" or "Missed" at each fish
     engine::Ref<engine::ui::Button> StartBtn;
     engine::Ref<engine::GameObject> EggUIHolder;
     engine::Ref<engine::ui::Slider> ProgressSlider;
@@ -58,6 +61,9 @@ public:
     engine::Ref<engine::GameObject> FireBtn;
     engine::Ref<engine::ui::Button> StartGame;
     engine::Ref<engine::GameObject> TutorialPanel;
+    engine::Ref<engine::ui::Text> TutorialTxt;    ///< the tutorial's one line
+    engine::Ref<engine::ui::Text> FireHintTxt;    ///< the same line, kept while the game runs
+    engine::Ref<engine::ui::Text> TargetsLeftTxt; ///< "Targets left: N"
     std::shared_ptr<engine::AsyncOperation> operation;
     engine::Ref<GameManager> gameManager;
     engine::Ref<SceneDataHandler> dataHandler;
@@ -68,6 +74,8 @@ public:
     void MissionComplete(int Coins) override;
     /// Shows the failed panel, then focus on.
     void MissionFailed() override;
+    /// Writes `text` under both panels' headings; only the one shown is seen.
+    void SetResultDetail(const std::string& text) override;
     /// Focus mode on or off: player control follows at once, the fade over the next second.
     void Focus(bool focus) override;
     engine::ui::Button* HudActionButton() override { return ActionButton.Get(); }
@@ -77,24 +85,30 @@ public:
     void SetRingCounter(const std::string& text) override;
     engine::ui::CanvasGroup* RingMarkerGroup() override { return HUDIndicatorGroup.Get(); }
     /// FishHud: `UIHolder`, `TotalCatchTxt`, `TotalFishesBucketTxt`, `AlertTxt`,
-    /// `currentCatchTxt`, `StartBtn` and `JumpBtn`.
+    /// `currentCatchTxt`, `CatchResultTxt`, `StartBtn` and `JumpBtn`.
     void ShowFishPanel(bool shown) override;
     void SetCatchGoal(const std::string& text) override;
     void SetThrowsLeft(const std::string& text) override;
     void SetCatchAlert(const std::string& text) override;
     void SetCatchCount(const std::string& text) override;
+    void ShowCatchResult(const std::string& text) override;
     engine::ui::Button* FishStartButton() override { return StartBtn.Get(); }
     engine::ui::Button* DragonJumpButton() override { return JumpBtn.Get(); }
     /// EggHud: `Cfg`, `EggUIHolder` and `ProgressSlider`.
     void ShowEggPanel(bool shown) override;
     engine::ui::Slider* HatchProgressBar() override { return ProgressSlider.Get(); }
     bool EggPanelShown() const override { return EggUIHolder && EggUIHolder->ActiveInHierarchy(); }
-    /// FireballHud: `FireUIHolder`, `StartGame`, `TutorialPanel`, `FireBtn` and `CrossHair`.
+    /// FireballHud: `FireUIHolder`, `StartGame`, `TutorialPanel`, `FireBtn` and `CrossHair`;
+    /// shown, the tutorial and `FireHintTxt` carry `FireInstruction()`.
     void ShowFireballPanel(bool shown) override;
+    void SetTargetsLeft(int left) override;
     void HideFireballTutorial() override;
     void ShowFireButton() override;
     engine::ui::Image* FireballCrosshair() override { return CrossHair.Get(); }
     engine::ui::Button* FireballStartButton() override { return StartGame.Get(); }
+    /// The fireball game's one line: what fires, as the player's controls name it (the Fire
+    /// button on a touch screen, the primary pointer button with a mouse), and what to do.
+    static std::string FireInstruction();
     /// Completes the current activity at once (the skip button).
     void SkipLevel();
     /// Reloads the stored level's scene.

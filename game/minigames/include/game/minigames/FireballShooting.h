@@ -10,9 +10,20 @@
 #include "game/camera/CameraFocus.h"
 #include "game/missions/MiniGameHud.h"
 
+#include <string_view>
+
 namespace game {
 
 class GameManager;
+
+/// How the crosshair tells whether a target lies behind the aim: by its shape and by its colour,
+/// so that neither alone carries it. Every look the crosshair takes comes from here.
+struct CrosshairLook {
+    std::string_view sprite; ///< a built-in image shape
+    engine::math::Color color;
+
+    static CrosshairLook For(bool onTarget);
+};
 
 /// The fireball-shooting game: stages the fire HUD and the focus shot, sweeps the aim point
 /// between P1 and P2, colours and places the crosshair, drops the target groups after the
@@ -46,6 +57,11 @@ public:
     /// Stops the sweep, waits 3 s, fades, hides the HUD and completes the current activity.
     void CompleteTask();
 
+    /// Targets of both groups not yet broken, the hidden group's included.
+    int TargetsLeft() const;
+    /// Targets of both groups still in the scene, broken or not.
+    int TargetsTotal() const;
+
     /// The sweep's fraction from P1 to P2 after `seconds` of accumulated sweep time.
     static float SweepFraction(float moveSpeed, float seconds);
 
@@ -57,6 +73,10 @@ protected:
 
 private:
     engine::Sequence Drop(int i);
+    /// Tells the HUD and the mission the targets left whenever the count changes.
+    void ShowTargetsLeft();
+    int m_shownTargetsLeft = -1; ///< the count the HUD shows; -1 before the first frame
+    int m_targetsTotal = 0;      ///< the most targets seen in the groups
     engine::Sequence Complete();
 };
 

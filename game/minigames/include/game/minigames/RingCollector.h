@@ -56,6 +56,8 @@ protected:
 
 private:
     engine::Sequence Dash();
+    /// Tells the current mission the rings flown through so far ("3 of 8 rings").
+    void ReportRings() const;
     static inline LookedUpInstance<RingCollector> _Instance;
 };
 

@@ -31,6 +31,13 @@ public:
     engine::Event<> OnComplete;
     engine::Event<> OnFailed;
     engine::Ref<MissionUI> UI; ///< the UI manager, taken when the activity starts
+    /// What the mission has achieved so far ("3 of 5 fish caught"), told on both result panels;
+    /// empty: nothing counted. Cleared when the activity starts.
+    std::string achieved;
+    /// Why the mission failed ("Time ran out"), told on the failed panel; empty: `achieved`
+    /// stands alone. Cleared when the activity starts.
+    std::string failReason;
+    float startedAt = 0.0f; ///< scaled game seconds when the activity started
 
     void Init();
     /// Starts a new start-delay sequence: wait OnInitDelayTimer, then fire OnInit.
@@ -41,6 +48,12 @@ public:
     void ActivityComplete();
     /// Fails now: panel, OnFailed, interstitial request.
     void ActivityFailed();
+    /// Fails now with `reason` told on the failed panel.
+    void ActivityFailedBecause(const std::string& reason);
+    /// The lines under a result panel's heading: `achieved` and the time taken on a completion
+    /// ("Time 1:05"); on a failure the reason, then `achieved` unless the reason holds it already.
+    /// `now` is in scaled seconds.
+    std::string ResultDetail(bool completed, float now) const;
 
     static void Bind(engine::TypeBuilder<Activity>& t);
 

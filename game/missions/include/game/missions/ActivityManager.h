@@ -5,6 +5,7 @@
 #include "game/core/Singletons.h"
 #include "game/missions/Activity.h"
 
+#include <string>
 #include <vector>
 
 namespace game {
@@ -37,6 +38,11 @@ public:
     /// Stores "UnlockLevel" + 1 when "Activity" equals "UnlockLevel".
     void NexActivityUnlock();
     void SetPlayerPos(engine::Transform* t);
+    /// What the current mission has achieved so far, for its result panels; nothing without a
+    /// manager or a current activity.
+    static void ReportAchieved(const std::string& text);
+    /// Why the current mission is about to fail, for its failed panel.
+    static void ReportFailReason(const std::string& text);
     /// Puts the player at the marker and clears the screen from black.
     void PlayerInWater(engine::Transform* t);
 

@@ -54,6 +54,8 @@ public:
     virtual void SetCatchAlert(const std::string& text) = 0;
     /// The label of the fish caught so far.
     virtual void SetCatchCount(const std::string& text) = 0;
+    /// Shows `text` over the game for the fish just scored; empty hides it.
+    virtual void ShowCatchResult(const std::string& text) = 0;
     /// The button that starts the throws, or null.
     virtual engine::ui::Button* FishStartButton() = 0;
     /// The button that makes the catching dragon jump, or null.
@@ -90,13 +92,17 @@ private:
     static inline LookedUpInterface<EggHud> s_instance;
 };
 
-/// Fireball shooting's panel: the crosshair, the fire button, the Start button and the tutorial.
+/// Fireball shooting's panel: the crosshair, the fire button, the Start button, the tutorial, the
+/// one-line instruction and the counter of targets left.
 class FireballHud {
 public:
     static FireballHud* Instance() { return s_instance.Get(); }
 
-    /// Shows or hides the whole fireball panel.
+    /// Shows or hides the whole fireball panel; shown, it carries the tutorial and the instruction
+    /// naming what fires.
     virtual void ShowFireballPanel(bool shown) = 0;
+    /// The counter of targets still standing, of both groups (`left` >= 0).
+    virtual void SetTargetsLeft(int left) = 0;
     /// Hides the Start button and the tutorial, once the player has pressed Start.
     virtual void HideFireballTutorial() = 0;
     /// Shows the fire button, once the targets are in place.

@@ -4,6 +4,8 @@
 #include "game/core/Singletons.h"
 #include "game/missions/FocusHud.h"
 
+#include <string>
+
 namespace engine::ui {
 class Button;
 }
@@ -21,6 +23,9 @@ public:
     virtual void MissionComplete(int Coins) = 0;
     /// Shows the failed panel.
     virtual void MissionFailed() = 0;
+    /// The lines under the heading of the result panel just shown: what was achieved, the time,
+    /// or why the mission failed.
+    virtual void SetResultDetail(const std::string& text) = 0;
     /// The HUD's context action button that one-shot buttons arm; null when there is none.
     virtual engine::ui::Button* HudActionButton() = 0;
 
