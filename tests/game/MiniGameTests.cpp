@@ -427,7 +427,7 @@ TEST_F(MiniGames, TheFireballPanelNamesWhatFiresForTheControlsInUse) {
     for (const bool touch : {false, true}) {
         controls->SetWidgetsShown(touch);
         ui->ShowFireballPanel(true);
-        const std::string expected = touch ? "Tap Fire" : "Left-click";
+        const std::string expected = touch ? "Tap Fire" : "Left-click or press F";
         EXPECT_EQ(ui->TutorialTxt->text.rfind(expected, 0), 0u) << ui->TutorialTxt->text;
         EXPECT_EQ(ui->FireHintTxt->text, ui->TutorialTxt->text) << "one line, kept while the game runs";
     }

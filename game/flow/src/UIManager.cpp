@@ -227,10 +227,14 @@ void UIManager::ShowEggPanel(bool shown) {
 
 std::string UIManager::FireInstruction() {
     // The rig's primary pointer button ("Mouse0") fires; on a touch screen it is pressed through
-    // the on-screen Fire button, with a mouse by a left click on the view.
+    // the on-screen Fire button, with a mouse by a left click on the view or the bound Fire key.
     const engine::input::TouchControls* controls = engine::input::TouchControls::Current();
     const bool touch = controls && controls->WidgetsShown();
-    return std::string(touch ? "Tap Fire" : "Left-click") + " when the ring locks on a target";
+    if (touch || !controls)
+        return std::string(touch ? "Tap Fire" : "Left-click") + " when the ring locks on a target";
+    const engine::input::Key fire = controls->Bindings().KeyFor(engine::input::Action::Fire);
+    return "Left-click or press " + std::string(engine::input::KeyName(fire)) +
+           " when the ring locks on a target";
 }
 
 void UIManager::ShowFireballPanel(bool shown) {
