@@ -7,6 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/rig/FreeLookCamera.h"
 #include "engine/ui/Widgets.h"
+#include "game/autopilot/Hands.h"
 #include "game/camera/CameraManager.h"
 #include "game/flow/UIManager.h"
 #include "game/minigames/ThrowFishes.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -209,3 +211,35 @@ TEST(ControlsFishLevel, TheJumpKeyJumpsThroughTheJumpButtonAndPressesNothingElse
 }
 
 } // namespace
+
+// Keys are all or nothing: a course a few degrees off a key direction is walked by holding the side
+// key for the share of feeds that puts the average on the stick's angle, and the key of the main
+// axis only once the stick leans past the eighth of a turn.
+TEST(KeyboardHands, HoldTheSideKeyForTheShareThatPutsTheCourseOnTheStickAngle) {
+    using engine::input::Key;
+    engine::input::TouchControls controls;
+    for (const float h : {0.1f, -0.1f}) {
+        engine::input::Input input;
+        game::bots::Hands hands(game::bots::Device::Keyboard, 0);
+        int forward = 0, side = 0, other = 0;
+        for (int i = 0; i < 100; ++i) {
+            input.BeginFrame();
+            hands.Feed(input, controls, i / 60.0);
+            hands.Move(h, 0.99f);
+            forward += input.GetKey(Key::W) ? 1 : 0;
+            side += input.GetKey(h > 0.0f ? Key::D : Key::A) ? 1 : 0;
+            other += input.GetKey(h > 0.0f ? Key::A : Key::D) ? 1 : 0;
+        }
+        EXPECT_EQ(forward, 100) << h;
+        EXPECT_EQ(other, 0) << h;
+        // atan2(0.1, 0.99) is 5.8 degrees, 0.128 of the 45 to the diagonal.
+        EXPECT_NEAR(side, 13, 1) << h;
+    }
+    for (const auto& [lean, held] : {std::pair{0.38f, false}, std::pair{0.381f, true}}) {
+        engine::input::Input input;
+        game::bots::Hands hands(game::bots::Device::Keyboard, 0);
+        hands.Feed(input, controls, 10.0);
+        hands.Move(0.0f, lean);
+        EXPECT_EQ(input.GetKey(Key::W), held) << lean;
+    }
+}
