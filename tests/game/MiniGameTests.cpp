@@ -38,6 +38,23 @@ namespace {
 
 class MiniGames : public test::GameTest {
 protected:
+    /// A 2 m target board 20 m down +Z and a fireball game whose aim point is the `point`
+    /// (on the board at the origin, off it at x = 5).
+    struct Aim {
+        engine::GameObject& point;
+        game::FireballShooting* shooting;
+    };
+    Aim MakeAimAtABoard() {
+        engine::GameObject& board = rt.World().CreateGameObject("Board");
+        board.SetLayer(game::layers::k_Targets);
+        board.GetTransform().SetPosition(Vector3(0, 0, 20));
+        board.AddComponent<engine::BoxCollider>()->SetSize(Vector3(2, 2, 0.5f));
+        engine::GameObject& point = rt.World().CreateGameObject("Aim");
+        auto* shooting = rt.World().CreateGameObject("Shooting").AddComponent<game::FireballShooting>();
+        shooting->TargetPoint = &point.GetTransform();
+        shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Targets));
+        return {point, shooting};
+    }
     /// A hub and a UI manager with the texts, buttons and bar the mini-games use.
     game::UIManager& MakeUi() {
         MakeHub();
@@ -241,14 +258,7 @@ TEST_F(MiniGames, CatchSlowsTheGameForAFifthOfAGameSecond) {
 
 TEST_F(MiniGames, CrosshairIsAGreenLockedRingOverATargetAndARedOpenRingOffIt) {
     MakeUi();
-    engine::GameObject& board = rt.World().CreateGameObject("Board");
-    board.SetLayer(game::layers::k_Targets);
-    board.GetTransform().SetPosition(Vector3(0, 0, 20));
-    board.AddComponent<engine::BoxCollider>()->SetSize(Vector3(2, 2, 0.5f));
-    engine::GameObject& point = rt.World().CreateGameObject("Aim");
-    auto* shooting = rt.World().CreateGameObject("Shooting").AddComponent<game::FireballShooting>();
-    shooting->TargetPoint = &point.GetTransform();
-    shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Targets));
+    auto [point, shooting] = MakeAimAtABoard();
     rt.Step(2);
     EXPECT_EQ(ui->CrossHair->color, (engine::math::Color{0, 1, 0, 1}));
     EXPECT_EQ(ui->CrossHair->sprite, "ring-locked") << "the shape tells it too, not the colour alone";
@@ -301,14 +311,7 @@ TEST_F(MiniGames, ABrokenTargetBreaksOnceSoItsGroupCountsTargetsNotFireballs) {
 TEST_F(MiniGames, TheCrosshairTakesThePalettesTwoColoursAndTheBotReadsTheSame) {
     using Palette = game::Accessibility::Palette;
     MakeUi();
-    engine::GameObject& board = rt.World().CreateGameObject("Board");
-    board.SetLayer(game::layers::k_Targets);
-    board.GetTransform().SetPosition(Vector3(0, 0, 20));
-    board.AddComponent<engine::BoxCollider>()->SetSize(Vector3(2, 2, 0.5f));
-    engine::GameObject& point = rt.World().CreateGameObject("Aim");
-    auto* shooting = rt.World().CreateGameObject("Shooting").AddComponent<game::FireballShooting>();
-    shooting->TargetPoint = &point.GetTransform();
-    shooting->layerMask = engine::physics::LayerMask(game::layers::Bit(game::layers::k_Targets));
+    auto [point, shooting] = MakeAimAtABoard();
     rt.Step();
     for (Palette palette :
          {Palette::Standard, Palette::Deuteranopia, Palette::Protanopia, Palette::Tritanopia}) {

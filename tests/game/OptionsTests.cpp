@@ -47,6 +47,23 @@ protected:
             n += e.path().filename().string().starts_with("options.json.corrupt-");
         return n;
     }
+    /// Clicks the button at `path` under the desktop menus and steps one frame.
+    void ClickDesktop(const std::string& path) {
+        engine::GameObject* go = rt.World().Find("Desktop/" + path);
+        auto* button = go ? go->GetComponent<engine::ui::Button>() : nullptr;
+        ASSERT_NE(button, nullptr) << path;
+        EXPECT_TRUE(rt->GetUi().Click(*button)) << path;
+        rt.Step();
+    }
+    std::string DesktopText(const std::string& path) {
+        engine::GameObject* go = rt.World().Find("Desktop/" + path);
+        auto* label = go ? go->GetComponent<engine::ui::Text>() : nullptr;
+        return label ? label->text : "(no label at " + path + ")";
+    }
+    bool DesktopShown(const std::string& path) {
+        engine::GameObject* go = rt.World().Find("Desktop/" + path);
+        return go && go->ActiveInHierarchy();
+    }
 };
 
 TEST_F(Options, WhatIsSavedIsWhatTheNextStartReads) {
@@ -164,22 +181,9 @@ TEST_F(Options, EachButtonOfThePausedOptionsScreenWorksItsOwnRowKeyOrPanel) {
     rt.Step(10);
     auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
     ASSERT_NE(menus, nullptr);
-    const auto click = [&](const std::string& path) {
-        engine::GameObject* go = rt.World().Find("Desktop/" + path);
-        auto* button = go ? go->GetComponent<engine::ui::Button>() : nullptr;
-        ASSERT_NE(button, nullptr) << path;
-        EXPECT_TRUE(rt->GetUi().Click(*button)) << path;
-        rt.Step();
-    };
-    const auto text = [&](const std::string& path) {
-        engine::GameObject* go = rt.World().Find("Desktop/" + path);
-        auto* label = go ? go->GetComponent<engine::ui::Text>() : nullptr;
-        return label ? label->text : "(no label at " + path + ")";
-    };
-    const auto shown = [&](const std::string& path) {
-        engine::GameObject* go = rt.World().Find("Desktop/" + path);
-        return go && go->ActiveInHierarchy();
-    };
+    const auto click = [&](const std::string& path) { ClickDesktop(path); };
+    const auto text = [&](const std::string& path) { return DesktopText(path); };
+    const auto shown = [&](const std::string& path) { return DesktopShown(path); };
     menus->Pause();
     rt.Step();
     click("Pause/Box/Options");
@@ -311,22 +315,9 @@ TEST_F(Options, EachRowOfTheAccessibilityPageChangesItsOwnChoiceWhichIsSavedAndA
     rt.Step(10);
     auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
     ASSERT_NE(menus, nullptr);
-    const auto click = [&](const std::string& path) {
-        engine::GameObject* go = rt.World().Find("Desktop/" + path);
-        auto* button = go ? go->GetComponent<engine::ui::Button>() : nullptr;
-        ASSERT_NE(button, nullptr) << path;
-        EXPECT_TRUE(rt->GetUi().Click(*button)) << path;
-        rt.Step();
-    };
-    const auto text = [&](const std::string& path) {
-        engine::GameObject* go = rt.World().Find("Desktop/" + path);
-        auto* label = go ? go->GetComponent<engine::ui::Text>() : nullptr;
-        return label ? label->text : "(no label at " + path + ")";
-    };
-    const auto shown = [&](const std::string& path) {
-        engine::GameObject* go = rt.World().Find("Desktop/" + path);
-        return go && go->ActiveInHierarchy();
-    };
+    const auto click = [&](const std::string& path) { ClickDesktop(path); };
+    const auto text = [&](const std::string& path) { return DesktopText(path); };
+    const auto shown = [&](const std::string& path) { return DesktopShown(path); };
     menus->Pause();
     rt.Step();
     click("Pause/Box/Options");
