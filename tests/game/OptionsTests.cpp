@@ -9,6 +9,7 @@
 #include "game/core/PrefKeys.h"
 #include "game/flow/DesktopMenus.h"
 #include "game/flow/GameOptions.h"
+#include "game/flow/UIManager.h"
 
 #include <filesystem>
 #include <fstream>
@@ -423,4 +424,29 @@ TEST_F(Options, ThePauseMenusHelpNamesTheControlsOfTheDeviceInUseAndWhatTheLevel
     rt.Step();
     EXPECT_FALSE(panel->ActiveInHierarchy());
     EXPECT_TRUE(menus->IsPaused()) << "Escape closes the help, then the pause menu";
+}
+
+TEST_F(Options, TheKeyStripNamesEachKeyOnceAndHidesOnThePauseMenu) {
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.StepSeconds(3.0f);
+    auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
+    ASSERT_NE(menus, nullptr);
+    const auto once = [](const std::string& strip, const std::string& part) {
+        return strip.find(part) != std::string::npos && strip.find(part) == strip.rfind(part);
+    };
+    ASSERT_TRUE(DesktopShown("Hints"));
+    EXPECT_TRUE(once(DesktopText("Hints/Text"), "Space jump")) << DesktopText("Hints/Text");
+    // A mini-game's own Jump button names the key first; the walking keys then leave it out.
+    game::UIManager* ui = game::UIManager::Instance();
+    ASSERT_TRUE(ui && ui->JumpBtn);
+    engine::GameObject& jump = ui->JumpBtn->GetGameObject();
+    for (engine::Transform* t = &jump.GetTransform(); t; t = t->Parent())
+        t->GetGameObject().SetActive(true);
+    rt.Step();
+    const std::string strip = DesktopText("Hints/Text");
+    EXPECT_TRUE(once(strip, "Space jump")) << strip;
+    EXPECT_LT(strip.find("Space jump"), strip.find("move")) << strip;
+    menus->Pause();
+    rt.Step();
+    EXPECT_FALSE(DesktopShown("Hints"));
 }

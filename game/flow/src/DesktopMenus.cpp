@@ -563,12 +563,14 @@ void DesktopMenus::ComposeHints() {
     };
     const AS::DialogueManager* dialogues = AS::DialogueManager::Instance();
     UIManager* ui = UIManager::Instance();
+    // The mini-game's own Jump, when it shows, is named once, first.
+    const bool gameJump = ui && shown(ui->JumpBtn);
     if (dialogues && dialogues->isDialoging) {
         add({name(A::Jump), " / Return / ", name(A::Fly), " ", UiString("hint_next")});
     } else if (ui) {
         if (shown(ui->StartBtn) || shown(ui->StartGame))
             add({"Return ", UiString("hint_start")});
-        if (shown(ui->JumpBtn))
+        if (gameJump)
             add({name(A::Jump), " ", UiString("hint_jump")});
         if (ui->FireUIHolder && ui->FireUIHolder->ActiveInHierarchy() && !shown(ui->StartGame))
             add({name(A::Fire), " / ", UiString("hint_click"), " ", UiString("hint_fire")});
@@ -583,6 +585,8 @@ void DesktopMenus::ComposeHints() {
         if (dragon && dragon->Fly())
             add({name(A::Climb), " ", UiString("hint_climb"), "   ", name(A::Descend), " ",
                  UiString("hint_descend"), "   ", name(A::Fly), " ", UiString("hint_land")});
+        else if (gameJump)
+            add({name(A::Fly), " ", UiString("hint_fly")});
         else
             add({name(A::Jump), " ", UiString("hint_jump"), "   ", name(A::Fly), " ", UiString("hint_fly")});
         Button* action = ui ? ui->ActionButton.Get() : nullptr;
