@@ -70,6 +70,9 @@ protected:
 TEST_F(Options, WhatIsSavedIsWhatTheNextStartReads) {
     GameOptions::Load(File());
     EXPECT_EQ(GameOptions::Current(), GameOptions{}); // no file: the defaults
+    // A desktop player starts with mouse-look without a button and the camera recentring.
+    EXPECT_TRUE(GameOptions::Current().mouseLookWithoutButton);
+    EXPECT_TRUE(GameOptions::Current().cameraRecentre);
     GameOptions& o = GameOptions::Current();
     o.display.mode = engine::DisplaySettings::Mode::Borderless;
     o.display.frameCap = 60;
