@@ -48,7 +48,7 @@ const char* Usage() {
            "  --digest              print one hash of the world state at the end of the run\n"
            "  --autopilot           let the bot play the running mission\n"
            "  --scene NAME          start in scene NAME instead of the first scene of the build\n"
-           "  --seconds T           quit after T seconds of game time\n"
+           "  --seconds T           quit after T seconds of unscaled time (pauses and ads count)\n"
            "  --frames N            quit after N frames\n"
            "  --fixed-dt S          frame time of headless and offscreen runs, 0.0001 to 1 (default 1/60)\n"
            "  --data-dir DIR        the per-app data folder\n"
