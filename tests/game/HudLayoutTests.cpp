@@ -4,6 +4,7 @@
 #include "GameTestSupport.h"
 #include "engine/core/Screen.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
 #include "game/flow/DesktopMenus.h"
@@ -119,6 +120,28 @@ TEST_F(HudLayout, NoHudWidgetSitsUnderTheBannerInALevelItsGamesPanelsAndThePause
                        {"complete panel", [&] { Ui()->MissionComplete(100); }},
                        {"pause", [&] { Menus()->Pause(); }},
                        {"options", [&] { Menus()->OpenOptions(); }}});
+}
+
+TEST_F(HudLayout, TheOpenDialogueBoxSitsAboveTheKeyStrip) {
+    for (const Size& size : std::vector<Size>{{1280, 720}, {800, 600}, {1920, 1080}}) {
+        engine::Screen::Set(size.width, size.height, 96.0f);
+        ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Gameplay"));
+        engine::GameObject* box = rt.World().Find("DialogueCanvas/DialogueBox");
+        engine::GameObject* strip = rt.World().Find("Desktop/Hints");
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(strip, nullptr);
+        rt.Step(2); // the dialogue starts closed
+        int opened = 0;
+        for (engine::tween::TweenAnimation* tween : box->GetComponents<engine::tween::TweenAnimation>())
+            if (tween->id == "IsOpen") {
+                tween->Complete();
+                ++opened;
+            }
+        ASSERT_EQ(opened, 1);
+        rt.Step();
+        EXPECT_GE(engine::ui::ScreenRectOf(*box).min.y, engine::ui::ScreenRectOf(*strip).max.y)
+            << size.width << "x" << size.height << ": the strip's keys would be drawn over the box";
+    }
 }
 
 TEST_F(HudLayout, WithNoBannerTheScreensUseTheWholeHeight) {
