@@ -1,6 +1,7 @@
 #include "GameTestSupport.h"
 #include "NavTestGeometry.h"
 #include "engine/nav/NavMeshBuilder.h"
+#include "engine/scene/SceneManager.h"
 #include "game/cutscenes/PathManager.h"
 
 #include <cmath>
@@ -232,6 +233,42 @@ TEST_F(GuidePath, MissingPlayerOrTargetIsLoggedAndBuildsNothing) {
     EXPECT_TRUE(log.Contains("No Path Found"));
     EXPECT_TRUE(manager->corners.empty());
     EXPECT_TRUE(manager->canFindPath);
+}
+
+// The shipped guides: each level's marker and arrival ring stand at the objective its guide
+// path leads to, where the player is told they have arrived.
+class ShippedGuides : public test::GameTest {};
+
+TEST_F(ShippedGuides, MarkerAndArrivalRingStandAtTheObjectiveOfTheirLevelsPath) {
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Gameplay"));
+    const std::pair<const char*, const char*> guides[] = {
+        {"Activities/Level0/Arrival", "Activities/Level0"},
+        {"Activities/Level5/Guide", "Activities/Level5"},
+    };
+    for (const auto& [keeperPath, levelPath] : guides) {
+        SCOPED_TRACE(keeperPath);
+        // Transform::Find reaches the levels' objects that are inactive until their level runs.
+        engine::GameObject* activities = rt.World().Find("Activities");
+        ASSERT_NE(activities, nullptr);
+        const auto below = [&](std::string_view path) -> engine::GameObject* {
+            engine::Transform* t = activities->GetTransform().Find(path.substr(path.find('/') + 1));
+            return t ? &t->GetGameObject() : nullptr;
+        };
+        engine::GameObject* keeperObject = below(keeperPath);
+        engine::GameObject* level = below(levelPath);
+        ASSERT_TRUE(keeperObject && level);
+        auto* keeper = keeperObject->GetComponent<game::GuideKeeper>();
+        // The level's one path target: what its guide path leads to once the level runs.
+        const std::vector<game::PathTarget*> targets = level->GetComponentsInChildren<game::PathTarget>(true);
+        ASSERT_TRUE(keeper && targets.size() == 1);
+        const Vector3 objective = targets.front()->GetTransform().Position();
+        const auto across = [&](const Vector3& p) {
+            return std::hypot(p.x - objective.x, p.z - objective.z);
+        };
+        ASSERT_TRUE(keeper->marker && keeper->arrivalArea);
+        EXPECT_LE(across(keeper->marker->GetTransform().Position()), keeper->arriveRadius);
+        EXPECT_LE(across(keeper->arrivalArea->GetTransform().Position()), keeper->arriveRadius);
+    }
 }
 
 } // namespace
