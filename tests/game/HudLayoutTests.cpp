@@ -1,16 +1,21 @@
 // The in-game HUD and the menus laid out round a banner: while a top banner is shown no widget
-// of any screen sits under its strip, at the desktop sizes; and the fish game's counters read as
-// one labelled line.
+// of any screen sits under its strip, at the desktop sizes; the main menu's in-house tiles stand
+// in one column clear of its buttons, with or without a banner; and the fish game's counters read
+// as one labelled line.
 #include "GameTestSupport.h"
 #include "engine/core/Screen.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/TextLayout.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
+#include "game/ads/InHouse.h"
 #include "game/flow/DesktopMenus.h"
 #include "game/flow/UIManager.h"
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -107,6 +112,103 @@ protected:
 TEST_F(HudLayout, NoMenuWidgetSitsUnderTheBannerOnTheMainMenuItsOptionsAndTheLevelPage) {
     Check("MainMenu", {{"", {}}, {"options", [&] { Menus()->OpenOptions(); }}});
     Check("LevelSelection", {{"", {}}});
+}
+
+/// A conservative stand-in for the fonts (headless runs have none): every character as wide as the
+/// widest of the interface's font, 0.62 of the size (0.66 bold).
+float MeasureWide(const char* from, const char* to, float size, bool bold) {
+    float chars = 0.0f;
+    for (const char* p = from; p < to; ++p)
+        chars += (static_cast<unsigned char>(*p) & 0xC0u) != 0x80u ? 1.0f : 0.0f;
+    return chars * size * (bold ? 0.66f : 0.62f);
+}
+
+bool Apart(const engine::ui::Rect& a, const engine::ui::Rect& b) {
+    return a.max.x <= b.min.x + 0.5f || b.max.x <= a.min.x + 0.5f || a.max.y <= b.min.y + 0.5f ||
+           b.max.y <= a.min.y + 0.5f;
+}
+
+TEST_F(HudLayout, TheMainMenusInHouseTilesStandInOneColumnClearOfTheButtonsWithTheirTextInside) {
+    ShowBanner();
+    for (const Size& size : std::vector<Size>{{1280, 720}, {800, 600}, {1920, 1080}})
+        for (const bool banner : {false, true}) {
+            engine::Screen::Set(size.width, size.height, 96.0f);
+            m_banner->SetActive(banner);
+            ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("MainMenu"));
+            // Leaving the menu before showed the in-house full-screen ad; the player closed it.
+            if (engine::GameObject* panel = game::InHouse::BigPanel())
+                panel->SetActive(false);
+            m_banner->GetTransform()
+                .GetChild(0)
+                .GetGameObject()
+                .GetComponent<engine::ui::RectTransform>()
+                ->sizeDelta.y = static_cast<float>(BannerHeight());
+            rt.Step(3);
+            const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                   (banner ? " with a banner" : "") + ": ";
+            const float top =
+                static_cast<float>(size.height) - (banner ? static_cast<float>(BannerHeight()) : 0.0f);
+
+            std::vector<const game::InhouseAd*> tiles;
+            for (const game::InhouseAd* ad : rt.World().FindObjectsOfType<game::InhouseAd>())
+                if (ad->kind == game::InhouseAdKind::Tile && ad->GetGameObject().ActiveInHierarchy())
+                    tiles.push_back(ad);
+            ASSERT_EQ(tiles.size(), 3u) << at << "the menu shows its three tiles, once each";
+            std::set<int> games;
+            for (const game::InhouseAd* tile : tiles)
+                games.insert(tile->game);
+            EXPECT_EQ(games.size(), 3u) << at << "a game is promoted twice";
+
+            std::vector<engine::ui::Rect> rects;
+            for (const game::InhouseAd* tile : tiles)
+                rects.push_back(engine::ui::ScreenRectOf(tile->GetGameObject()));
+            for (size_t i = 0; i < rects.size(); ++i) {
+                const std::string name = at + tiles[i]->GetGameObject().GetName();
+                EXPECT_NEAR(rects[i].min.x, rects[0].min.x, 0.5f) << name << " is out of the column";
+                EXPECT_NEAR(rects[i].max.x, rects[0].max.x, 0.5f) << name << " is out of the column";
+                EXPECT_TRUE(rects[i].min.x >= -0.5f && rects[i].min.y >= -0.5f &&
+                            rects[i].max.x <= static_cast<float>(size.width) + 0.5f &&
+                            rects[i].max.y <= top + 0.5f)
+                    << name << " leaves the screen or reaches under the banner";
+                for (size_t k = i + 1; k < rects.size(); ++k)
+                    EXPECT_TRUE(Apart(rects[i], rects[k]))
+                        << name << " overlaps " << tiles[k]->GetGameObject().GetName();
+                for (const auto& placed : rt->GetUi().VisibleButtons()) {
+                    if (placed.button->GetGameObject().GetComponent<game::InhouseAd>())
+                        continue;
+                    EXPECT_TRUE(Apart(rects[i], placed.screen))
+                        << name << " lies over the button " << placed.button->GetGameObject().GetName();
+                }
+                engine::GameObject* logo = rt.World().Find("Canvas/Title");
+                ASSERT_NE(logo, nullptr);
+                EXPECT_TRUE(Apart(rects[i], engine::ui::ScreenRectOf(*logo)))
+                    << name << " lies over the title";
+            }
+
+            // Each tile's name on one line, its description wrapped inside its box.
+            size_t texts = 0;
+            for (const auto& placed : rt->GetUi().VisibleTexts()) {
+                const engine::GameObject& go = placed.text->GetGameObject();
+                const engine::Transform* card = go.GetTransform().Parent();
+                const engine::Transform* tile = card ? card->Parent() : nullptr;
+                if (!tile || !tile->GetGameObject().GetComponent<game::InhouseAd>() ||
+                    (go.GetName() != "Title" && go.GetName() != "Tagline"))
+                    continue;
+                ++texts;
+                const engine::ui::Text& text = *placed.text;
+                const float px = static_cast<float>(text.fontSize) * placed.unit;
+                const auto lines = engine::ui::WrapText(text.text, placed.screen.Width(), px,
+                                                        [&](const char* from, const char* to, float sz) {
+                                                            return MeasureWide(from, to, sz, text.bold);
+                                                        });
+                const std::string name = at + tile->GetGameObject().GetName() + " \"" + text.text + "\"";
+                if (go.GetName() == "Title")
+                    EXPECT_EQ(lines.size(), 1u) << name << " takes more than one line";
+                EXPECT_LE(px * static_cast<float>(lines.size()), placed.screen.Height() + 0.5f)
+                    << name << " spills out of its box in " << lines.size() << " lines";
+            }
+            EXPECT_EQ(texts, 6u) << at << "each tile shows its name and its description";
+        }
 }
 
 TEST_F(HudLayout, NoHudWidgetSitsUnderTheBannerInALevelItsGamesPanelsAndThePauseMenu) {

@@ -2,6 +2,7 @@
 #include "GameTestSupport.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/time/Clock.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "game/core/PrefKeys.h"
@@ -42,6 +43,54 @@ TEST_F(MenuScenes, TheMainMenuFollowsTheSplashAfterEightSecondsOfGameTime) {
     EXPECT_TRUE(Visited("MainMenu"));
     EXPECT_TRUE(log.Contains("MainMenu"));
     EXPECT_FALSE(log.Contains("Analytic Error")); // the splash's analytics component survives
+}
+
+TEST_F(MenuScenes, TheMenusCameraCirclesTheIslandSlowlyLookingAtItFromTheSamePlaceEachVisit) {
+    const auto where = [&] {
+        const engine::Transform& t = rt.World().Find("Camera")->GetTransform();
+        return std::pair{t.Position(), t.Forward()};
+    };
+    Load("MainMenu");
+    rt.Step();
+    const auto [start, startForward] = where();
+    // The fields as the scene sets them (the component goes with the scene).
+    struct Flyover {
+        engine::math::Vector3 centre;
+        float radius, height, lookHeight, degreesPerSecond, startAngle;
+    };
+    const game::IslandFlyover& scene = *rt.World().FindObjectOfType<game::IslandFlyover>();
+    const Flyover flyover{scene.centre,     scene.radius,           scene.height,
+                          scene.lookHeight, scene.degreesPerSecond, scene.startAngle};
+    const engine::math::Vector3 target =
+        flyover.centre + engine::math::Vector3(0.0f, flyover.lookHeight, 0.0f);
+    const auto bearing = [&](const engine::math::Vector3& p) {
+        return std::atan2(p.x - flyover.centre.x, p.z - flyover.centre.z) * 180.0f / 3.14159265f;
+    };
+    rt.StepSeconds(10.0f);
+    const auto [later, forward] = where();
+    for (const engine::math::Vector3& p : {start, later}) {
+        EXPECT_NEAR(std::hypot(p.x - flyover.centre.x, p.z - flyover.centre.z), flyover.radius, 0.5f);
+        EXPECT_NEAR(p.y, flyover.centre.y + flyover.height, 0.5f);
+    }
+    EXPECT_NEAR(glm::dot(forward, glm::normalize(target - later)), 1.0f, 1e-4f) << "looks at the island";
+    EXPECT_NEAR(glm::dot(startForward, glm::normalize(target - start)), 1.0f, 1e-4f);
+    // Ten seconds of game time turn it by ten seconds of its rate.
+    EXPECT_NEAR(std::remainder(bearing(later) - bearing(start), 360.0f),
+                std::remainder(flyover.degreesPerSecond * 10.0f, 360.0f), 0.2f);
+    EXPECT_GT(std::abs(flyover.degreesPerSecond), 0.0f);
+    EXPECT_LE(std::abs(flyover.degreesPerSecond), 6.0f) << "slow enough to sit behind a menu";
+    // Game time, not the wall's: a full-screen panel that holds the game holds the view too.
+    engine::Time::SetTimeScale(0.0f);
+    rt.StepSeconds(2.0f);
+    EXPECT_NEAR(glm::distance(where().first, later), 0.0f, 1e-3f);
+    engine::Time::SetTimeScale(1.0f);
+
+    Load("LevelSelection");
+    Load("MainMenu");
+    rt.Step();
+    // Each visit opens on the same picture (a frame's turn at most apart).
+    for (const engine::math::Vector3& p : {start, where().first})
+        EXPECT_NEAR(std::remainder(bearing(p) - flyover.startAngle, 360.0f), 0.0f, 0.1f);
 }
 
 TEST_F(MenuScenes, WithoutAnalyticsTheMenuLogsItsHitThenTheError) {

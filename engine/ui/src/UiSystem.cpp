@@ -291,6 +291,18 @@ std::vector<UiSystem::PlacedText> UiSystem::VisibleTexts() const {
     return placed;
 }
 
+std::vector<UiSystem::PlacedGraphic> UiSystem::VisibleGraphics() const {
+    std::vector<PlacedGraphic> placed;
+    const LayoutTree tree = BuildLayout(ScreenSize());
+    const bool touchShown = TouchWidgetsShown();
+    for (const LayoutNode& node : tree.nodes)
+        if (node.alpha > 0.0f && (touchShown || !node.touchWidget))
+            for (Graphic* graphic : node.object->GetComponents<Graphic>())
+                if (graphic->IsActiveAndEnabled() && graphic->color.a > 0.0f)
+                    placed.push_back({graphic, node.screen, node.alpha});
+    return placed;
+}
+
 std::vector<UiSystem::Placed> UiSystem::ReachableButtons() const {
     const math::Vector2 screen = ScreenSize();
     const LayoutTree tree = BuildLayout(screen);

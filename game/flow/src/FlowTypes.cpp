@@ -28,6 +28,7 @@ void RegisterFlowTypes() {
     engine::RegisterType<DesktopMenus, engine::Behaviour>("DesktopMenus");
     engine::RegisterType<GoAwayAtEscapeKey, engine::Behaviour>("GoAwayAtEscapeKey");
     engine::RegisterType<MainMenu, engine::Behaviour>("MainMenu");
+    engine::RegisterType<IslandFlyover, engine::Behaviour>("IslandFlyover");
     engine::RegisterType<LevelSelection, engine::Behaviour>("LevelSelection");
     engine::RegisterType<AudioManager, engine::Behaviour>("AudioManager");
     engine::RegisterType<AudioScript, engine::Behaviour>("AudioScript");

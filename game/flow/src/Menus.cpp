@@ -38,6 +38,34 @@ engine::Sequence splash::ShowThenMenu() {
     engine::SceneManager::Current().LoadScene("MainMenu");
 }
 
+// --- IslandFlyover --------------------------------------------------------------------------
+
+void IslandFlyover::Bind(engine::TypeBuilder<IslandFlyover>& t) {
+    t.Field("centre", &IslandFlyover::centre)
+        .Field("radius", &IslandFlyover::radius)
+        .Field("height", &IslandFlyover::height)
+        .Field("lookHeight", &IslandFlyover::lookHeight)
+        .Field("degreesPerSecond", &IslandFlyover::degreesPerSecond)
+        .Field("startAngle", &IslandFlyover::startAngle);
+}
+
+void IslandFlyover::OnFirstFrame() {
+    m_angle = startAngle;
+    Place();
+}
+
+void IslandFlyover::OnFrame() {
+    m_angle = std::fmod(m_angle + degreesPerSecond * engine::Time::DeltaTime(), 360.0f);
+    Place();
+}
+
+void IslandFlyover::Place() {
+    const float a = m_angle * 3.14159265f / 180.0f;
+    engine::Transform& t = GetTransform();
+    t.SetPosition(centre + engine::math::Vector3(std::sin(a) * radius, height, std::cos(a) * radius));
+    t.LookAt(centre + engine::math::Vector3(0.0f, lookHeight, 0.0f));
+}
+
 // --- DeviceTypeUI ----------------------------------------------------------------------------
 
 void DeviceTypeUI::OnFirstFrame() {

@@ -97,3 +97,32 @@ TEST_F(Layout, ConstantPixelSizeIgnoresTheScreen) {
     ExpectNear(corner.GetComponent<RectTransform>()->ScreenRect(), {2400 - 120, 1080 - 120}, {2380, 1060},
                "corner");
 }
+
+TEST_F(Layout, VisibleGraphicsComeInDrawingOrderWithTheirGroupsAlphaAndNothingUnseen) {
+    engine::GameObject& front = MakeCanvas("FrontCanvas", 1);
+    engine::GameObject& back = MakeCanvas("BackCanvas", 0);
+    MakeRect(front, "Front", {0.5f, 0.5f}, {0, 0}, {100, 100}).AddComponent<engine::ui::Image>();
+    engine::GameObject& panel = MakeRect(back, "Panel", {0.5f, 0.5f}, {0, 0}, {400, 200});
+    panel.AddComponent<engine::ui::Image>();
+    MakeRect(panel, "Label", {0.5f, 0.5f}, {0, 0}, {200, 50}).AddComponent<engine::ui::Text>()->text = "Hi";
+    MakeRect(back, "Clear", {0.5f, 0.5f}, {0, 0}, {50, 50}).AddComponent<engine::ui::Image>()->color.a = 0.0f;
+    engine::GameObject& faded = MakeRect(back, "Faded", {0.5f, 0.5f}, {0, 0}, {50, 50});
+    faded.AddComponent<engine::ui::CanvasGroup>()->alpha = 0.5f;
+    faded.AddComponent<engine::ui::Image>();
+    MakeRect(back, "Jump", {1, 0}, {-40, 40}, {120, 120})
+        .AddComponent<engine::ui::TouchButton>()
+        ->buttonName = "Jump";
+    rt.Step();
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& placed : ui.VisibleGraphics())
+            found.push_back(placed.graphic->GetGameObject().GetName() + "@" + std::to_string(placed.alpha));
+        return found;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Panel@1.000000", "Label@1.000000", "Faded@0.500000",
+                                                 "Jump@1.000000", "Front@1.000000"}));
+    controls.SetWidgetsShown(false);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Panel@1.000000", "Label@1.000000", "Faded@0.500000",
+                                                 "Front@1.000000"}))
+        << "a hidden touch control is not drawn";
+}

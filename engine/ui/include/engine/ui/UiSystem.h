@@ -21,6 +21,7 @@ class GameObject;
 namespace engine::ui {
 
 class Button;
+class Graphic;
 class Text;
 
 /// Pointer handling for the retained widgets; one per run. Works the same with and without a
@@ -104,6 +105,15 @@ public:
     /// Every active text widget with text to show (alpha above zero, a hidden touch control's
     /// excepted) as laid out now.
     std::vector<PlacedText> VisibleTexts() const;
+    struct PlacedGraphic {
+        Graphic* graphic = nullptr;
+        Rect screen;
+        float alpha = 1.0f; ///< the enclosing canvas groups' alpha, which the graphic's colour is drawn with
+    };
+    /// Every active graphic (image or text) with a colour of alpha above zero, a hidden touch
+    /// control's excepted, as laid out now, in drawing order: what each one is drawn over
+    /// comes before it.
+    std::vector<PlacedGraphic> VisibleGraphics() const;
 
 private:
     struct Capture;

@@ -62,6 +62,30 @@ protected:
     void OnFrame() override;
 };
 
+/// The title screen's view of the island: the object (the menu's camera) circles `centre` at
+/// `radius` metres, `height` metres above it, `degreesPerSecond` of game time, always looking at
+/// the point `lookHeight` metres above the centre. It starts at `startAngle` (degrees about the
+/// vertical, 0 on +Z) so the first frame of every visit shows the same picture.
+class IslandFlyover : public engine::Behaviour {
+public:
+    engine::math::Vector3 centre{0.0f, 0.0f, 0.0f};
+    float radius = 1500.0f;        ///< metres from the centre, horizontally
+    float height = 420.0f;         ///< metres above the centre
+    float lookHeight = 60.0f;      ///< metres above the centre that the camera looks at
+    float degreesPerSecond = 1.5f; ///< turn rate of game time
+    float startAngle = 0.0f;       ///< degrees about the vertical at the first frame
+
+    static void Bind(engine::TypeBuilder<IslandFlyover>& t);
+
+protected:
+    void OnFirstFrame() override;
+    void OnFrame() override;
+
+private:
+    void Place();
+    float m_angle = 0.0f;
+};
+
 /// The main menu: play, more games, rating, sound, privacy policy.
 class MainMenu : public engine::Behaviour {
 public:
