@@ -1,4 +1,5 @@
 #include "GameRuntime.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/io/Log.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/ui/Layout.h"
@@ -90,6 +91,22 @@ TEST(CutsceneScenes, EachCutscenePlaysToItsEndWithoutAProblem) {
             EXPECT_GT(glm::dot(player.Forward(), glm::normalize(engine::math::Vector3(-7.5f, 0.0f, 6.6f))),
                       0.95f);
         }
+    }
+}
+
+// The festival is heard over the music player's music, which runs on the music channel through
+// every level: nothing in the cutscene starts a second copy of it on an effects source.
+TEST(CutsceneScenes, TheFestivalLeavesTheMusicToTheMusicChannel) {
+    Level level(9, 0.05f);
+    ASSERT_TRUE(level.ok);
+    level.Run(1.5f);
+    level.Find("Activities/Level9/PlayFestival")->GetComponent<AS::TimelineController>()->Play();
+    for (float t = 0.5f; t < 21.0f; t += 2.0f) {
+        level.Run(t == 0.5f ? 0.5f : 2.0f);
+        for (const engine::audio::AudioSource* source :
+             level.rt->World().FindObjectsOfType<engine::audio::AudioSource>())
+            EXPECT_FALSE(!source->IsMusic() && source->IsPlaying() && source->ClipName() == "music")
+                << source->GetGameObject().GetName() << " at " << t << " s";
     }
 }
 
