@@ -2,6 +2,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/io/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/ui/Layout.h"
 #include "game/GameTypes.h"
@@ -239,6 +240,38 @@ TEST(LevelStaging, ThePeakCourseKeepsTheCameraClearOfTheDragonFromTheStartToTheF
     ASSERT_TRUE(level.Find("Canvas/MissionFailed") &&
                 level.Find("Canvas/MissionFailed")->ActiveInHierarchy());
     EXPECT_GT(clearance(), 6.0f) << "on the failed panel";
+}
+
+// The festival's lanterns read as lamps from wherever its cameras stand once they are lit: each
+// one in the picture is at least 12 px across in a 1280x720 frame, to the end of the pull-out.
+TEST(LevelStaging, TheFestivalLanternsAreReadableFromItsCameras) {
+    Level level(9, 0.05f);
+    ASSERT_TRUE(level.ok);
+    level.Run(1.5f);
+    level.Find("Activities/Level9/PlayFestival")->GetComponent<AS::TimelineController>()->Play();
+    level.Run(9.5f); // the last lantern is lit
+    const glm::ivec2 frame(1280, 720);
+    float smallest = 1e9f;
+    for (int step = 0; step < 20; ++step) {
+        level.Run(0.5f);
+        const engine::render::Camera* camera = engine::render::Camera::Main();
+        ASSERT_NE(camera, nullptr);
+        for (int i = 1; i <= 8; ++i) {
+            const engine::GameObject* lamp = level.Find(
+                ("Activities/Level9/Festival/Lanterns/Lantern" + std::to_string(i) + "/Lamp").c_str());
+            ASSERT_NE(lamp, nullptr);
+            const engine::math::Vector3 centre = lamp->GetTransform().Position();
+            const engine::math::Vector3 at = camera->WorldToScreenPoint(centre, frame);
+            if (at.z <= 0.0f || at.x < 0.0f || at.y < 0.0f || at.x > frame.x || at.y > frame.y)
+                continue; // out of the picture
+            const float radius = lamp->GetTransform().LossyScale().x *
+                                 lamp->GetComponent<engine::render::MeshRenderer>()->radius;
+            const engine::math::Vector3 edge =
+                camera->WorldToScreenPoint(centre + camera->GetTransform().Up() * radius, frame);
+            smallest = std::min(smallest, 2.0f * glm::distance(glm::vec2(at), glm::vec2(edge)));
+        }
+    }
+    EXPECT_GT(smallest, 12.0f);
 }
 
 } // namespace
