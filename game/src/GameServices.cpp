@@ -6,6 +6,7 @@
 #include "game/ads/AddsCalling.h"
 #include "game/analytics/GoogleAnalytics.h"
 #include "game/autopilot/GameAutopilot.h"
+#include "game/camera/CameraManager.h"
 #include "game/core/DataManager.h"
 #include "game/core/HubServices.h"
 #include "game/missions/Activity.h"
@@ -28,6 +29,12 @@ public:
     }
     void Align(engine::Transform* target, const engine::Transform* to) override {
         AS::ASMethods::Align(target, to);
+    }
+    // A marker faces the way the player goes on: the camera looks that way from behind, as
+    // it does once the dragon is walked, instead of keeping its heading from the last place.
+    void PlayerPlaced(const engine::Transform& player) override {
+        if (AS::CameraManager* cameras = AS::CameraManager::Instance())
+            cameras->LookToward(player.Position() + player.Forward());
     }
 };
 

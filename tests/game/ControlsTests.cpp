@@ -210,6 +210,42 @@ TEST(ControlsFishLevel, TheJumpKeyJumpsThroughTheJumpButtonAndPressesNothingElse
                 referee->Dragon->IsInTransition(0));
 }
 
+// Jump pressed blindly every 0.3 s from Start to the end of the fish level spends each fish's
+// chance before the fish comes: nothing is caught and the level is lost.
+TEST(ControlsFishLevel, PressingJumpBlindlyAndOftenCatchesNothing) {
+    engine::RuntimeConfig config;
+    config.prefs = {{"Activity", 2}};
+    test::GameRuntime rt(VELMORA_CONTENT, config);
+    Hands hands;
+    rt->AddInputDriver(&hands);
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Gameplay"));
+    const auto shown = [&](const char* path) {
+        const engine::GameObject* go = rt.World().Find(path);
+        return go && go->ActiveInHierarchy();
+    };
+    for (int i = 0; i < 60 * 60 && !shown("Canvas/FishUI/Start"); ++i)
+        rt.Step();
+    rt.StepSeconds(1.5f);
+    const auto press = [&](Key key) {
+        hands.events = [key](engine::input::Input& in) { in.InjectKey(key, true); };
+        rt.Step();
+        hands.events = [key](engine::input::Input& in) { in.InjectKey(key, false); };
+        rt.Step();
+        hands.events = {};
+    };
+    const auto* referee = engine::FindObjectOfType<game::ThrowFishes>();
+    ASSERT_NE(referee, nullptr);
+    press(Key::Return);
+    for (int i = 0; i < 400 && !shown("Canvas/MissionFailed") && !shown("Canvas/MissionComplete");
+         ++i) { // up to 120 s, twice what ten throws take
+        press(Key::Space);
+        rt.StepSeconds(0.3f - 2.0f / 60.0f);
+    }
+    EXPECT_TRUE(shown("Canvas/MissionFailed"));
+    EXPECT_EQ(referee->totalChances, 0) << "every fish was thrown";
+    EXPECT_EQ(referee->FishCount, 0);
+}
+
 } // namespace
 
 // Keys are all or nothing: a course a few degrees off a key direction is walked by holding the side

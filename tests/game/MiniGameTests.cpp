@@ -792,6 +792,50 @@ TEST_F(FishThrow, AThrownFishFliesSmoothlyToTheMouthAndIsCaughtOnlyInAJumpAtAnyF
     }
 }
 
+// A jump holds the catching dragon: a press before the jump is over does nothing, one after it
+// jumps again, and a catch frees the dragon at once. A fish in the air gets one jump until it is
+// scored, so pressing blindly spends it before the fish arrives.
+TEST_F(FishThrow, AJumpHoldsTheDragonUntilItIsOverAndEachFishGetsOne) {
+    referee->Dragon = catcher;
+    referee->totalChances = 0; // no throw follows a score by itself: the test throws
+    const auto press = [&] {   // true when the press started a jump
+        catcher->Play("Idle");
+        rt.Step();
+        referee->JumpDragon();
+        rt.Step();
+        return catcher->IsInTransition(0) || catcher->GetCurrentAnimatorStateInfo(0).IsName("Jump");
+    };
+    const auto now = [] { return engine::Clock::Current().Time(); };
+    const double hold = game::ThrowFishes::k_JumpCommit;
+    const double start = now();
+    EXPECT_TRUE(press());
+    for (const double at : {0.3, hold - 0.05}) {
+        rt.StepSeconds(static_cast<float>(start + at - now()));
+        EXPECT_FALSE(press()) << at;
+    }
+    rt.StepSeconds(static_cast<float>(start + hold + 0.05 - now()));
+    EXPECT_TRUE(press()) << "the jump is over";
+    referee->ScoreChecker(true);
+    EXPECT_TRUE(press()) << "a catch frees the dragon";
+
+    // The first press after a throw starts is its fish's chance, even when it comes too soon.
+    referee->ThrowFish();
+    rt.StepSeconds(1.05f); // the throw's wait; the fisherman winds up
+    EXPECT_TRUE(press()) << "the fish's jump";
+    rt.StepSeconds(static_cast<float>(hold) + 0.1f);
+    EXPECT_FALSE(press()) << "a second jump for the same fish";
+    referee->ScoreChecker(false);
+    EXPECT_TRUE(press()) << "the fish is scored";
+    rt.StepSeconds(static_cast<float>(hold) + 0.1f);
+    referee->ThrowFish();
+    rt.StepSeconds(0.5f);
+    EXPECT_TRUE(press()) << "before the throw";
+    rt.StepSeconds(0.55f); // the throw has started, the jump goes on
+    EXPECT_FALSE(press()) << "the first press since the throw, while the last jump goes on";
+    rt.StepSeconds(static_cast<float>(hold) + 0.1f);
+    EXPECT_FALSE(press()) << "that fish's chance is spent";
+}
+
 // The aim sweeps across a board; after each frame the crosshair's colour is that of the aim drawn
 // in it, and a fireball fired along the aim whenever it is green breaks on the board, each frame
 // showing the ball moved at its speed.

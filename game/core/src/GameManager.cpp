@@ -47,8 +47,10 @@ void GameManager::SetControlls(bool value) {
 void GameManager::SetPlayerPosition(engine::Transform* t) {
     if (!t || !Player)
         return;
-    if (HubServices* services = HubServices::Installed())
+    if (HubServices* services = HubServices::Installed()) {
         services->Align(Player.Get(), t);
+        services->PlayerPlaced(*Player);
+    }
 }
 
 void GameManager::TimeScale(float time) {

@@ -95,6 +95,8 @@ engine::Sequence ThrowFishes::Throw() {
         hud->ShowCatchResult("");
     if (Viking)
         Viking->CrossFadeInFixedTime("Throw", 0.1f);
+    m_fishComing = true;
+    m_jumpedForFish = false;
     // The label shows the throws left before this one is taken: 10 on the first, 1 on the last.
     if (FishHud* hud = UI.Get())
         hud->SetThrowsLeft(std::to_string(totalChances));
@@ -102,8 +104,15 @@ engine::Sequence ThrowFishes::Throw() {
 }
 
 void ThrowFishes::JumpDragon() {
-    if (Dragon)
-        Dragon->CrossFadeInFixedTime("Jump", 0.1f);
+    const double now = engine::Clock::Current().Time();
+    // The first press after the fisherman starts his throw is that fish's one chance: a jump, or
+    // lost to a jump still going on.
+    const bool spent = m_jumpedForFish;
+    m_jumpedForFish = m_jumpedForFish || m_fishComing;
+    if (!Dragon || spent || now < m_jumpReadyAt)
+        return;
+    m_jumpReadyAt = now + k_JumpCommit;
+    Dragon->CrossFadeInFixedTime("Jump", 0.1f);
 }
 
 void ThrowFishes::LookAtFish(engine::Transform* t) {
@@ -139,8 +148,12 @@ void ThrowFishes::ScoreChecker(bool pick) {
 }
 
 engine::Sequence ThrowFishes::Score(bool pick) {
-    if (pick)
+    m_fishComing = false;
+    m_jumpedForFish = false;
+    if (pick) {
         ++FishCount;
+        m_jumpReadyAt = -1.0;
+    }
     if (FishHud* hud = UI.Get()) {
         hud->SetCatchCount(std::to_string(FishCount));
         hud->ShowCatchResult(pick ? "Caught!" : "Missed");

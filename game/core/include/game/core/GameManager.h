@@ -31,7 +31,7 @@ public:
     void InitAllBehavior();
     /// Player control on or off (the input reader's CanControl).
     void SetControlls(bool value);
-    /// Moves and turns the player onto the marker.
+    /// Moves and turns the player onto the marker and has the services put the camera behind it.
     void SetPlayerPosition(engine::Transform* t);
     /// The engine's global time scale.
     void TimeScale(float time);

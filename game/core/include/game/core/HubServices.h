@@ -26,6 +26,9 @@ public:
     virtual void LogScreen(const std::string& screen) = 0;
     /// Sets `target`'s world position and rotation to those of `to` in one step.
     virtual void Align(engine::Transform* target, const engine::Transform* to) = 0;
+    /// The player has been put on a marker (a level's start, the way back from the water): the
+    /// following camera is turned to stand behind it.
+    virtual void PlayerPlaced(const engine::Transform& player) { (void)player; }
 
     /// The installed services (null when none); the caller keeps `services` alive.
     static HubServices* Installed() { return s_installed; }

@@ -49,8 +49,15 @@ public:
     void ActiveChar(bool status);
     /// One throw: 1 s, the throw animation, the bucket label, one chance less.
     void ThrowFish();
-    /// The catching dragon jumps.
+    /// The catching dragon jumps, unless it is still in its last jump or its chance at the coming
+    /// fish is spent: a jump holds the dragon for `k_JumpCommit` seconds of game time (a press in
+    /// that time does nothing), and the first press after the fisherman starts a throw is that
+    /// fish's one chance until it is scored (a jump, or nothing while a jump is still going on).
+    /// So only a jump timed to the fish catches it, and pressing blindly spends the chance before
+    /// the fish comes. A catch frees the dragon at once.
     void JumpDragon();
+    /// The jump's rise, fall and landing (0.4 + 0.15 + 0.45 s).
+    static constexpr double k_JumpCommit = 1.0;
     /// Gaze and camera follow the launched fish.
     void LookAtFish(engine::Transform* t);
     /// Gaze and camera back to their resting targets.
@@ -71,6 +78,9 @@ private:
     engine::Sequence Throw();
     engine::Sequence Score(bool pick);
     engine::Sequence SlowMotion();
+    double m_jumpReadyAt = -1.0;  ///< game time from which a press jumps again
+    bool m_fishComing = false;    ///< a throw has started and its fish is not yet scored
+    bool m_jumpedForFish = false; ///< the first press since that throw started has come
     static inline LookedUpInstance<ThrowFishes> _Instance;
 };
 
