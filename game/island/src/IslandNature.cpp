@@ -272,7 +272,8 @@ void IslandRocks::OnCreated() {
     engine::Transform& self = GetTransform();
     const Matrix4 toLocal = self.WorldToLocalMatrix();
     auto block = [&](const PlantedRocks::Blocker& b, int index) {
-        engine::GameObject& go = self.GetGameObject().CreateChild("Rock" + std::to_string(index), layers::k_Props);
+        engine::GameObject& go =
+            self.GetGameObject().CreateChild("Rock" + std::to_string(index), layers::k_Props);
         go.GetTransform().SetPosition(b.center);
         go.GetTransform().SetRotation(Yaw(b.yaw));
         auto* box = go.AddComponent<engine::BoxCollider>();

@@ -7,8 +7,8 @@
 #include "engine/render/MeshRenderer.h"
 
 #include <algorithm>
-#include <mutex>
 #include <cmath>
+#include <mutex>
 
 namespace game::island {
 
@@ -201,11 +201,13 @@ struct MadeMerge {
 
 bool SameLods(const std::vector<engine::render::MeshRenderer::Lod>& a,
               const std::vector<engine::render::MeshRenderer::Lod>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const auto& x, const auto& y) { return x.distance == y.distance && x.mesh == y.mesh; });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.distance == y.distance && x.mesh == y.mesh;
+    });
 }
 
-bool SameParts(const std::vector<engine::render::MergedPart>& a, const std::vector<engine::render::MergedPart>& b) {
+bool SameParts(const std::vector<engine::render::MergedPart>& a,
+               const std::vector<engine::render::MergedPart>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
         return x.toTarget == y.toTarget && x.full == y.full && SameLods(x.levels, y.levels);
     });
@@ -235,8 +237,9 @@ void MergeOnce(engine::render::MeshRenderer& into, const std::vector<engine::ren
 
 } // namespace
 
-size_t ChunkBaker::Place(const std::vector<BakedCell>& cells, engine::Transform& parent, const std::string& prefix,
-                         int layer, const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) {
+size_t ChunkBaker::Place(const std::vector<BakedCell>& cells, engine::Transform& parent,
+                         const std::string& prefix, int layer,
+                         const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) {
     size_t triangles = 0;
     int index = 0;
     // Cells going into the same renderer are merged into it together, in cell order.
@@ -251,8 +254,8 @@ size_t ChunkBaker::Place(const std::vector<BakedCell>& cells, engine::Transform&
                 std::find_if(merges.begin(), merges.end(), [&](const auto& m) { return m.first == into; });
             if (merge == merges.end())
                 merge = merges.insert(merges.end(), {into, {}});
-            merge->second.push_back(
-                {into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(), cell.full, std::move(lods)});
+            merge->second.push_back({into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(),
+                                     cell.full, std::move(lods)});
             continue;
         }
         engine::GameObject& go = parent.GetGameObject().CreateChild(prefix + std::to_string(index++), layer);

@@ -104,8 +104,9 @@ public:
     /// What Build does with cells already baked. Merging the same cells into renderers that hold
     /// the same meshes as before gives the same meshes as before, so such a merge is made once
     /// per process and shared.
-    static size_t Place(const std::vector<BakedCell>& cells, engine::Transform& parent, const std::string& prefix,
-                        int layer, const std::function<engine::render::MeshRenderer*(const Vector3&)>& host = {});
+    static size_t Place(const std::vector<BakedCell>& cells, engine::Transform& parent,
+                        const std::string& prefix, int layer,
+                        const std::function<engine::render::MeshRenderer*(const Vector3&)>& host = {});
 
 private:
     struct Cell {
