@@ -6,8 +6,10 @@
 #include "engine/input/InputDriver.h"
 #include "engine/render/Camera.h"
 #include "engine/rig/FreeLookCamera.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
 #include "game/autopilot/Hands.h"
+#include "game/autopilot/MiniGameBots.h"
 #include "game/camera/CameraManager.h"
 #include "game/flow/UIManager.h"
 #include "game/minigames/ThrowFishes.h"
@@ -278,4 +280,20 @@ TEST(KeyboardHands, HoldTheSideKeyForTheShareThatPutsTheCourseOnTheStickAngle) {
         hands.Move(0.0f, lean);
         EXPECT_EQ(input.GetKey(Key::W), held) << lean;
     }
+}
+
+TEST(BotSight, ACanvasIsSeenByNameOnlyWhileItsObjectIsShown) {
+    engine::World world;
+    EXPECT_FALSE(game::bots::CanvasShown("TestAd"));
+    engine::GameObject& holder = world.CreateGameObject("Holder");
+    engine::GameObject& ad = holder.CreateChild("TestAd");
+    ad.AddComponent<engine::ui::Canvas>();
+    world.CreateGameObject("Other").AddComponent<engine::ui::Canvas>();
+    EXPECT_TRUE(game::bots::CanvasShown("TestAd"));
+    EXPECT_FALSE(game::bots::CanvasShown("TestA"));
+    ad.GetComponent<engine::ui::Canvas>()->SetEnabled(false); // a switched-off canvas is still there
+    EXPECT_TRUE(game::bots::CanvasShown("TestAd"));
+    holder.SetActive(false);
+    EXPECT_FALSE(game::bots::CanvasShown("TestAd"));
+    EXPECT_EQ(game::bots::CanvasShown("TestAd"), game::bots::Shown("TestAd"));
 }

@@ -125,6 +125,10 @@ Quaternion SlerpUnclamped(const Quaternion& a, const Quaternion& b, float t) {
         return Normalized(start);
     if (t == 1.0f)
         return Normalized(end);
+    // Equal ends (a channel held still between two keys) meet at angle 0, where the weights below
+    // are the linear ones: the same result without the angle.
+    if (start == end)
+        return Normalized(start * (1.0f - t) + end * t);
     // Angle between the two as 4D unit vectors, from chord lengths (stable near 0).
     const float theta = 2.0f * std::atan2(glm::length(start - end), glm::length(start + end));
     const float sinTheta = std::sin(theta);

@@ -330,12 +330,24 @@ void MergeInto(MeshRenderer& target, const std::vector<MergedPart>& parts) {
     MeshPtr near;
     std::vector<MeshRenderer::Lod> lods;
     for (float d : distances) {
+        // The level's meshes counted first: the merged arrays are allocated once, at their size.
+        const MeshPtr own = d > 0.0f ? target.MeshAt(d) : target.GetMesh();
+        std::vector<MeshPtr> more;
+        size_t vertices = own ? own->Vertices().size() : 0, indices = own ? own->Indices().size() : 0;
+        for (const MergedPart& part : parts) {
+            more.push_back(partAt(part, d));
+            if (more.back()) {
+                vertices += more.back()->Vertices().size();
+                indices += more.back()->Indices().size();
+            }
+        }
         MeshBuilder b;
-        if (const MeshPtr own = d > 0.0f ? target.MeshAt(d) : target.GetMesh())
+        b.Reserve(vertices, indices);
+        if (own)
             b.Append(*own);
-        for (const MergedPart& part : parts)
-            if (const MeshPtr more = partAt(part, d))
-                b.Append(*more, part.toTarget);
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (more[i])
+                b.Append(*more[i], parts[i].toTarget);
         MeshPtr mesh = b.TriangleCount() ? MeshPtr(std::move(b).Build()) : nullptr;
         if (d > 0.0f)
             lods.push_back({d, std::move(mesh)});

@@ -16,7 +16,9 @@ constexpr double k_Look = 1.0;
 constexpr double k_PageStep = 0.5;
 /// Full-screen ads: the in-house panel (made from its resource when the networks have none to
 /// show) and a network's test ad on the desktop.
+/// The full-screen ads: the in-house one by its panel's path, the test creative by its canvas root.
 constexpr const char* k_FullScreenAds[] = {"Big(Clone)/Root/Layer/Panel", "TestAd"};
+constexpr const char* k_TestCreative = "TestAd";
 
 void Say(const std::string& decision) {
     engine::io::LogInfo("Autopilot: " + decision);
@@ -81,7 +83,7 @@ bool CampaignAutopilot::Feed(engine::input::Input& input, engine::input::TouchCo
     // A full-screen ad holds the game until it is closed: close it as a person would, once its
     // close button shows.
     for (const char* ad : k_FullScreenAds) {
-        if (!bots::Shown(ad))
+        if (!(ad == std::string_view(k_TestCreative) ? bots::CanvasShown(ad) : bots::Shown(ad)))
             continue;
         if (m_adSince < 0.0)
             m_adSince = now;

@@ -7,6 +7,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/time/Clock.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/NavigationIndicator.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
@@ -39,6 +40,18 @@ bool Shown(std::string_view path) {
     engine::World* world = engine::World::CurrentOrNull();
     const engine::GameObject* go = world ? world->Find(path) : nullptr;
     return go && go->ActiveInHierarchy();
+}
+
+bool CanvasShown(std::string_view name) {
+    engine::World* world = engine::World::CurrentOrNull();
+    if (!world)
+        return false;
+    thread_local std::vector<engine::ui::Canvas*> canvases; // keeps its storage from frame to frame
+    world->FindObjectsOfType(canvases, true);
+    return std::any_of(canvases.begin(), canvases.end(), [&](const engine::ui::Canvas* c) {
+        const engine::GameObject& go = c->GetGameObject();
+        return go.GetName() == name && go.ActiveInHierarchy();
+    });
 }
 
 bool Project(const engine::math::Vector3& world, engine::math::Vector3& screen) {

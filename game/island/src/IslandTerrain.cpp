@@ -8,6 +8,7 @@
 #include "game/island/Props.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -194,6 +195,36 @@ std::shared_ptr<const IslandField> SharedField(const IslandSettings& settings) {
 }
 } // namespace
 
+namespace {
+/// The surface chunks' levels of `field`, in chunk order, built once per field: they depend on the
+/// field alone and meshes are immutable, so every load of the same island shares them.
+std::vector<std::array<MeshPtr, k_LodLevels>> SharedChunks(const std::shared_ptr<const IslandField>& field) {
+    static std::mutex guard;
+    static std::shared_ptr<const IslandField> lastField;
+    static std::vector<std::array<MeshPtr, k_LodLevels>> last;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (lastField == field)
+        return last;
+    const IslandField& f = *field;
+    const int cells = f.Columns() - 1;
+    const int perChunk = (cells + k_ChunksPerSide - 1) / k_ChunksPerSide;
+    last.clear();
+    for (int cz = 0; cz < k_ChunksPerSide; ++cz)
+        for (int cx = 0; cx < k_ChunksPerSide; ++cx) {
+            const int x0 = cx * perChunk, x1 = std::min(cells, (cx + 1) * perChunk);
+            const int z0 = cz * perChunk, z1 = std::min(cells, (cz + 1) * perChunk);
+            if (x0 >= x1 || z0 >= z1)
+                continue;
+            const float skirt = SkirtDepth(f, x0, x1, z0, z1, k_LodSteps[k_LodLevels - 1]);
+            std::array<MeshPtr, k_LodLevels>& levels = last.emplace_back();
+            for (int level = 0; level < k_LodLevels; ++level)
+                levels[static_cast<size_t>(level)] = ChunkMesh(f, x0, x1, z0, z1, k_LodSteps[level], skirt);
+        }
+    lastField = field;
+    return last;
+}
+} // namespace
+
 const IslandField& IslandTerrain::Field() const {
     if (!m_field)
         m_field = SharedField(Settings());
@@ -272,23 +303,21 @@ void IslandTerrain::OnCreated() {
     const int perChunk = (cells + k_ChunksPerSide - 1) / k_ChunksPerSide;
     m_renderedTriangles = 0;
     m_chunks.clear();
-    int chunk = 0;
+    const std::vector<std::array<MeshPtr, k_LodLevels>> built = SharedChunks(m_field);
+    size_t chunk = 0;
     for (int cz = 0; cz < k_ChunksPerSide; ++cz)
         for (int cx = 0; cx < k_ChunksPerSide; ++cx) {
             const int x0 = cx * perChunk, x1 = std::min(cells, (cx + 1) * perChunk);
             const int z0 = cz * perChunk, z1 = std::min(cells, (cz + 1) * perChunk);
             if (x0 >= x1 || z0 >= z1)
                 continue;
-            const float skirt = SkirtDepth(f, x0, x1, z0, z1, k_LodSteps[k_LodLevels - 1]);
-            MeshPtr levels[k_LodLevels];
-            for (int level = 0; level < k_LodLevels; ++level)
-                levels[level] = ChunkMesh(f, x0, x1, z0, z1, k_LodSteps[level], skirt);
+            const std::array<MeshPtr, k_LodLevels>& levels = built[chunk];
             engine::GameObject& go =
                 GetGameObject().CreateChild("Surface" + std::to_string(chunk++), layers::k_Ground);
             AddRenderer(go, levels[0]);
             std::vector<std::pair<float, MeshPtr>> lods;
             for (int level = 1; level < k_LodLevels; ++level)
-                lods.emplace_back(k_LodDistances[level], levels[level]);
+                lods.emplace_back(k_LodDistances[level], levels[static_cast<size_t>(level)]);
             AddLods(go, std::move(lods));
             m_renderedTriangles += levels[0]->TriangleCount();
             const Vector2 cell = f.CellSize();

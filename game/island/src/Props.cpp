@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace game::island {
 
@@ -169,40 +170,100 @@ void ChunkBaker::Append(const Mesh& mesh, const Matrix4& transform, const Color&
     }
 }
 
-size_t ChunkBaker::Build(engine::Transform& parent, const std::string& prefix, int layer,
+std::vector<BakedCell> ChunkBaker::Bake() {
+    std::vector<BakedCell> cells;
+    for (auto& [key, cell] : m_cells) {
+        if (cell.full.TriangleCount() == 0)
+            continue;
+        BakedCell& out = cells.emplace_back();
+        for (size_t i = 0; i < cell.lods.size(); ++i)
+            out.levels.emplace_back(m_lodDistances[i],
+                                    cell.lods[i].TriangleCount() ? std::move(cell.lods[i]).Build() : nullptr);
+        out.triangles = cell.full.TriangleCount();
+        out.centre = Vector3((static_cast<float>(key.first) + 0.5f) * m_cellSize, 0.0f,
+                             (static_cast<float>(key.second) + 0.5f) * m_cellSize);
+        out.full = std::move(cell.full).Build();
+    }
+    return cells;
+}
+
+namespace {
+
+/// A merge made before: the renderer's meshes and the parts it took, and the meshes it gave.
+/// Holding the inputs keeps their addresses from being reused by other meshes.
+struct MadeMerge {
+    MeshPtr mesh;
+    std::vector<engine::render::MeshRenderer::Lod> lods;
+    std::vector<engine::render::MergedPart> parts;
+    MeshPtr mergedMesh;
+    std::vector<engine::render::MeshRenderer::Lod> mergedLods;
+};
+
+bool SameLods(const std::vector<engine::render::MeshRenderer::Lod>& a,
+              const std::vector<engine::render::MeshRenderer::Lod>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.distance == y.distance && x.mesh == y.mesh;
+    });
+}
+
+bool SameParts(const std::vector<engine::render::MergedPart>& a,
+               const std::vector<engine::render::MergedPart>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.toTarget == y.toTarget && x.full == y.full && SameLods(x.levels, y.levels);
+    });
+}
+
+/// MergeInto, or the meshes an identical merge gave before.
+void MergeOnce(engine::render::MeshRenderer& into, const std::vector<engine::render::MergedPart>& parts) {
+    // The island's merges of one load; a process that builds other islands starts over.
+    constexpr size_t k_Kept = 512;
+    static std::mutex guard;
+    static std::vector<MadeMerge> made;
+    const std::lock_guard<std::mutex> lock(guard);
+    for (const MadeMerge& m : made)
+        if (m.mesh == into.GetMesh() && SameLods(m.lods, into.Lods()) && SameParts(m.parts, parts)) {
+            into.SetMesh(m.mergedMesh);
+            into.SetLods(m.mergedLods);
+            return;
+        }
+    MadeMerge m{into.GetMesh(), into.Lods(), parts, nullptr, {}};
+    engine::render::MergeInto(into, parts);
+    m.mergedMesh = into.GetMesh();
+    m.mergedLods = into.Lods();
+    if (made.size() >= k_Kept)
+        made.clear();
+    made.push_back(std::move(m));
+}
+
+} // namespace
+
+size_t ChunkBaker::Place(const std::vector<BakedCell>& cells, engine::Transform& parent,
+                         const std::string& prefix, int layer,
                          const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) {
     size_t triangles = 0;
     int index = 0;
     // Cells going into the same renderer are merged into it together, in cell order.
     std::vector<std::pair<engine::render::MeshRenderer*, std::vector<engine::render::MergedPart>>> merges;
-    for (auto& [key, cell] : m_cells) {
-        if (cell.full.TriangleCount() == 0)
-            continue;
-        std::vector<std::pair<float, MeshPtr>> levels;
-        for (size_t i = 0; i < cell.lods.size(); ++i)
-            levels.emplace_back(m_lodDistances[i],
-                                cell.lods[i].TriangleCount() ? std::move(cell.lods[i]).Build() : nullptr);
-        triangles += cell.full.TriangleCount();
-        const Vector3 centre((static_cast<float>(key.first) + 0.5f) * m_cellSize, 0.0f,
-                             (static_cast<float>(key.second) + 0.5f) * m_cellSize);
-        if (engine::render::MeshRenderer* into = host ? host(parent.TransformPoint(centre)) : nullptr) {
+    for (const BakedCell& cell : cells) {
+        triangles += cell.triangles;
+        if (engine::render::MeshRenderer* into = host ? host(parent.TransformPoint(cell.centre)) : nullptr) {
             std::vector<engine::render::MeshRenderer::Lod> lods;
-            for (auto& [distance, mesh] : levels)
-                lods.push_back({distance, std::move(mesh)});
+            for (const auto& [distance, mesh] : cell.levels)
+                lods.push_back({distance, mesh});
             auto merge =
                 std::find_if(merges.begin(), merges.end(), [&](const auto& m) { return m.first == into; });
             if (merge == merges.end())
                 merge = merges.insert(merges.end(), {into, {}});
             merge->second.push_back({into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(),
-                                     std::move(cell.full).Build(), std::move(lods)});
+                                     cell.full, std::move(lods)});
             continue;
         }
         engine::GameObject& go = parent.GetGameObject().CreateChild(prefix + std::to_string(index++), layer);
-        AddRenderer(go, std::move(cell.full).Build());
-        AddLods(go, std::move(levels));
+        AddRenderer(go, cell.full);
+        AddLods(go, cell.levels);
     }
     for (const auto& [into, parts] : merges)
-        engine::render::MergeInto(*into, parts);
+        MergeOnce(*into, parts);
     return triangles;
 }
 

@@ -220,6 +220,77 @@ TEST_F(IslandWorld, TreesAndRocksKeepOutOfTheWaterAndTheVillageAndHousesStandOnI
     EXPECT_EQ(pier->Layer(), k_Ground);
 }
 
+TEST_F(IslandWorld, AnotherLoadOfTheSameIslandPlacesTheSameTreesRocksAndMeshesAndOtherSettingsPlantAnew) {
+    auto& forest = Add<game::IslandForest>("Forest");
+    auto& rocks = Add<game::IslandRocks>("Rocks");
+    // A second island where the first stands, planted by objects of the same settings: what a
+    // reload of the scene builds.
+    auto islandAt = [&](const char* name, const Vector3& at) {
+        engine::GameObject& go = world.CreateGameObject(name);
+        go.GetTransform().SetPosition(at);
+        return go.AddComponent<game::IslandTerrain>();
+    };
+    auto plant = [&](game::IslandTerrain* on, const char* name, int trees) {
+        engine::GameObject& go = world.CreateGameObject(name);
+        go.SetActive(false);
+        auto* f = go.AddComponent<game::IslandForest>();
+        f->island = on;
+        f->treeCount = trees;
+        auto* r = go.AddComponent<game::IslandRocks>();
+        r->island = on;
+        go.SetActive(true);
+        return std::pair{f, r};
+    };
+    auto blockers = [](const game::IslandRocks& r) {
+        std::vector<Vector3> at;
+        for (const engine::Transform* child : r.GetTransform().Children())
+            if (child->GetGameObject().GetComponent<engine::BoxCollider>())
+                at.push_back(child->Position());
+        return at;
+    };
+    game::IslandTerrain* again = islandAt("Again", k_Offset);
+    const auto [forest2, rocks2] = plant(again, "Planting", forest.treeCount);
+    EXPECT_EQ(forest2->TreePositions(), forest.TreePositions());
+    EXPECT_EQ(forest2->TriangleCount(), forest.TriangleCount());
+    ASSERT_EQ(rocks2->Rocks().size(), rocks.Rocks().size());
+    for (size_t i = 0; i < rocks.Rocks().size(); ++i)
+        EXPECT_EQ(rocks2->Rocks()[i].position, rocks.Rocks()[i].position) << "rock " << i;
+    EXPECT_EQ(rocks2->TriangleCount(), rocks.TriangleCount());
+    ASSERT_FALSE(blockers(rocks).empty());
+    EXPECT_EQ(blockers(*rocks2), blockers(rocks));
+    // Every chunk, with what stands on it merged in, draws the very same meshes at every level.
+    const game::IslandField& f = terrain->Field();
+    int chunks = 0;
+    for (float u = -0.4375f; u < 0.5f; u += 0.125f)
+        for (float v = -0.4375f; v < 0.5f; v += 0.125f) {
+            const float x = k_Offset.x + u * f.Settings().size.x, z = k_Offset.z + v * f.Settings().size.y;
+            const engine::render::MeshRenderer* first = terrain->ChunkAt(x, z);
+            const engine::render::MeshRenderer* second = again->ChunkAt(x, z);
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->GetMesh(), first->GetMesh()) << "chunk at " << x << ", " << z;
+            ASSERT_EQ(second->Lods().size(), first->Lods().size());
+            for (size_t i = 0; i < first->Lods().size(); ++i)
+                EXPECT_EQ(second->Lods()[i].mesh, first->Lods()[i].mesh);
+            ++chunks;
+        }
+    EXPECT_EQ(chunks, 64);
+
+    // Fewer trees plant a forest of their own; an island moved elsewhere carries its trees with it.
+    const auto [fewer, fewerRocks] = plant(islandAt("Fewer", k_Offset), "Sparse", forest.treeCount / 2);
+    EXPECT_EQ(static_cast<int>(fewer->TreePositions().size()), forest.treeCount / 2);
+    const Vector3 moved(40.0f, 2.0f, 30.0f);
+    const auto [shifted, shiftedRocks] =
+        plant(islandAt("Moved", k_Offset + moved), "Shifted", forest.treeCount);
+    ASSERT_EQ(shifted->TreePositions().size(), forest.TreePositions().size());
+    for (size_t i = 0; i < forest.TreePositions().size(); i += 97)
+        EXPECT_LT(engine::math::Distance(shifted->TreePositions()[i], forest.TreePositions()[i] + moved),
+                  1e-3f);
+    ASSERT_EQ(shiftedRocks->Rocks().size(), rocks.Rocks().size());
+    EXPECT_LT(engine::math::Distance(shiftedRocks->Rocks()[0].position, rocks.Rocks()[0].position + moved),
+              1e-3f);
+}
+
 TEST_F(IslandWorld, TheAccessibleVolumesHoldThePlayerStartTheVillageAndTheSkyAboveButNotTheOpenSea) {
     auto& volumes = Add<game::AccessibleVolumes>("AccessibleVolumes");
     const game::IslandField& f = terrain->Field();

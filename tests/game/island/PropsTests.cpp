@@ -10,6 +10,7 @@
 #include "engine/tween/Tween.h"
 #include "game/GameTypes.h"
 #include "game/actors/VillagerModel.h"
+#include "game/island/Props.h"
 #include "game/island/WorldProps.h"
 
 #include <cmath>
@@ -211,4 +212,40 @@ TEST_F(Props, EveryVillagerBoneAClipMovesDrawsOnItsOwnAndAStillOneWithItsParent)
     const engine::Transform* neck = figure.GetTransform().Find(game::villager::k_Neck);
     ASSERT_TRUE(neck);
     EXPECT_FALSE(neck->GetGameObject().GetComponent<MeshRenderer>());
+}
+
+TEST_F(Props, BakedCellsPlacedAgainGoIntoTheRendererTheyAreGivenWithItsOwnMeshAndOthersGetNumberedChildren) {
+    using game::island::ChunkBaker;
+    ChunkBaker baker(10.0f);
+    const auto cube = engine::render::meshes::Box(Vector3(1.0f));
+    baker.Append(*cube,
+                 engine::math::TRS(Vector3(2.0f, 0.0f, 2.0f), engine::math::k_Identity, Vector3(1.0f)));
+    baker.Append(*cube,
+                 engine::math::TRS(Vector3(12.0f, 0.0f, 2.0f), engine::math::k_Identity, Vector3(1.0f)));
+    const std::vector<game::island::BakedCell> cells = baker.Bake();
+    ASSERT_EQ(cells.size(), 2u);
+
+    // Two hosts holding different meshes take the same cells: each keeps its own mesh in front.
+    auto host = [&](const char* name, float size) {
+        engine::GameObject& go = Make(name);
+        game::island::AddRenderer(go, engine::render::meshes::Box(Vector3(size)));
+        return go.GetComponent<MeshRenderer>();
+    };
+    MeshRenderer* small = host("Small", 0.5f);
+    MeshRenderer* big = host("Big", 4.0f);
+    const size_t own = small->GetMesh()->Vertices().size();
+    for (MeshRenderer* into : {small, big, small}) {
+        const engine::render::MeshPtr before = into->GetMesh();
+        engine::GameObject& parent = Make("Parent");
+        const size_t triangles =
+            ChunkBaker::Place(cells, parent.GetTransform(), "Cell", 0,
+                              [&](const Vector3& at) { return at.x < 10.0f ? into : nullptr; });
+        EXPECT_EQ(triangles, 2 * cube->TriangleCount());
+        ASSERT_EQ(into->GetMesh()->Vertices().size(), own + cube->Vertices().size());
+        EXPECT_EQ(into->GetMesh()->Vertices().front().position, before->Vertices().front().position);
+        // The cell no host takes is the parent's first child.
+        ASSERT_EQ(parent.GetTransform().Children().size(), 1u);
+        EXPECT_EQ(parent.GetTransform().Children().front()->GetGameObject().GetName(), "Cell0");
+        into->SetMesh(before);
+    }
 }

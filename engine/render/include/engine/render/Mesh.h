@@ -95,6 +95,12 @@ public:
     void Append(const Mesh& mesh, const Matrix4& transform = Matrix4(1.0f),
                 const Color& tint = Color::k_White);
 
+    /// Room for `vertices` and `indices` in all, so that appends up to them copy nothing twice.
+    void Reserve(size_t vertices, size_t indices) {
+        m_vertices.reserve(vertices);
+        m_indices.reserve(indices);
+    }
+
     size_t VertexCount() const { return m_vertices.size(); }
     size_t TriangleCount() const { return m_indices.size() / 3; }
 

@@ -22,6 +22,10 @@ namespace game::bots {
 
 /// True when the scene object at `path` is shown (active in the hierarchy).
 bool Shown(std::string_view path);
+/// True when an object named `name` that holds a canvas is shown: what Shown(name) finds for a
+/// name only canvas objects carry, from the world's list of canvases instead of a walk over every
+/// object.
+bool CanvasShown(std::string_view name);
 /// Where the main camera shows a world point: pixels (bottom-left origin) and depth; empty when
 /// no camera is there.
 bool Project(const engine::math::Vector3& world, engine::math::Vector3& screen);

@@ -72,6 +72,16 @@ std::shared_ptr<Mesh> Block(const Vector3& size, const Color& color);
 /// piece is placed at), so far-away chunks can be culled while the whole stays a few meshes.
 /// With `lodDistances` each cell also bakes simpler levels of detail, drawn from those distances
 /// (metres from the camera to the cell's box) on.
+/// One non-empty cell of a ChunkBaker, built: its centre in the parent's space, its full-detail
+/// mesh and its levels (distance, mesh; null where the level leaves the cell out). Meshes are
+/// immutable, so one bake can be placed again on a later load of the same island.
+struct BakedCell {
+    Vector3 centre;
+    MeshPtr full;
+    size_t triangles = 0;
+    std::vector<std::pair<float, MeshPtr>> levels;
+};
+
 class ChunkBaker {
 public:
     explicit ChunkBaker(float cellSize, std::vector<float> lodDistances = {})
@@ -86,7 +96,17 @@ public:
     /// gives no renderer for still get their child. The cells' geometry moves into the meshes: a
     /// baker builds once.
     size_t Build(engine::Transform& parent, const std::string& prefix, int layer,
-                 const std::function<engine::render::MeshRenderer*(const Vector3&)>& host = {});
+                 const std::function<engine::render::MeshRenderer*(const Vector3&)>& host = {}) {
+        return Place(Bake(), parent, prefix, layer, host);
+    }
+    /// The cells as meshes, in cell order; the geometry moves out of the baker.
+    std::vector<BakedCell> Bake();
+    /// What Build does with cells already baked. Merging the same cells into renderers that hold
+    /// the same meshes as before gives the same meshes as before, so such a merge is made once
+    /// per process and shared.
+    static size_t Place(const std::vector<BakedCell>& cells, engine::Transform& parent,
+                        const std::string& prefix, int layer,
+                        const std::function<engine::render::MeshRenderer*(const Vector3&)>& host = {});
 
 private:
     struct Cell {
