@@ -179,7 +179,9 @@ size_t ClipLibrary::ReleaseUnheld() {
     std::lock_guard lock(library.lock);
     // Held only here: no source, voice or caller has it. A clip still waiting for its samples
     // stays, so that they are not made twice.
-    const auto unheld = [](const auto& entry) { return entry.second.use_count() == 1 && entry.second->Ready(); };
+    const auto unheld = [](const auto& entry) {
+        return entry.second.use_count() == 1 && entry.second->Ready();
+    };
     return std::erase_if(library.builtIns, unheld) + std::erase_if(library.standIns, unheld) +
            std::erase_if(library.files, unheld);
 }

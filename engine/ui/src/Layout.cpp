@@ -108,8 +108,8 @@ float g_touchRaise = 0.0f;
 } // namespace
 
 void SetTouchControlLayout(float scale, float raise) {
-    g_touchScale = std::isfinite(scale) ? std::clamp(scale, 0.75f, 1.5f) : 1.0f;
-    g_touchRaise = std::isfinite(raise) ? std::clamp(raise, 0.0f, 160.0f) : 0.0f;
+    g_touchScale = std::isfinite(scale) ? std::clamp(scale, 0.5f, 2.0f) : 1.0f;
+    g_touchRaise = std::isfinite(raise) ? std::clamp(raise, 0.0f, 200.0f) : 0.0f;
 }
 
 float TouchControlScale() {

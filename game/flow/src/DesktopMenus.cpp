@@ -460,7 +460,12 @@ void DesktopMenus::ShowTouchOptions() {
     };
     // What a finger uses, most used first: no keys, no window, no mouse.
     std::vector<TouchOptionsPage::Choice> choices = {
-        row(5), row(6), row(7), row(8, UiString("look_sensitivity")), row(9), row(11),
+        row(5),
+        row(6),
+        row(7),
+        row(8, UiString("look_sensitivity")),
+        row(9),
+        row(11),
         {UiString("touch_size"), [&o] { return Percent(o.touchSize); },
          [&o](int s) {
              o.touchSize = std::clamp(std::round(o.touchSize * 4.0f + static_cast<float>(s)) / 4.0f,
@@ -470,13 +475,15 @@ void DesktopMenus::ShowTouchOptions() {
          [&o] {
              return UiString(o.touchHeight == GameOptions::TouchHeight::High     ? "high"
                              : o.touchHeight == GameOptions::TouchHeight::Middle ? "middle"
-                                                                                  : "low");
+                                                                                 : "low");
          },
          [&o](int s) {
              using H = GameOptions::TouchHeight;
              o.touchHeight = Cycle({H::Low, H::Middle, H::High}, o.touchHeight, s);
          }},
-        row(13), row(4), row(3),
+        row(13),
+        row(4),
+        row(3),
     };
     std::erase_if(choices, [](const TouchOptionsPage::Choice& c) { return !c.step; });
     m_touchPage.Show(std::move(choices), UiString("options"), true);

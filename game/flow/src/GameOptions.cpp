@@ -332,9 +332,9 @@ bool GameOptions::Save() {
 float GameOptions::RaiseFor(TouchHeight height) {
     switch (height) {
     case TouchHeight::Middle:
-        return 60.0f;
+        return 40.0f;
     case TouchHeight::High:
-        return 120.0f;
+        return 80.0f;
     case TouchHeight::Low:
         break;
     }

@@ -35,7 +35,8 @@ bool TouchOptionsPage::Bind(engine::GameObject& panel) {
         engine::ui::Text* name = TextAt(panel, row + "/Name");
         engine::ui::Text* value = TextAt(panel, row + "/Value");
         if (!object || !name || !value) {
-            engine::io::LogError("DesktopMenus: the touch options panel has no " + row + " with a Name and a Value");
+            engine::io::LogError("DesktopMenus: the touch options panel has no " + row +
+                                 " with a Name and a Value");
             m_rows.clear();
             return false;
         }

@@ -238,7 +238,8 @@ TEST_F(ClipLibraryTest, NamesResolveToBuiltInsOrWavFilesUnderTheContentFolderOnc
 
 TEST_F(ClipLibraryTest, LowMemoryForgetsTheClipsNobodyHoldsAndTheyComeBackTheSame) {
     Write("sounds/beep.wav", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Int16Data({5, 6}))}));
-    Write("sounds/boop.wav", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Int16Data({900, -7}))}));
+    Write("sounds/boop.wav",
+          Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Int16Data({900, -7}))}));
     const ClipPtr beep = ClipLibrary::Get("sounds/beep.wav");
     const ClipPtr click = ClipLibrary::Get("click");
     ClipPtr boop = ClipLibrary::Get("sounds/boop.wav");

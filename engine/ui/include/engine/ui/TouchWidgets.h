@@ -7,9 +7,9 @@
 namespace engine::ui {
 
 /// The player's size and place for the on-screen stick and buttons: each TouchJoystick and
-/// TouchButton anchored at a point is laid out `scale` (0.75..1.5) times its designed size, its
+/// TouchButton anchored at a point is laid out `scale` (0.5..2) times its designed size, its
 /// offset from its anchor scaled alike (so the gaps between them grow with them), and when
-/// anchored at the bottom of its parent `raise` canvas units (0..160) higher. A stick's radius
+/// anchored at the bottom of its parent `raise` canvas units (0..200) higher. A stick's radius
 /// grows with it. Outside values are clamped. Main thread only.
 void SetTouchControlLayout(float scale, float raise);
 float TouchControlScale();

@@ -35,7 +35,7 @@ struct GameOptions {
     bool gamepad = true;
     /// Auto: the on-screen controls show only with a touch screen or on the phone layout.
     TouchMode touchControls = TouchMode::Auto;
-    /// The on-screen stick and buttons: their size (0.75..1.5 times as designed, in quarters) and
+    /// The on-screen stick and buttons: their size (0.75..1.25 times as designed, in quarters) and
     /// how high above the bottom edge they sit.
     enum class TouchHeight { Low, Middle, High };
     float touchSize = 1.0f;
@@ -46,7 +46,7 @@ struct GameOptions {
     static constexpr float k_MinSensitivity = 0.02f;
     static constexpr float k_MaxSensitivity = 0.5f;
     static constexpr float k_MinTouchSize = 0.75f;
-    static constexpr float k_MaxTouchSize = 1.5f;
+    static constexpr float k_MaxTouchSize = 1.25f;
     /// Canvas units the on-screen controls sit above their designed place at each height.
     static float RaiseFor(TouchHeight height);
 
