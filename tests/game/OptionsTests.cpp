@@ -242,6 +242,9 @@ TEST_F(Options, OnThePhoneLayoutTheOptionsAreATouchPlayersAndTheControlsSizeAndH
     ASSERT_NE(jump, nullptr);
     const auto area = [&] { return rt->GetUi().LocateArea(*jump)->screen; };
     const engine::ui::Rect designed = area();
+    engine::GameObject* menuButton = rt.World().Find("Canvas/Menu");
+    ASSERT_NE(menuButton, nullptr);
+    const engine::ui::Rect menuDesigned = rt->GetUi().LocateArea(*menuButton)->screen;
     auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
     ASSERT_NE(menus, nullptr);
     menus->Pause();
@@ -301,6 +304,9 @@ TEST_F(Options, OnThePhoneLayoutTheOptionsAreATouchPlayersAndTheControlsSizeAndH
     EXPECT_NEAR(now.Width(), designed.Width() * 1.25f, 0.5f);
     EXPECT_NEAR(now.Center().x, designed.Center().x - 30.0f * unit, 0.5f);
     EXPECT_NEAR(now.Center().y - designed.Center().y, (120.0f * 0.25f + 40.0f) * unit, 0.5f) << "up";
+    const engine::ui::Rect menuNow = rt->GetUi().LocateArea(*menuButton)->screen;
+    EXPECT_EQ(menuNow.min, menuDesigned.min) << "a button that is not a touch control stays as designed";
+    EXPECT_EQ(menuNow.max, menuDesigned.max);
 }
 
 TEST_F(Options, ThePauseMenuIsAPanelScreenThatConsumesTheRefreshKeyOnlyOnceOpen) {
