@@ -76,6 +76,11 @@ void Display::UpdateScreen() {
 }
 
 void Display::Attach(engine::Runtime& runtime) {
+    runtime.SetGraphicsRelease([this] {
+        const size_t meshes = m_renderer->ReleaseUndrawn();
+        const size_t textures = m_ui.ReleaseUndrawnTextures();
+        return std::to_string(meshes) + " GPU mesh(es), " + std::to_string(textures) + " texture(s)";
+    });
     runtime.SetEventSource([this, &runtime](engine::input::Input& input) {
         m_window->PollEvents([this, &input](const SDL_Event& e) {
             // Alt+Enter belongs to the window; the menus must not also take it as Enter.

@@ -224,6 +224,32 @@ TEST_F(TouchTargets, TheMenusTheHudAndThePauseMenuOnThePhoneLayout) {
     CheckPhone("Gameplay", {{"", [&] { rt.StepSeconds(4.0f); }}, {"pause", [&] { Menus()->Pause(); }}});
 }
 
+// The options screen a finger gets, page by page, from the main menu and from a level's pause menu.
+TEST_F(TouchTargets, TheOptionsScreenAndItsAccessibilityPagesOnThePhoneLayout) {
+    const auto open = [&](std::function<void()> step) {
+        return [this, step] {
+            step();
+            EXPECT_TRUE(Menus()->TouchOptionsShown()) << "the finger-sized panel is what shows";
+        };
+    };
+    const auto next = open([&] { Menus()->TouchPage(1); });
+    const std::vector<std::pair<std::string, std::function<void()>>> pages = {
+        {"options 1", open([&] { Menus()->OpenOptions(); })},
+        {"options 2", next},
+        {"options 3", next},
+        {"accessibility 1", open([&] { Menus()->OpenAccess(); })},
+        {"accessibility 2", next},
+        {"accessibility 3", next},
+    };
+    CheckPhone("MainMenu", pages);
+    auto paused = pages;
+    paused.insert(paused.begin(), {"pause", [&] {
+                                       rt.StepSeconds(4.0f);
+                                       Menus()->Pause();
+                                   }});
+    CheckPhone("Gameplay", paused);
+}
+
 TEST_F(MenuLayout, TheMainMenuItsQuitQuestionAndTheOptionsFitEverySize) {
     Check("MainMenu", {{"", {}}, {"quit question", [&] { Menus()->AskQuit(); }}, {"options", [&] {
                                                                                       Menus()->CancelQuit();

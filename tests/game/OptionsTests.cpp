@@ -83,6 +83,8 @@ TEST_F(Options, WhatIsSavedIsWhatTheNextStartReads) {
     o.keys.keys[static_cast<size_t>(Action::Jump)] = Key::J;
     o.keys.keys[static_cast<size_t>(Action::Descend)] = Key::LeftControl;
     o.touchControls = GameOptions::TouchMode::Off;
+    o.touchSize = 1.25f;
+    o.touchHeight = GameOptions::TouchHeight::High;
     o.access.textScale = 1.75f;
     o.access.palette = game::Accessibility::Palette::Tritanopia;
     o.access.highContrast = true;
@@ -226,6 +228,85 @@ TEST_F(Options, EachButtonOfThePausedOptionsScreenWorksItsOwnRowKeyOrPanel) {
     click("Pause/Box/Resume");
     EXPECT_FALSE(menus->IsPaused());
     EXPECT_FALSE(shown("Pause"));
+}
+
+// On the phone layout the options are what a finger uses, a page at a time; the controls' size
+// and height chosen there are saved and lay out the level's own touch buttons.
+TEST_F(Options, OnThePhoneLayoutTheOptionsAreATouchPlayersAndTheControlsSizeAndHeightReachTheHud) {
+    engine::Screen::Set(2400, 1080, 400.0f);
+    GameOptions::Load(File());
+    game::Prefs::SetInt(game::PrefKeys::Activity, 1);
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Gameplay"));
+    rt.StepSeconds(4.0f);
+    engine::GameObject* jump = rt.World().Find("Canvas/Controls/Jump");
+    ASSERT_NE(jump, nullptr);
+    const auto area = [&] { return rt->GetUi().LocateArea(*jump)->screen; };
+    const engine::ui::Rect designed = area();
+    engine::GameObject* menuButton = rt.World().Find("Canvas/Menu");
+    ASSERT_NE(menuButton, nullptr);
+    const engine::ui::Rect menuDesigned = rt->GetUi().LocateArea(*menuButton)->screen;
+    auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
+    ASSERT_NE(menus, nullptr);
+    menus->Pause();
+    rt.Step();
+    ClickDesktop("Pause/Box/Options");
+    ASSERT_TRUE(DesktopShown("Options/Touch"));
+    EXPECT_FALSE(DesktopShown("Options/Box")) << "no keys, no window, no mouse";
+
+    // Every page: five rows at most, none about the keyboard or the mouse.
+    std::vector<std::string> names;
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_EQ(DesktopText("Options/Touch/Page"), std::to_string(page + 1) + "/3");
+        EXPECT_EQ(DesktopShown("Options/Touch/Previous"), page > 0) << page;
+        EXPECT_EQ(DesktopShown("Options/Touch/Next"), page < 2) << page;
+        for (int row = 0; row < 5; ++row)
+            if (DesktopShown("Options/Touch/Row" + std::to_string(row)))
+                names.push_back(DesktopText("Options/Touch/Row" + std::to_string(row) + "/Name"));
+        if (page < 2)
+            ClickDesktop("Options/Touch/Next");
+    }
+    const std::vector<std::string> expected = {"Music volume",     "Effects volume",  "Sound",
+                                               "Look sensitivity", "Invert camera Y", "Touch controls",
+                                               "Controls size",    "Controls height", "Camera recentres",
+                                               "Render scale",     "Frame cap"};
+    EXPECT_EQ(names, expected);
+    menus->TouchPage(1);
+    rt.Step();
+    EXPECT_EQ(DesktopText("Options/Touch/Page"), "3/3") << "the last page is the last";
+
+    // Size and height, on the second page: the largest size stops there.
+    ClickDesktop("Options/Touch/Previous");
+    ClickDesktop("Options/Touch/Row1/More");
+    ClickDesktop("Options/Touch/Row1/More");
+    EXPECT_EQ(DesktopText("Options/Touch/Row1/Value"), "125%");
+    ClickDesktop("Options/Touch/Row2/More");
+    EXPECT_EQ(DesktopText("Options/Touch/Row2/Value"), "Middle");
+    const std::string saved = engine::io::ReadFile(File(), 1 << 20).value_or("");
+    EXPECT_NE(saved.find("\"touchControlsSize\": 1.25"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"touchControlsHeight\": \"middle\""), std::string::npos) << saved;
+
+    // The accessibility choices come on the same panel, and Back goes back to the options.
+    ClickDesktop("Options/Touch/Accessibility");
+    EXPECT_EQ(DesktopText("Options/Touch/Title"), "Accessibility");
+    EXPECT_EQ(DesktopText("Options/Touch/Row0/Name"), "Text size");
+    EXPECT_FALSE(DesktopShown("Options/Access"));
+    ClickDesktop("Options/Touch/Back");
+    EXPECT_EQ(DesktopText("Options/Touch/Title"), "Options");
+    ClickDesktop("Options/Touch/Back");
+    EXPECT_FALSE(DesktopShown("Options"));
+    ClickDesktop("Pause/Box/Resume");
+    rt.Step();
+
+    // Anchored at the bottom right: 1.25 times as large, its offset from the corner scaled alike
+    // and 40 canvas units higher.
+    const engine::ui::Rect now = area();
+    const float unit = designed.Width() / 140.0f;
+    EXPECT_NEAR(now.Width(), designed.Width() * 1.25f, 0.5f);
+    EXPECT_NEAR(now.Center().x, designed.Center().x - 30.0f * unit, 0.5f);
+    EXPECT_NEAR(now.Center().y - designed.Center().y, (120.0f * 0.25f + 40.0f) * unit, 0.5f) << "up";
+    const engine::ui::Rect menuNow = rt->GetUi().LocateArea(*menuButton)->screen;
+    EXPECT_EQ(menuNow.min, menuDesigned.min) << "a button that is not a touch control stays as designed";
+    EXPECT_EQ(menuNow.max, menuDesigned.max);
 }
 
 TEST_F(Options, ThePauseMenuIsAPanelScreenThatConsumesTheRefreshKeyOnlyOnceOpen) {

@@ -168,6 +168,24 @@ void ClipLibrary::ForgetBuiltIns() {
     library.builtIns.clear();
 }
 
+size_t ClipLibrary::CachedCount() {
+    Library& library = TheLibrary();
+    std::lock_guard lock(library.lock);
+    return library.builtIns.size() + library.standIns.size() + library.files.size();
+}
+
+size_t ClipLibrary::ReleaseUnheld() {
+    Library& library = TheLibrary();
+    std::lock_guard lock(library.lock);
+    // Held only here: no source, voice or caller has it. A clip still waiting for its samples
+    // stays, so that they are not made twice.
+    const auto unheld = [](const auto& entry) {
+        return entry.second.use_count() == 1 && entry.second->Ready();
+    };
+    return std::erase_if(library.builtIns, unheld) + std::erase_if(library.standIns, unheld) +
+           std::erase_if(library.files, unheld);
+}
+
 ClipPtr ClipLibrary::Get(std::string_view name) {
     std::string error;
     ClipPtr clip = Find(name, &error);

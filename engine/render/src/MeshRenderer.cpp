@@ -17,6 +17,13 @@ EnabledList<MeshRenderer>& Renderers() {
     return list;
 }
 
+using SharedKey = std::tuple<int, float, float, float, float, float, float, int, int, int>;
+
+std::map<SharedKey, MeshPtr>& SharedMeshes() {
+    static std::map<SharedKey, MeshPtr> cache;
+    return cache;
+}
+
 } // namespace
 
 MeshPtr SharedMeshFor(MeshShape shape, const Vector3& size, float radius, float height, float tubeRadius,
@@ -59,10 +66,8 @@ MeshPtr SharedMeshFor(MeshShape shape, const Vector3& size, float radius, float 
     case MeshShape::None:
         break;
     }
-    using Key = std::tuple<int, float, float, float, float, float, float, int, int, int>;
-    static std::map<Key, MeshPtr> cache;
-    const Key key{static_cast<int>(shape), s.x, s.y, s.z, r, h, t, seg, rin, static_cast<int>(shading)};
-    MeshPtr& slot = cache[key];
+    const SharedKey key{static_cast<int>(shape), s.x, s.y, s.z, r, h, t, seg, rin, static_cast<int>(shading)};
+    MeshPtr& slot = SharedMeshes()[key];
     if (slot)
         return slot;
     switch (shape) {
@@ -91,6 +96,14 @@ MeshPtr SharedMeshFor(MeshShape shape, const Vector3& size, float radius, float 
         break;
     }
     return slot;
+}
+
+size_t SharedMeshCount() {
+    return SharedMeshes().size();
+}
+
+size_t ReleaseUnheldSharedMeshes() {
+    return std::erase_if(SharedMeshes(), [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 
 MeshRenderer::Description MeshRenderer::Describe() const {

@@ -125,6 +125,7 @@ struct Renderer::Gpu {
         GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei indexCount = 0;
         bool faceted = false; // every triangle one colour and one normal at all three corners
+        uint64_t drawnIn = 0; // the frame that last drew it
     };
 
     struct Program {
@@ -146,6 +147,7 @@ struct Renderer::Gpu {
     MeshBuffers stream;                                       // lines and particles, refilled for each draw
     size_t streamVertexCapacity = 0, streamIndexCapacity = 0; // bytes
     int framesSinceSweep = 0;
+    uint64_t frame = 0; // counts Render and RenderAll calls
     // Lists rebuilt every frame, kept so that a steady frame allocates nothing.
     std::vector<Blended> blended;
     std::vector<OpaqueItem> opaque;
@@ -192,6 +194,7 @@ struct Renderer::Gpu {
 
     MeshBuffers& Upload(const MeshPtr& mesh) {
         MeshBuffers& m = meshes[mesh->Id()];
+        m.drawnIn = frame;
         if (m.vao)
             return m;
         m.owner = mesh;
@@ -265,6 +268,21 @@ struct Renderer::Gpu {
             } else {
                 ++it;
             }
+    }
+
+    /// Frees the GPU copies the last frame did not draw; the next draw of one uploads it again
+    /// from its mesh, which never changes.
+    size_t ReleaseUndrawn() {
+        size_t released = 0;
+        for (auto it = meshes.begin(); it != meshes.end();)
+            if (it->second.drawnIn != frame || it->second.owner.expired()) {
+                Release(it->second);
+                it = meshes.erase(it);
+                ++released;
+            } else {
+                ++it;
+            }
+        return released;
     }
 
     /// Puts `count` instances in the instance buffer and points the bound vertex array's
@@ -349,6 +367,14 @@ std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
     return renderer;
 }
 
+size_t Renderer::GpuMeshCount() const {
+    return m_gpu->meshes.size();
+}
+
+size_t Renderer::ReleaseUndrawn() {
+    return m_gpu->ReleaseUndrawn();
+}
+
 void Renderer::RenderAll(const World& world, glm::ivec2 size) {
     if (m_renderScale >= 1.0f) {
         DrawCameras(world, size);
@@ -391,6 +417,7 @@ void Renderer::RenderAll(const World& world, glm::ivec2 size) {
 }
 
 void Renderer::DrawCameras(const World& world, glm::ivec2 size) {
+    ++m_gpu->frame;
     m_drawCalls = 0;
     m_triangles = 0;
     std::vector<Camera*>& cameras = m_gpu->cameras;
@@ -409,6 +436,7 @@ void Renderer::DrawCameras(const World& world, glm::ivec2 size) {
 }
 
 void Renderer::Render(const World& world, const Camera& camera, glm::ivec2 size) {
+    ++m_gpu->frame;
     m_drawCalls = 0;
     m_triangles = 0;
     RenderCamera(world, camera, size);

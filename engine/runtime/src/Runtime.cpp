@@ -2,12 +2,14 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/ClipLibrary.h"
 #include "engine/core/Assert.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/reflect/TypeInfo.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/services/DesktopPlatform.h"
 #include "engine/tween/Tween.h"
@@ -392,11 +394,17 @@ void Runtime::HandleAppEvents() {
     if (m_input.AppEventThisFrame(AppEvent::LowMemory)) {
         if (g_appEventHook)
             g_appEventHook(AppEvent::LowMemory);
-        const size_t dropped = m_resources->UnloadUnused();
+        // Resources first: a dropped template may have been the last holder of a mesh or a clip.
+        const size_t resources = m_resources->UnloadUnused();
+        const size_t meshes = render::ReleaseUnheldSharedMeshes();
+        const size_t clips = audio::ClipLibrary::ReleaseUnheld();
+        const std::string graphics = m_graphicsRelease ? m_graphicsRelease() : std::string();
 #if defined(__GLIBC__)
         malloc_trim(0);
 #endif
-        io::LogInfo("App: low memory; " + std::to_string(dropped) + " cached resource(s) dropped");
+        io::LogInfo("App: low memory; dropped " + std::to_string(resources) + " cached resource(s), " +
+                    std::to_string(meshes) + " mesh(es), " + std::to_string(clips) + " sound(s)" +
+                    (graphics.empty() ? "" : ", " + graphics));
     }
     if (m_input.AppEventThisFrame(AppEvent::Terminating)) {
         keep(AppEvent::Terminating, "terminating");

@@ -102,6 +102,26 @@ const Canvas* EnabledCanvas(const GameObject& object) {
 
 namespace {
 
+float g_touchScale = 1.0f;
+float g_touchRaise = 0.0f;
+
+} // namespace
+
+void SetTouchControlLayout(float scale, float raise) {
+    g_touchScale = std::isfinite(scale) ? std::clamp(scale, 0.5f, 2.0f) : 1.0f;
+    g_touchRaise = std::isfinite(raise) ? std::clamp(raise, 0.0f, 200.0f) : 0.0f;
+}
+
+float TouchControlScale() {
+    return g_touchScale;
+}
+
+float TouchControlRaise() {
+    return g_touchRaise;
+}
+
+namespace {
+
 // Set by each full layout; ScreenRectOf, which lays out one chain alone, reads it.
 float g_bannerStrip = 0.0f;
 
@@ -163,8 +183,17 @@ void LayoutChild(const LayoutNode& parent, const GameObject& object, LayoutNode&
         const Rect& p = parent.local;
         const math::Vector2 anchorLow = p.min + rt->anchorMin * p.Size();
         const math::Vector2 anchorHigh = p.min + rt->anchorMax * p.Size();
-        const math::Vector2 size = (anchorHigh - anchorLow) + rt->sizeDelta;
-        const math::Vector2 pivotAt = anchorLow + (anchorHigh - anchorLow) * rt->pivot + rt->anchoredPosition;
+        math::Vector2 sizeDelta = rt->sizeDelta;
+        math::Vector2 offset = rt->anchoredPosition;
+        if (rt->anchorMin == rt->anchorMax &&
+            (object.GetComponent<TouchJoystick>() || object.GetComponent<TouchButton>())) {
+            sizeDelta *= g_touchScale;
+            offset *= g_touchScale;
+            if (rt->anchorMin.y == 0.0f)
+                offset.y += g_touchRaise;
+        }
+        const math::Vector2 size = (anchorHigh - anchorLow) + sizeDelta;
+        const math::Vector2 pivotAt = anchorLow + (anchorHigh - anchorLow) * rt->pivot + offset;
         out.local.min = pivotAt - size * rt->pivot;
         out.local.max = out.local.min + size;
         // The object's local scale scales this widget and everything below it about the pivot.

@@ -45,6 +45,7 @@ struct Texture {
     GLuint id = 0;
     int width = 0;
     int height = 0;
+    uint64_t drawnIn = 0; ///< the Draw call that last drew it
 };
 
 ImU32 ToColor(const math::Color& c, float alpha) {
@@ -147,6 +148,7 @@ struct UiRenderer::State {
     std::vector<std::pair<float, ImFont*>> regular;
     std::vector<std::pair<float, ImFont*>> bold;
     std::unordered_map<std::string, Texture> textures;
+    uint64_t frame = 0; ///< counts Draw calls
     std::string notice;
     std::string message;
     Uint64 messageUntil = 0;
@@ -165,9 +167,12 @@ struct UiRenderer::State {
 
     const Texture& TextureFor(const std::string& name) {
         auto it = textures.find(name);
-        if (it != textures.end())
+        if (it != textures.end()) {
+            it->second.drawnIn = frame;
             return it->second;
+        }
         Texture texture;
+        texture.drawnIn = frame;
         // A picture that cannot be loaded is reported once and drawn as a plain rectangle;
         // pictures made at run time come from memory, and a released one draws plain too.
         std::optional<Picture> picture;
@@ -453,9 +458,33 @@ void UiRenderer::Shutdown() {
     m_state->ready = false;
 }
 
+size_t UiRenderer::TextureCount() const {
+    return m_state->textures.size();
+}
+
+size_t UiRenderer::ReleaseUndrawnTextures() {
+    // Kept: what the last frame drew, pictures that failed (they hold nothing and are reported
+    // once), and pictures made at run time that are no longer kept in memory to be made again.
+    size_t released = 0;
+    auto& textures = m_state->textures;
+    for (auto it = textures.begin(); it != textures.end();) {
+        Texture& texture = it->second;
+        if (!texture.id || texture.drawnIn == m_state->frame ||
+            (it->first.starts_with("runtime:") && !FindRuntimePicture(it->first))) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &texture.id);
+        it = textures.erase(it);
+        ++released;
+    }
+    return released;
+}
+
 void UiRenderer::Draw() {
     if (!m_state->ready)
         return;
+    ++m_state->frame;
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     g_pixelToGui = ImVec2(io.DisplaySize.x / static_cast<float>(Screen::Width()),

@@ -141,7 +141,7 @@ void DragSlider(Slider& slider, const LayoutNode& node, math::Vector2 p) {
 
 // The pointer's offset from the stick's centre in radii.
 math::Vector2 StickOffset(const TouchJoystick& stick, const LayoutNode& node, math::Vector2 p) {
-    const float radius = std::abs(stick.radius * node.scale.x);
+    const float radius = std::abs(stick.radius * TouchControlScale() * node.scale.x);
     return radius > 0.0f ? (p - node.screen.Center()) / radius : math::Vector2{0.0f};
 }
 
@@ -607,7 +607,14 @@ void UiSystem::UpdatePointers(std::span<const input::Touch> touches,
         case Kind::Pad: {
             auto* pad = static_cast<TouchPad*>(target);
             const float scale = std::abs(node->scale.x) > 0.0f ? std::abs(node->scale.x) : 1.0f;
-            WriteAxes(capture.first, capture.second, (p - capture.last) / scale * pad->sensitivity);
+            // The player's look sensitivity and inverted look reach the drag as they reach the mouse.
+            math::Vector2 look = (p - capture.last) / scale * pad->sensitivity;
+            if (const input::TouchControls* controls = input::TouchControls::Current()) {
+                look *= controls->LookSensitivity() / input::TouchControls::k_DefaultLookSensitivity;
+                if (controls->InvertLookY())
+                    look.y = -look.y;
+            }
+            WriteAxes(capture.first, capture.second, look);
             break;
         }
         case Kind::TouchButton:

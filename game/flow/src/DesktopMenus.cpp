@@ -110,6 +110,9 @@ void DesktopMenus::Bind(engine::TypeBuilder<DesktopMenus>& t) {
         .Operation("CloseFeatures", &DesktopMenus::CloseFeatures)
         .Operation("OpenHelp", &DesktopMenus::OpenHelp)
         .Operation("CloseHelp", &DesktopMenus::CloseHelp)
+        .Operation("TouchLess", &DesktopMenus::TouchLess)
+        .Operation("TouchMore", &DesktopMenus::TouchMore)
+        .Operation("TouchPage", &DesktopMenus::TouchPage)
         .Operation("BindKey", &DesktopMenus::BindKey)
         .Operation("ResetKeys", &DesktopMenus::ResetKeys)
         .Operation("Back", &DesktopMenus::Back);
@@ -131,6 +134,9 @@ void DesktopMenus::OnFirstFrame() {
     if (m_optionsPanel)
         if (GameObject* page = Panel(*m_optionsPanel, "Access"))
             BindAccess(*page);
+    if (m_optionsPanel)
+        if (GameObject* touch = Panel(*m_optionsPanel, "Touch"))
+            m_touchBound = m_touchPage.Bind(*touch);
     // The scene's following cameras come with the designed lens.
     if (screen == Screen::Level)
         GameOptions::Current().ApplyFieldOfView();
@@ -214,6 +220,11 @@ void DesktopMenus::BindAccess(GameObject& page) {
 }
 
 void DesktopMenus::OpenAccess() {
+    if (TouchOptionsShown()) {
+        ButtonClick();
+        ShowTouchAccess();
+        return;
+    }
     if (GameObject* page = m_accessPage.Get()) {
         ButtonClick();
         RefreshOptions();
@@ -427,7 +438,89 @@ void DesktopMenus::ResetKeys() {
     OptionsChanged();
 }
 
+bool DesktopMenus::TouchOptionsShown() const {
+    const GameObject* panel = m_touchPage.Panel();
+    return m_touchBound && panel && panel->ActiveInHierarchy();
+}
+
+void DesktopMenus::ShowTouchOptions() {
+    m_touchAccess = false;
+    GameOptions& o = GameOptions::Current();
+    const auto row = [this](size_t i, std::string name = {}) {
+        TouchOptionsPage::Choice choice;
+        if (i >= m_rows.size())
+            return choice;
+        if (name.empty() && m_optionsPanel)
+            if (const Text* shown = Part<Text>(*m_optionsPanel, "Box/Row" + std::to_string(i) + "/Name"))
+                name = shown->text;
+        choice.name = std::move(name);
+        choice.value = m_rows[i].value;
+        choice.step = m_rows[i].step;
+        return choice;
+    };
+    // What a finger uses, most used first: no keys, no window, no mouse.
+    std::vector<TouchOptionsPage::Choice> choices = {
+        row(5),
+        row(6),
+        row(7),
+        row(8, UiString("look_sensitivity")),
+        row(9),
+        row(11),
+        {UiString("touch_size"), [&o] { return Percent(o.touchSize); },
+         [&o](int s) {
+             o.touchSize = std::clamp(std::round(o.touchSize * 4.0f + static_cast<float>(s)) / 4.0f,
+                                      GameOptions::k_MinTouchSize, GameOptions::k_MaxTouchSize);
+         }},
+        {UiString("touch_height"),
+         [&o] {
+             return UiString(o.touchHeight == GameOptions::TouchHeight::High     ? "high"
+                             : o.touchHeight == GameOptions::TouchHeight::Middle ? "middle"
+                                                                                 : "low");
+         },
+         [&o](int s) {
+             using H = GameOptions::TouchHeight;
+             o.touchHeight = Cycle({H::Low, H::Middle, H::High}, o.touchHeight, s);
+         }},
+        row(13),
+        row(4),
+        row(3),
+    };
+    std::erase_if(choices, [](const TouchOptionsPage::Choice& c) { return !c.step; });
+    m_touchPage.Show(std::move(choices), UiString("options"), true);
+}
+
+void DesktopMenus::ShowTouchAccess() {
+    m_touchAccess = true;
+    std::vector<TouchOptionsPage::Choice> choices;
+    for (size_t i = 0; i < m_accessRows.size(); ++i) {
+        TouchOptionsPage::Choice choice;
+        if (m_accessPage)
+            if (const Text* shown = Part<Text>(*m_accessPage, "Box/Row" + std::to_string(i) + "/Name"))
+                choice.name = shown->text;
+        choice.value = m_accessRows[i].value;
+        choice.step = m_accessRows[i].step;
+        choices.push_back(std::move(choice));
+    }
+    m_touchPage.Show(std::move(choices), UiString("accessibility"), false);
+}
+
+void DesktopMenus::TouchLess(int row) {
+    if (m_touchPage.Step(row, -1))
+        OptionsChanged();
+}
+
+void DesktopMenus::TouchMore(int row) {
+    if (m_touchPage.Step(row, 1))
+        OptionsChanged();
+}
+
+void DesktopMenus::TouchPage(int pages) {
+    ButtonClick();
+    m_touchPage.Turn(pages);
+}
+
 void DesktopMenus::RefreshOptions() {
+    m_touchPage.Refresh();
     for (Row& row : m_rows)
         if (Text* t = row.shown.Get())
             if (std::string value = row.value(); t->text != value)
@@ -607,6 +700,11 @@ void DesktopMenus::Back() {
         ButtonClick();
         return;
     }
+    if (TouchAccessShown()) {
+        ShowTouchOptions();
+        ButtonClick();
+        return;
+    }
     if (m_helpPanel && m_helpPanel->ActiveInHierarchy()) {
         CloseHelp();
         return;
@@ -721,6 +819,14 @@ void DesktopMenus::OpenOptions() {
     ButtonClick();
     m_capturing.reset();
     SetMessage("");
+    // A touch player gets the panel of finger-sized rows; everyone else the full screen.
+    const bool touch = m_touchBound && GameOptions::TouchLayout();
+    if (GameObject* box = Panel(*m_optionsPanel, "Box"))
+        box->SetActive(!touch);
+    if (GameObject* panel = m_touchPage.Panel())
+        panel->SetActive(touch);
+    if (touch)
+        ShowTouchOptions();
     RefreshOptions();
     m_optionsPanel->SetActive(true);
 }

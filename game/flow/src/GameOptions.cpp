@@ -8,6 +8,7 @@
 #include "engine/rig/CameraRigSystem.h"
 #include "engine/rig/FreeLookCamera.h"
 #include "engine/ui/TextLayout.h"
+#include "engine/ui/TouchWidgets.h"
 #include "game/core/ControlOptions.h"
 #include "game/flow/Menus.h"
 
@@ -42,6 +43,18 @@ const char* ModeName(Mode mode) {
         break;
     }
     return "window";
+}
+
+const char* HeightName(GameOptions::TouchHeight height) {
+    switch (height) {
+    case GameOptions::TouchHeight::Middle:
+        return "middle";
+    case GameOptions::TouchHeight::High:
+        return "high";
+    case GameOptions::TouchHeight::Low:
+        break;
+    }
+    return "low";
 }
 
 const char* TouchName(GameOptions::TouchMode mode) {
@@ -183,6 +196,8 @@ std::string GameOptions::ToJson() const {
         {"keys", keysJson},
         {"gamepad", gamepad},
         {"touchControls", TouchName(touchControls)},
+        {"touchControlsSize", Tidy(touchSize)},
+        {"touchControlsHeight", HeightName(touchHeight)},
         {"accessibility", AccessJson(access)},
     };
     return j.dump(2) + "\n";
@@ -216,6 +231,9 @@ std::optional<GameOptions> GameOptions::FromJson(std::string_view text, std::str
     r.Bool("gamepad", o.gamepad);
     r.Choice("touchControls", o.touchControls,
              {{"auto", TouchMode::Auto}, {"on", TouchMode::On}, {"off", TouchMode::Off}});
+    r.Number("touchControlsSize", o.touchSize, k_MinTouchSize, k_MaxTouchSize);
+    r.Choice("touchControlsHeight", o.touchHeight,
+             {{"low", TouchHeight::Low}, {"middle", TouchHeight::Middle}, {"high", TouchHeight::High}});
     if (const Json* access = r.Member("accessibility")) {
         if (!access->is_object()) {
             r.Fail("'accessibility' must be an object");
@@ -311,6 +329,22 @@ bool GameOptions::Save() {
     return true;
 }
 
+float GameOptions::RaiseFor(TouchHeight height) {
+    switch (height) {
+    case TouchHeight::Middle:
+        return 40.0f;
+    case TouchHeight::High:
+        return 80.0f;
+    case TouchHeight::Low:
+        break;
+    }
+    return 0.0f;
+}
+
+bool GameOptions::TouchLayout() {
+    return engine::Screen::HasTouchScreen() || DeviceTypeChecker::GetDeviceType() == ENUM_Device_Type::Phone;
+}
+
 bool GameOptions::TouchControlsShown() const {
     switch (touchControls) {
     case TouchMode::On:
@@ -320,7 +354,7 @@ bool GameOptions::TouchControlsShown() const {
     case TouchMode::Auto:
         break;
     }
-    return engine::Screen::HasTouchScreen() || DeviceTypeChecker::GetDeviceType() == ENUM_Device_Type::Phone;
+    return TouchLayout();
 }
 
 void GameOptions::Apply() const {
@@ -336,6 +370,7 @@ void GameOptions::ApplyControlsAndSound() const {
         controls->SetGamepadEnabled(gamepad);
         controls->SetLookWithoutButton(mouseLookWithoutButton);
     }
+    engine::ui::SetTouchControlLayout(touchSize, RaiseFor(touchHeight));
     ControlOptions::Current().cameraRecentre = cameraRecentre;
     engine::audio::AudioSystem::SetMasterVolume(soundOn ? 1.0f : 0.0f);
     engine::audio::AudioSystem::SetGroupVolumes(musicVolume, effectsVolume);

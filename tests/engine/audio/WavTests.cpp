@@ -236,6 +236,33 @@ TEST_F(ClipLibraryTest, NamesResolveToBuiltInsOrWavFilesUnderTheContentFolderOnc
     EXPECT_TRUE(log.Lines().empty());
 }
 
+TEST_F(ClipLibraryTest, LowMemoryForgetsTheClipsNobodyHoldsAndTheyComeBackTheSame) {
+    Write("sounds/beep.wav", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Int16Data({5, 6}))}));
+    Write("sounds/boop.wav",
+          Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Int16Data({900, -7}))}));
+    const ClipPtr beep = ClipLibrary::Get("sounds/beep.wav");
+    const ClipPtr click = ClipLibrary::Get("click");
+    ClipPtr boop = ClipLibrary::Get("sounds/boop.wav");
+    ASSERT_TRUE(beep && click && boop);
+    const std::weak_ptr<const AudioClip> old = boop;
+    boop.reset();
+
+    const size_t before = ClipLibrary::CachedCount();
+    const size_t released = ClipLibrary::ReleaseUnheld();
+    EXPECT_GE(released, 1u);
+    EXPECT_EQ(ClipLibrary::CachedCount(), before - released);
+    EXPECT_TRUE(old.expired()) << "the library let go of the clip nobody held";
+    EXPECT_EQ(ClipLibrary::Get("sounds/beep.wav"), beep) << "held clips stay the same object";
+    EXPECT_EQ(ClipLibrary::Get("click"), click);
+
+    const ClipPtr again = ClipLibrary::Get("sounds/boop.wav");
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->FrameCount(), 2u);
+    EXPECT_FLOAT_EQ(again->Sample(0, 0), 900.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(again->Sample(1, 0), -7.0f / 32768.0f);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 TEST_F(ClipLibraryTest, BadNamesAndFilesAreLoggedOnceEach) {
     Write("sounds/broken.wav", Bytes(40, std::byte{'x'}));
     for (const char* name :

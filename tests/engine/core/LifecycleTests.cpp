@@ -268,9 +268,16 @@ TEST_F(AppLifecycle, BackgroundWritesWhatTheFrameChangedThenSaysSo) {
     EXPECT_EQ(log.Texts().back(), "App: back in the foreground");
     EXPECT_FALSE(rt->QuitRequested());
 
+    int graphicsReleased = 0;
+    rt->SetGraphicsRelease([&] {
+        ++graphicsReleased;
+        return std::string("7 GPU mesh(es)");
+    });
     Frame(AppEvent::LowMemory);
     EXPECT_EQ(hooked.back(), AppEvent::LowMemory);
-    EXPECT_EQ(log.Texts().back().rfind("App: low memory; ", 0), 0u) << log.Texts().back();
+    EXPECT_EQ(graphicsReleased, 1) << "the display frees its GPU copies once";
+    EXPECT_EQ(log.Texts().back().rfind("App: low memory; dropped ", 0), 0u) << log.Texts().back();
+    EXPECT_TRUE(log.Texts().back().ends_with(" sound(s), 7 GPU mesh(es)")) << log.Texts().back();
     EXPECT_FALSE(rt->QuitRequested());
 
     Frame(AppEvent::Terminating);

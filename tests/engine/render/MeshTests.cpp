@@ -1,4 +1,5 @@
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 
 #include <cmath>
 #include <functional>
@@ -169,3 +170,34 @@ TEST(Bounds, TransformedBoxIsTheBoxAroundTheTurnedCorners) {
 }
 
 } // namespace
+
+namespace engine::render {
+namespace {
+
+TEST(SharedMeshes, LowMemoryForgetsTheOnesNobodyHoldsAndTheyComeBackTheSame) {
+    const MeshPtr held = SharedMeshFor(MeshShape::Box, Vector3(1.25f), 0, 0, 0, 0, 0, Shading::Flat);
+    MeshPtr dropped = SharedMeshFor(MeshShape::Sphere, Vector3(1), 0.7f, 0, 0, 10, 6, Shading::Smooth);
+    const std::vector<Vertex> vertices = dropped->Vertices();
+    const std::vector<uint32_t> indices = dropped->Indices();
+    const std::weak_ptr<const Mesh> old = dropped;
+    dropped.reset();
+
+    const size_t before = SharedMeshCount();
+    const size_t released = ReleaseUnheldSharedMeshes();
+    EXPECT_GE(released, 1u);
+    EXPECT_EQ(SharedMeshCount(), before - released);
+    EXPECT_TRUE(old.expired()) << "the cache let go of the sphere";
+    EXPECT_EQ(SharedMeshFor(MeshShape::Box, Vector3(1.25f), 0, 0, 0, 0, 0, Shading::Flat), held)
+        << "a held mesh stays the same object";
+
+    const MeshPtr again = SharedMeshFor(MeshShape::Sphere, Vector3(1), 0.7f, 0, 0, 10, 6, Shading::Smooth);
+    EXPECT_EQ(again->Indices(), indices);
+    ASSERT_EQ(again->Vertices().size(), vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        EXPECT_EQ(again->Vertices()[i].position, vertices[i].position) << i;
+        EXPECT_EQ(again->Vertices()[i].normal, vertices[i].normal) << i;
+    }
+}
+
+} // namespace
+} // namespace engine::render

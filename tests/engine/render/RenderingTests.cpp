@@ -324,6 +324,25 @@ TEST_F(Rendering, LinesAndParticlesShowUnlitInTheirColours) {
     EXPECT_EQ(s_renderer->DrawCalls(), 2);
 }
 
+TEST_F(Rendering, LowMemoryFreesTheCopiesTheLastFrameDidNotDrawAndTheNextDrawMakesThemAgain) {
+    AddBox(Vector3(-1.0f, 0, 5), Color::k_Red, 1.0f);
+    MeshRenderer* green = AddBox(Vector3(1.0f, 0, 5), Color::k_Green, 0.75f);
+    const Image both = Draw();
+    s_renderer->ReleaseUndrawn(); // what earlier tests left
+    const size_t drawn = s_renderer->GpuMeshCount();
+    EXPECT_EQ(s_renderer->ReleaseUndrawn(), 0u) << "everything the last frame drew stays";
+
+    green->SetEnabled(false);
+    Draw();
+    EXPECT_EQ(s_renderer->ReleaseUndrawn(), 1u);
+    EXPECT_EQ(s_renderer->GpuMeshCount(), drawn - 1);
+
+    green->SetEnabled(true);
+    const Image again = Draw();
+    EXPECT_EQ(s_renderer->GpuMeshCount(), drawn);
+    EXPECT_TRUE(again.rgba == both.rgba) << "the picture is the same after the upload";
+}
+
 TEST_F(Rendering, ScreenshotIsAPngWithTheTopRowFirst) {
     AddBox(Vector3(0, 1.5f, 5), Color::k_Red, 1.5f);
     const Image image = Draw();

@@ -156,6 +156,42 @@ TEST_F(TouchControlsFeed, JoystickScalesWithTheScreen) {
     EXPECT_NEAR(V(), 0.4f / 0.9f, 1e-4f);
 }
 
+// The player's size and height for the controls: the stick is 1.25 times as large, as far again
+// from its corner and 40 units higher, and its radius grows with it.
+TEST_F(TouchControlsFeed, TheChosenSizeAndHeightMoveAndGrowTheStick) {
+    Controls();
+    engine::ui::SetTouchControlLayout(1.25f, 40.0f);
+    const Vec centre{250, 290};
+    Pointer(1, centre + Vec{50, 0}, Phase::Began); // half the grown radius
+    EXPECT_NEAR(H(), 0.4f / 0.9f, 1e-4f);
+    Pointer(1, centre + Vec{50, 0}, Phase::Ended);
+    engine::ui::SetTouchControlLayout(1.0f, 0.0f);
+    Pointer(1, centre + Vec{50, 0}, Phase::Began);
+    EXPECT_FLOAT_EQ(H(), 0.0f) << "back as designed, the stick is not there";
+    Pointer(1, centre, Phase::Ended);
+}
+
+// The camera drag turns by the look sensitivity, as the mouse does, and the inverted look
+// reaches it.
+TEST_F(TouchControlsFeed, TheCameraDragFollowsTheLookSensitivityAndTheInvertedLook) {
+    Controls();
+    const auto drag = [&] {
+        Pointer(3, {640, 400}, Phase::Began);
+        Pointer(3, {660, 390}, Phase::Moved);
+        const Vec look{controls.GetAxis("Mouse X"), controls.GetAxis("Mouse Y")};
+        Pointer(3, {660, 390}, Phase::Ended);
+        return look;
+    };
+    const Vec designed = drag();
+    ASSERT_GT(designed.x, 0.0f);
+    ASSERT_LT(designed.y, 0.0f);
+    controls.SetLookSensitivity(engine::input::TouchControls::k_DefaultLookSensitivity * 2.0f);
+    controls.SetInvertLookY(true);
+    const Vec changed = drag();
+    EXPECT_NEAR(changed.x, designed.x * 2.0f, 1e-4f);
+    EXPECT_NEAR(changed.y, -designed.y * 2.0f, 1e-4f);
+}
+
 TEST_F(TouchControlsFeed, ButtonAndPadWorkWithTwoFingersAtOnce) {
     Controls();
     const Vec jump{1280 - 100, 100};

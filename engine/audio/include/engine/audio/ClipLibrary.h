@@ -37,6 +37,12 @@ public:
     /// Forgets the built-in sounds made so far (clips handed out keep theirs), so the next device
     /// system makes them again: for tests and benchmarks that watch them being made.
     static void ForgetBuiltIns();
+
+    /// Clips made or read so far and kept for the next Find.
+    static size_t CachedCount();
+    /// For low memory: forgets the clips nobody holds (no source has them and none is playing);
+    /// the next Find of one makes or reads it again, with the same samples. Returns how many went.
+    static size_t ReleaseUnheld();
 };
 
 } // namespace engine::audio

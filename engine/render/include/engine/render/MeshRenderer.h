@@ -167,5 +167,10 @@ void MergeInto(MeshRenderer& target, const std::vector<MergedPart>& parts);
 /// The generated mesh for a description; equal descriptions give the same mesh object.
 MeshPtr SharedMeshFor(MeshShape shape, const Vector3& size, float radius, float height, float tubeRadius,
                       int segments, int rings, Shading shading);
+/// How many generated meshes SharedMeshFor keeps.
+size_t SharedMeshCount();
+/// Forgets the generated meshes no renderer holds (a later SharedMeshFor builds them again, the
+/// same to the vertex); returns how many went.
+size_t ReleaseUnheldSharedMeshes();
 
 } // namespace engine::render

@@ -57,6 +57,13 @@ public:
     /// Triangles those draws sent (the level of detail each drew, lines and particles included).
     size_t Triangles() const { return m_triangles; }
 
+    /// Meshes that have a copy on the GPU.
+    size_t GpuMeshCount() const;
+    /// For low memory: frees the GPU copies of the meshes the last Render or RenderAll did not
+    /// draw (those of meshes nobody holds among them); a later draw uploads a mesh again, so the
+    /// picture does not change. Returns how many went.
+    size_t ReleaseUndrawn();
+
     /// The back buffer as last rendered (call before Window::Swap).
     Image ReadPixels() const;
     /// Writes `image` as a PNG (top row first, as image files are); false with `error` set.

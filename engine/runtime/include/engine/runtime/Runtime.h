@@ -122,6 +122,10 @@ public:
     void SetEventSource(std::function<void(input::Input&)> source) { m_eventSource = std::move(source); }
     /// Called in the render step of every frame: the window draws the world and the widgets.
     void SetPresenter(std::function<void()> presenter) { m_presenter = std::move(presenter); }
+    /// The display's part of low memory, run after the runtime has dropped its own caches: frees
+    /// what the GPU holds that a later frame can make again, and says what went for the log line
+    /// ("40 GPU mesh(es), 2 texture(s)").
+    void SetGraphicsRelease(std::function<std::string()> release) { m_graphicsRelease = std::move(release); }
 
     /// Asked for by the game or the window; the run loop ends after the current frame.
     void RequestQuit() { m_quit = true; }
@@ -157,8 +161,9 @@ public:
     /// The runtime's own part, at the same point: a lost focus holds every sound and music (a
     /// regained one lets them go on); Background and Terminating then write the preferences and
     /// log one "App: ..." line once everything is on disk, so a process killed after that line
-    /// loses nothing; Terminating also ends the run; LowMemory drops the cached resources nobody
-    /// holds and gives the heap's free memory back to the system.
+    /// loses nothing; Terminating also ends the run; LowMemory drops the cached resources, generated
+    /// meshes and sound clips nobody holds, then the display's GPU copies (SetGraphicsRelease), and
+    /// gives the heap's free memory back to the system.
     using AppEventHook = std::function<void(input::AppEvent)>;
     static void SetAppEventHook(AppEventHook hook);
 
@@ -192,6 +197,7 @@ private:
     input::InputRecorder* m_recorder = nullptr;
     std::function<void(input::Input&)> m_eventSource;
     std::function<void()> m_presenter;
+    std::function<std::string()> m_graphicsRelease;
     bool m_quit = false;
     std::string m_storageWarning;
 };

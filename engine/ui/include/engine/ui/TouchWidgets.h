@@ -6,6 +6,15 @@
 
 namespace engine::ui {
 
+/// The player's size and place for the on-screen stick and buttons: each TouchJoystick and
+/// TouchButton anchored at a point is laid out `scale` (0.5..2) times its designed size, its
+/// offset from its anchor scaled alike (so the gaps between them grow with them), and when
+/// anchored at the bottom of its parent `raise` canvas units (0..200) higher. A stick's radius
+/// grows with it. Outside values are clamped. Main thread only.
+void SetTouchControlLayout(float scale, float raise);
+float TouchControlScale();
+float TouchControlRaise();
+
 // On-screen controls that feed the named virtual axes and buttons of input::TouchControls.
 // They are widgets like any other (laid out, drawn, hit in canvas order, faded and blocked by
 // canvas groups), held by one pointer each, and are neither drawn nor hit while the

@@ -33,6 +33,11 @@ public:
     void ShowMessage(std::string text, float seconds = 3.0f);
     /// Frees the textures and ImGui; done by the destructor too. Call while the context lives.
     void Shutdown();
+    /// Pictures that have a texture on the GPU.
+    size_t TextureCount() const;
+    /// For low memory: frees the textures of the pictures the last Draw did not draw; a later
+    /// draw of one reads its picture again, so it looks the same. Returns how many went.
+    size_t ReleaseUndrawnTextures();
     bool IsReady() const;
 
 private:

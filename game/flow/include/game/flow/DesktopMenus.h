@@ -5,6 +5,7 @@
 #include "engine/input/TouchControls.h"
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/ui/Widgets.h"
+#include "game/flow/TouchOptionsPage.h"
 
 #include <functional>
 #include <optional>
@@ -47,6 +48,15 @@ public:
     void AccessMore(int row);
     void OpenFeatures();
     void CloseFeatures();
+    /// On a touch layout the options screen is the "Touch" panel: row `row` of the page shown
+    /// one step back or on, and `pages` pages on (back when negative).
+    void TouchLess(int row);
+    void TouchMore(int row);
+    void TouchPage(int pages);
+    /// The touch panel is what the options screen shows.
+    bool TouchOptionsShown() const;
+    /// The touch panel shows the accessibility choices.
+    bool TouchAccessShown() const { return TouchOptionsShown() && m_touchAccess; }
     /// The pause menu's help: the controls of the device in use and what the level wants.
     void OpenHelp();
     void CloseHelp();
@@ -81,6 +91,9 @@ private:
     void RefreshOptions();
     void OptionsChanged();
     void CaptureKey();
+    /// The touch panel with the options a touch player uses, or the accessibility choices.
+    void ShowTouchOptions();
+    void ShowTouchAccess();
     void UpdateLevelHud();
     /// The key strip's text for this moment into m_hintText (empty: nothing to say).
     void ComposeHints();
@@ -93,6 +106,9 @@ private:
     std::string m_hintText; ///< the key hints as last composed
     std::vector<Row> m_rows;
     std::vector<Row> m_accessRows;
+    TouchOptionsPage m_touchPage;
+    bool m_touchBound = false;
+    bool m_touchAccess = false;
     engine::Ref<engine::GameObject> m_accessPage;
     engine::Ref<engine::GameObject> m_featuresPanel;
     engine::Ref<engine::GameObject> m_helpPanel;

@@ -35,11 +35,20 @@ struct GameOptions {
     bool gamepad = true;
     /// Auto: the on-screen controls show only with a touch screen or on the phone layout.
     TouchMode touchControls = TouchMode::Auto;
+    /// The on-screen stick and buttons: their size (0.75..1.25 times as designed, in quarters) and
+    /// how high above the bottom edge they sit.
+    enum class TouchHeight { Low, Middle, High };
+    float touchSize = 1.0f;
+    TouchHeight touchHeight = TouchHeight::Low;
     /// Text size, colours, reading pace, motion and the mini-games' assists.
     Accessibility access;
 
     static constexpr float k_MinSensitivity = 0.02f;
     static constexpr float k_MaxSensitivity = 0.5f;
+    static constexpr float k_MinTouchSize = 0.75f;
+    static constexpr float k_MaxTouchSize = 1.25f;
+    /// Canvas units the on-screen controls sit above their designed place at each height.
+    static float RaiseFor(TouchHeight height);
 
     /// The run's options (defaults until Load).
     static GameOptions& Current();
@@ -65,6 +74,9 @@ struct GameOptions {
     void ApplyFieldOfView() const;
     /// Whether the on-screen controls should show now.
     bool TouchControlsShown() const;
+    /// Whether the player plays by touch (a touch screen or the phone layout): the options
+    /// screen then shows what a finger uses, in rows a finger can hit.
+    static bool TouchLayout();
 
     bool operator==(const GameOptions&) const = default;
 };
