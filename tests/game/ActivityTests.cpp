@@ -275,7 +275,8 @@ TEST(LevelStartDelay, EachLevelsContentStartsOneSecondAfterItsActivityStarts) {
     struct Case {
         int activity;
         const char* started; ///< what the content's start shows
-    } cases[] = {{3, "FireUIHolder"}, {4, "EggUIHolder"}, {5, "Activities/Level5/Guide"}, {7, "FireUIHolder"}};
+    } cases[] = {
+        {3, "FireUIHolder"}, {4, "EggUIHolder"}, {5, "Activities/Level5/Guide"}, {7, "FireUIHolder"}};
     for (const Case c : cases) {
         SCOPED_TRACE(c.activity);
         engine::RuntimeConfig config;
