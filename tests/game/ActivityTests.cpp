@@ -1,4 +1,5 @@
 #include "GameTestSupport.h"
+#include "engine/time/Clock.h"
 #include "game/core/PrefKeys.h"
 #include "game/flow/Fading.h"
 #include "game/flow/UIManager.h"
@@ -265,3 +266,56 @@ TEST_F(Activities, StoredProgressOutsideItsRangeIsClampedWithOneLineEach) {
         EXPECT_EQ(log.Count(engine::io::LogLevel::Error), changed) << c.activity << " " << c.unlock;
     }
 }
+
+namespace {
+
+// The levels whose mission content starts a second after the activity starts, in the real
+// Gameplay scene: nothing of it shows before the second is up, all of it just after.
+TEST(LevelStartDelay, EachLevelsContentStartsOneSecondAfterItsActivityStarts) {
+    struct Case {
+        int activity;
+        const char* started; ///< what the content's start shows
+    } cases[] = {
+        {3, "FireUIHolder"}, {4, "EggUIHolder"}, {5, "Activities/Level5/Guide"}, {7, "FireUIHolder"}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(c.activity);
+        engine::RuntimeConfig config;
+        config.prefs = {{"Activity", c.activity}};
+        test::GameRuntime rt(VELMORA_CONTENT, config);
+        engine::io::LogCapture log;
+        ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Gameplay"));
+        const auto shown = [&] {
+            engine::GameObject* go = nullptr;
+            if (game::UIManager* ui = game::UIManager::Instance()) {
+                if (std::string_view(c.started) == "FireUIHolder")
+                    go = ui->FireUIHolder.Get();
+                else if (std::string_view(c.started) == "EggUIHolder")
+                    go = ui->EggUIHolder.Get();
+            }
+            if (!go)
+                go = rt.World().Find(c.started);
+            return go && go->ActiveInHierarchy();
+        };
+        // The activity may be started twice as the environment arrives; the delay counts from the
+        // last start.
+        const std::string start = "Level" + std::to_string(c.activity) + " Activity Start";
+        size_t starts = 0;
+        double startedAt = -1.0, shownAt = -1.0;
+        for (int frame = 0; frame < 60 * 20 && shownAt < 0.0; ++frame) {
+            rt.Step();
+            if (log.Count(start) > starts) {
+                starts = log.Count(start);
+                startedAt = rt->GetClock().Time();
+                EXPECT_FALSE(shown()) << "shown as the activity starts";
+            }
+            if (startedAt >= 0.0 && shown())
+                shownAt = rt->GetClock().Time();
+        }
+        ASSERT_GE(startedAt, 0.0);
+        ASSERT_GE(shownAt, 0.0) << "the content never started";
+        EXPECT_GE(shownAt - startedAt, 1.0 - 1e-3);
+        EXPECT_LT(shownAt - startedAt, 1.0 + 3.0 / 60.0);
+    }
+}
+
+} // namespace

@@ -149,3 +149,39 @@ TEST_F(Actors, TheDefaultActionIsTakenOnTheFirstFrame) {
     EXPECT_EQ(actor->CurrentTrigger.Get(), idle);
     EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Talk"));
 }
+
+namespace {
+
+// The shore of level 6: Ylva's celebration takes up the fish lying beside her, and it stays in
+// her right hand while she celebrates.
+TEST(ShoreStaging, YlvasCelebrationTakesUpTheFishIntoHerRightHand) {
+    engine::RuntimeConfig config;
+    config.prefs = {{"Activity", 5}};
+    test::GameRuntime rt(VELMORA_CONTENT, config);
+    engine::io::LogCapture log;
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Gameplay"));
+    const auto found = [&](const char* path) { return rt.World().Find(path); };
+    for (int frame = 0; frame < 60 * 10 && !found("Activities/Level5/Shore/Catch"); ++frame)
+        rt.Step();
+    engine::GameObject* fish = found("Activities/Level5/Shore/Catch");
+    engine::GameObject* ylva = found("Activities/Level5/Shore/Ylva");
+    engine::GameObject* celebrate = found("Activities/Level5/Shore/Actions/YlvaCelebrate");
+    ASSERT_TRUE(fish && ylva && celebrate);
+    const engine::Transform* hand = ylva->GetTransform().Find(game::villager::k_RightHand);
+    ASSERT_NE(hand, nullptr);
+    const auto fromHand = [&] {
+        return engine::math::Magnitude(fish->GetTransform().Position() - hand->Position());
+    };
+    const Vector3 resting = fish->GetTransform().Position();
+    rt.StepSeconds(1.0f);
+    EXPECT_GT(fromHand(), 0.5f) << "the fish lies beside her before she celebrates";
+    EXPECT_LT(engine::math::Magnitude(fish->GetTransform().Position() - resting), 1e-4f);
+
+    celebrate->GetComponent<game::ActionTrigger>()->SetAction();
+    rt.StepSeconds(1.0f);
+    EXPECT_LT(fromHand(), 0.2f);
+    rt.StepSeconds(1.0f);
+    EXPECT_LT(fromHand(), 0.2f) << "held while the celebration moves her hand";
+}
+
+} // namespace

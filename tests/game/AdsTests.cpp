@@ -9,6 +9,7 @@
 #include "game/ads/BannerRules.h"
 #include "game/ads/InHouse.h"
 #include "game/core/PrefKeys.h"
+#include "game/flow/DesktopMenus.h"
 
 #include <algorithm>
 #include <utility>
@@ -42,6 +43,14 @@ protected:
 
     /// Starts the ad layer as the start-up scene does, then opens the main menu; loads finish.
     void Start(Build build) {
+        StartAds(build);
+        menu = &rt.World().CreateGameObject("Menu");
+        menu->AddComponent<game::MainMenuIH>();
+        rt.Step(3);
+    }
+
+    /// The ad layer alone, as the start-up scene leaves it for the scenes that follow.
+    void StartAds(Build build) {
         engine::GameObject& ads = rt.World().CreateGameObject("Ads");
         ads.SetActive(false);
         ads.AddComponent<game::AdmobScript>();
@@ -55,9 +64,7 @@ protected:
         adds->SmartBanner = build.banner == 1;
         adds->TopBanner = build.banner == 2;
         ads.SetActive(true);
-        menu = &rt.World().CreateGameObject("Menu");
-        menu->AddComponent<game::MainMenuIH>();
-        rt.Step(3);
+        rt.World().SurviveLoads(ads);
     }
 
     void LeaveMenu() {
@@ -500,6 +507,54 @@ TEST_F(Banners, ABannerFreeScreenClearsBannersAndRestoresThemWhenItCloses) {
     EXPECT_EQ(ban->GetScene(), &rt.World().SurvivorScene());
     rt.Step(2);
     EXPECT_EQ(Visible().size(), 1u);
+}
+
+TEST_F(Banners, TheOptionsScreenIsBannerFreeOnEveryOpeningAndLeavesOneBannerObjectEachClosing) {
+    StartAds({});
+    const auto bannerObjects = [&] {
+        size_t n = 0;
+        for (const game::DOYU* d : rt.World().FindObjectsOfType<game::DOYU>())
+            n += d->GetGameObject().GetName() == "Ban(Clone)";
+        return n;
+    };
+    // Opens and closes the scene's options screen twice: `topBanner` is whether a network banner
+    // is up after each closing.
+    const auto openAndCloseTwice = [&](bool topBanner) {
+        auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
+        ASSERT_NE(menus, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            menus->OpenOptions();
+            rt.Step(3);
+            EXPECT_TRUE(Visible().empty());
+            EXPECT_EQ(bannerObjects(), 0u);
+            menus->CloseOptions();
+            rt.Step(3);
+            EXPECT_EQ(bannerObjects(), 1u);
+            EXPECT_EQ(Visible().size(), topBanner ? 1u : 0u);
+        }
+    };
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("MainMenu"));
+    rt.Step(3);
+    ASSERT_EQ(bannerObjects(), 1u);
+    ASSERT_TRUE(Visible().empty());
+    {
+        SCOPED_TRACE("the menu before the player first leaves it");
+        openAndCloseTwice(false);
+    }
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.Step(3);
+    ASSERT_EQ(Visible().size(), 1u);
+    {
+        SCOPED_TRACE("a level");
+        openAndCloseTwice(true);
+    }
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("MainMenu"));
+    rt.Step(3);
+    {
+        SCOPED_TRACE("the menu come back to");
+        openAndCloseTwice(true);
+    }
 }
 
 TEST_F(Banners, TheInHouseBannerRenewsEverySixtySecondsOnceThePlayerHasLeftTheMenu) {

@@ -319,6 +319,14 @@ TEST_F(Options, ThePauseMenuIsAPanelScreenThatConsumesTheRefreshKeyOnlyOnceOpen)
     menus->Pause();
     rt.Step();
     EXPECT_EQ(rt->GetPreferences().GetInt(game::PrefKeys::Refresh), 1);
+    // A level started without the splash has no in-house banner object: the panel ad is skipped
+    // with one info line, however often the menu opens.
+    menus->Resume();
+    rt.Step();
+    menus->Pause();
+    rt.Step(3);
+    EXPECT_EQ(log.Count(engine::io::LogLevel::Error), 0u) << testing::PrintToString(log.Texts());
+    EXPECT_EQ(log.Count("GoAwayAtEscapeKey: no in-house panel ad to show"), 1u);
 }
 
 TEST_F(Options, PauseStopsGameTimeAndEffectsAndResumeGivesControlBack) {

@@ -25,7 +25,10 @@ void RemovePluginBanner() {
 
 void HideBanner::Bind(engine::TypeBuilder<HideBanner>&) {}
 
-void HideBanner::OnFirstFrame() {
+// A screen is opened and closed many times over one life, so the clearing belongs to each
+// opening: a reopened screen clears the banners the last closing brought back, and the banner
+// object the last closing made is destroyed before the next closing makes another.
+void HideBanner::OnEnabled() {
     const int32_t amazon = Prefs::GetInt(PrefKeys::AmazonAds);
     if (amazon == 0)
         AddsCalling::HideEveryBanner();
@@ -44,6 +47,11 @@ void HideBanner::OnDisabled() {
     // scene that is going away, so it joins the objects that outlive loads at once.
     if (engine::GameObject* ban = resources->Instantiate("Ban"))
         ban->GetWorld().SurviveLoads(*ban);
+    // The main menu the player has not yet left shows no network banner: the top banner first
+    // goes up when the player leaves it, and the menu's own closing requests it then.
+    const MainMenuIH* menu = engine::FindObjectOfType<MainMenuIH>();
+    if (menu && menu->IsActiveAndEnabled() && Prefs::GetInt(PrefKeys::Pop) != 1)
+        return;
     MainMenuIH::banners();
 }
 

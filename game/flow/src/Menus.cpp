@@ -84,10 +84,12 @@ void GoAwayAtEscapeKey::OnFrame() {
         engine::Transform* panel = banner && banner->GetTransform().Children().size() > 1
                                        ? banner->GetTransform().Children()[1]
                                        : nullptr;
+        // A level started without the splash and the menu has no in-house banner object: the
+        // panel ad is skipped, which is not a fault, and "refresh" below makes this the only line.
         if (panel)
             panel->GetGameObject().SetActive(true);
         else
-            engine::io::LogError("GoAwayAtEscapeKey: no in-house banner \"Ban(Clone)\" with a panel to show");
+            engine::io::LogInfo("GoAwayAtEscapeKey: no in-house panel ad to show");
     }
     Prefs::SetInt(PrefKeys::Refresh, 1);
 }

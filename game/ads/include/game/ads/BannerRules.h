@@ -5,13 +5,14 @@
 namespace game {
 
 /// On a banner-free screen: clears every banner while the screen is open, brings the in-house
-/// banner object and the top banner back when it closes.
+/// banner object and the top banner back when it closes, on every opening and closing. Over the
+/// main menu before the player has first left it, closing brings back only the banner object.
 class HideBanner : public engine::Behaviour {
 public:
     static void Bind(engine::TypeBuilder<HideBanner>& t);
 
 protected:
-    void OnFirstFrame() override;
+    void OnEnabled() override;
     void OnDisabled() override;
 };
 
