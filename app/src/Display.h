@@ -44,6 +44,8 @@ public:
     int FailedScreenshots() const { return m_failedShots; }
     /// The 3-D scene's draw calls and triangles in the last frame.
     const engine::render::Renderer& SceneRenderer() const { return *m_renderer; }
+    /// The next frame counts what it asks of the rasteriser (see Renderer::CountNextFrame).
+    void CountNextFrame() { m_renderer->CountNextFrame(); }
     /// Every requested screenshot has been taken (or failed).
     bool ScreenshotsDone() const {
         return m_nextShot == m_shots.size() && m_nextUnscaledShot == m_unscaledShots.size();

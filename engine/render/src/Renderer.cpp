@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include "FlatWeld.h"
+#include "FrameCount.h"
 #include "Shaders.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Files.h"
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
 #include <stb_image_write.h>
 #include <unordered_map>
 
@@ -155,6 +157,7 @@ struct Renderer::Gpu {
     std::vector<Vertex> weldedVertices;
     std::vector<uint32_t> weldedIndices;
     std::vector<Camera*> cameras;
+    std::vector<float> depth; // read back only for a counted frame
 
     ~Gpu() {
         for (auto& [id, m] : meshes)
@@ -350,6 +353,21 @@ std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
 }
 
 void Renderer::RenderAll(const World& world, glm::ivec2 size) {
+    m_counting = m_countWanted;
+    m_countWanted = false;
+    if (m_counting) {
+        m_counts = {};
+        m_counts.coveredPixels = epoxy_is_desktop_gl() ? 0 : -1;
+    }
+    DrawScaled(world, size);
+    if (m_counting) {
+        m_counts.drawCalls = m_drawCalls;
+        m_counting = false;
+        m_counted = true;
+    }
+}
+
+void Renderer::DrawScaled(const World& world, glm::ivec2 size) {
     if (m_renderScale >= 1.0f) {
         DrawCameras(world, size);
         return;
@@ -406,6 +424,23 @@ void Renderer::DrawCameras(const World& world, glm::ivec2 size) {
     for (const Camera* camera : cameras)
         RenderCamera(world, *camera, size);
     m_lastSize = size;
+    if (m_counting)
+        m_counts.pixels = static_cast<long long>(size.x) * size.y;
+}
+
+void Renderer::CountCovered(glm::ivec2 size) {
+    if (m_counts.coveredPixels < 0)
+        return;
+    std::vector<float>& depth = m_gpu->depth;
+    depth.resize(static_cast<size_t>(size.x) * static_cast<size_t>(size.y));
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(target));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, size.x, size.y, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    // Several cameras draw over each other: the widest cover stands for the frame.
+    const auto covered = std::count_if(depth.begin(), depth.end(), [](float d) { return d < 1.0f; });
+    m_counts.coveredPixels = std::max(m_counts.coveredPixels, static_cast<long long>(covered));
 }
 
 void Renderer::Render(const World& world, const Camera& camera, glm::ivec2 size) {
@@ -568,6 +603,12 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         }
         start = end;
     }
+    if (m_counting) {
+        for (const OpaqueItem& item : opaque)
+            CountTriangles(item.mesh->Vertices(), item.mesh->Indices(),
+                           viewProjection * glm::make_mat4(item.instance.model), item.mirrored, m_counts);
+        CountCovered(size);
+    }
 
     // --- Blended: meshes, lines and particles, far to near --------------------------------------
     for (const LineRenderer* line : LineRenderer::Enabled())
@@ -611,6 +652,9 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
             gpu.BindInstances(&item.instance, 1);
             glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr, 1);
             ++m_drawCalls;
+            if (m_counting)
+                CountTriangles(item.meshData->Vertices(), item.meshData->Indices(),
+                               viewProjection * glm::make_mat4(item.instance.model), item.mirrored, m_counts);
             continue;
         }
         if (item.line) {
@@ -643,6 +687,13 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr,
                                 1);
         ++m_drawCalls;
+        if (m_counting) {
+            // Drawn without culling: both windings reach the screen.
+            FrameCounts streamed;
+            CountTriangles(vertices, indices, viewProjection, false, streamed);
+            m_counts.front += streamed.front + streamed.back;
+            m_counts.offscreen += streamed.offscreen;
+        }
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
