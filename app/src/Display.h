@@ -54,7 +54,7 @@ public:
 private:
     Display() = default;
     void Present(engine::Runtime& runtime);
-    void WaitForPreviousFrame();
+    void WaitForFrameBeforeLast();
     void UpdateScreen();
     /// F8, F11, Alt+Enter and F12; true when the event is used up (not for the game to see).
     bool HandleShortcut(const SDL_Event& event);
@@ -80,8 +80,9 @@ private:
     int m_frameCap = 0;
     /// When the last capped frame was presented (SDL performance counter).
     unsigned long long m_lastPresent = 0;
-    /// The GLsync fence set after the last frame's swap (null before the first frame).
-    void* m_frameFence = nullptr;
+    /// GLsync fences set after the swaps of the last two frames, the older one first (null
+    /// before there were frames).
+    void* m_frameFences[2] = {nullptr, nullptr};
 };
 
 } // namespace app

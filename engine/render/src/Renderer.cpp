@@ -2,6 +2,7 @@
 
 #include "FlatWeld.h"
 #include "FrameCount.h"
+#include "MeshChunks.h"
 #include "Shaders.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Files.h"
@@ -29,6 +30,12 @@ namespace {
 /// it. Handing the scene over in parts lets both run at once (on the island, from about 40 to
 /// about 60 frames a second); much smaller parts cost more in per-flush overhead than they gain.
 constexpr size_t k_FlushTriangles = 10000;
+
+/// Triangles per chunk of a large mesh drawn alone, whose chunks out of view are not sent: small
+/// enough that a mesh reaching past the view's edges (the sea, the terrain's chunks with their
+/// forests) sends little of what lies beyond them, large enough that the calls for the chunks in
+/// view cost little beside their triangles.
+constexpr size_t k_ChunkTriangles = 768;
 
 /// What the shader reads per drawn object.
 struct Instance {
@@ -127,6 +134,9 @@ struct Renderer::Gpu {
         GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei indexCount = 0;
         bool faceted = false; // every triangle one colour and one normal at all three corners
+        // Large meshes: their triangles by chunk, and which of the mesh's triangles each one is.
+        std::vector<MeshChunk> chunks;
+        std::vector<uint32_t> order;
     };
 
     struct Program {
@@ -158,6 +168,8 @@ struct Renderer::Gpu {
     std::vector<uint32_t> weldedIndices;
     std::vector<Camera*> cameras;
     std::vector<float> depth; // read back only for a counted frame
+    std::vector<uint32_t> chunkIndices;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges; // first triangle, triangles
 
     ~Gpu() {
         for (auto& [id, m] : meshes)
@@ -206,6 +218,12 @@ struct Renderer::Gpu {
         if (m.faceted) {
             WeldFaceted(*mesh, weldedVertices, weldedIndices);
             vertices = &weldedVertices;
+            indices = &weldedIndices;
+        }
+        if (indices->size() / 3 >= 2 * k_ChunkTriangles) {
+            if (indices != &weldedIndices)
+                weldedIndices = *indices;
+            m.chunks = SplitIntoChunks(*vertices, weldedIndices, m.order, k_ChunkTriangles);
             indices = &weldedIndices;
         }
         glGenVertexArrays(1, &m.vao);
@@ -296,6 +314,55 @@ struct Renderer::Gpu {
             attribute(shaders::k_Normal0 + c, 3, offsetof(Instance, normal) + c * 3 * sizeof(float));
         attribute(shaders::k_Tint, 4, offsetof(Instance, tint));
         attribute(shaders::k_Emission, 4, offsetof(Instance, emission));
+    }
+
+    /// Draws `count` instances (bound) of `buffers` and returns the triangles sent; `counts`, when
+    /// given, gains their triangles.
+    size_t DrawInView(MeshBuffers& buffers, const Mesh& mesh, const Frustum& frustum,
+                      const Matrix4& viewProjection, const Instance* instances, size_t count, bool mirrored,
+                      int& drawCalls, FrameCounts* counts) {
+        ranges.clear();
+        // One object of a chunked mesh sends only its chunks in view, neighbours in one call. Several
+        // objects of one mesh go in one call whole: what one does not see another may.
+        if (buffers.chunks.empty() || count != 1) {
+            ranges.emplace_back(0u, static_cast<uint32_t>(buffers.indexCount / 3));
+        } else {
+            const Matrix4 model = glm::make_mat4(instances[0].model);
+            for (const MeshChunk& chunk : buffers.chunks) {
+                const Bounds box = chunk.bounds.Transformed(model);
+                if (!frustum.Sees(box.center, math::Magnitude(box.extents)))
+                    continue;
+                if (!ranges.empty() && ranges.back().first + ranges.back().second == chunk.firstTriangle)
+                    ranges.back().second += chunk.triangles;
+                else
+                    ranges.emplace_back(chunk.firstTriangle, chunk.triangles);
+            }
+        }
+        size_t sent = 0;
+        for (const auto& [first, triangles] : ranges) {
+            glDrawElementsInstanced(
+                GL_TRIANGLES, static_cast<GLsizei>(triangles * 3), GL_UNSIGNED_INT,
+                reinterpret_cast<const void*>(static_cast<size_t>(first) * 3 * sizeof(uint32_t)),
+                static_cast<GLsizei>(count));
+            ++drawCalls;
+            sent += static_cast<size_t>(triangles) * count;
+        }
+        if (counts) {
+            // The mesh's own triangles, in the order and the ranges sent.
+            std::vector<uint32_t>& indices = chunkIndices;
+            indices.clear();
+            const std::vector<uint32_t>& all = mesh.Indices();
+            for (const auto& [first, triangles] : ranges)
+                for (uint32_t t = first; t < first + triangles; ++t) {
+                    const size_t from = (buffers.order.empty() ? t : buffers.order[t]) * size_t{3};
+                    indices.insert(indices.end(), all.begin() + static_cast<std::ptrdiff_t>(from),
+                                   all.begin() + static_cast<std::ptrdiff_t>(from + 3));
+                }
+            for (size_t i = 0; i < count; ++i)
+                CountTriangles(mesh.Vertices(), indices, viewProjection * glm::make_mat4(instances[i].model),
+                               mirrored, *counts);
+        }
+        return sent;
     }
 
     /// Fills the streaming buffers with CPU-built geometry and binds them.
@@ -549,7 +616,6 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         const Instance instance = MakeInstance(model, tint, material->emission);
         const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
         const float distance = math::Distance(bounds.center, eyePosition);
-        m_triangles += mesh->TriangleCount();
         if (material->IsBlended())
             blended.push_back(Blended{distance, r, nullptr, nullptr, std::move(mesh), mirrored, instance});
         else
@@ -593,22 +659,19 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         gpu.Use(buffers.faceted ? gpu.faceted : gpu.smooth, 0.0f);
         glBindVertexArray(buffers.vao);
         gpu.BindInstances(instances.data(), instances.size());
-        glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(instances.size()));
-        ++m_drawCalls;
-        unflushed += static_cast<size_t>(buffers.indexCount) / 3 * instances.size();
+        const size_t sent = gpu.DrawInView(buffers, *opaque[start].mesh, frustum, viewProjection,
+                                           instances.data(), instances.size(), opaque[start].mirrored,
+                                           m_drawCalls, m_counting ? &m_counts : nullptr);
+        m_triangles += sent;
+        unflushed += sent;
         if (unflushed >= k_FlushTriangles) {
             glFlush();
             unflushed = 0;
         }
         start = end;
     }
-    if (m_counting) {
-        for (const OpaqueItem& item : opaque)
-            CountTriangles(item.mesh->Vertices(), item.mesh->Indices(),
-                           viewProjection * glm::make_mat4(item.instance.model), item.mirrored, m_counts);
+    if (m_counting)
         CountCovered(size);
-    }
 
     // --- Blended: meshes, lines and particles, far to near --------------------------------------
     for (const LineRenderer* line : LineRenderer::Enabled())
@@ -650,11 +713,8 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
             gpu.Use(buffers.faceted ? gpu.faceted : gpu.smooth, 0.0f);
             glBindVertexArray(buffers.vao);
             gpu.BindInstances(&item.instance, 1);
-            glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr, 1);
-            ++m_drawCalls;
-            if (m_counting)
-                CountTriangles(item.meshData->Vertices(), item.meshData->Indices(),
-                               viewProjection * glm::make_mat4(item.instance.model), item.mirrored, m_counts);
+            m_triangles += gpu.DrawInView(buffers, *item.meshData, frustum, viewProjection, &item.instance, 1,
+                                          item.mirrored, m_drawCalls, m_counting ? &m_counts : nullptr);
             continue;
         }
         if (item.line) {
