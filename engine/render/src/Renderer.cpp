@@ -35,7 +35,7 @@ constexpr size_t k_FlushTriangles = 10000;
 /// enough that a mesh reaching past the view's edges (the sea, the terrain's chunks with their
 /// forests) sends little of what lies beyond them, large enough that the calls for the chunks in
 /// view cost little beside their triangles.
-constexpr size_t k_ChunkTriangles = 768;
+constexpr size_t k_ChunkTriangles = 256;
 
 /// What the shader reads per drawn object.
 struct Instance {
@@ -90,6 +90,13 @@ struct Frustum {
         planes[5] = m[3] - m[2];
         for (auto& p : planes)
             p /= math::Magnitude(Vector3(p));
+    }
+    /// The box is not wholly behind any one plane (tighter than its bounding sphere).
+    bool SeesBox(const Vector3& center, const Vector3& extents) const {
+        for (const auto& p : planes)
+            if (math::Dot(Vector3(p), center) + p.w < -math::Dot(glm::abs(Vector3(p)), extents))
+                return false;
+        return true;
     }
     bool Sees(const Vector3& center, float radius) const {
         for (const auto& p : planes)
@@ -330,7 +337,7 @@ struct Renderer::Gpu {
             const Matrix4 model = glm::make_mat4(instances[0].model);
             for (const MeshChunk& chunk : buffers.chunks) {
                 const Bounds box = chunk.bounds.Transformed(model);
-                if (!frustum.Sees(box.center, math::Magnitude(box.extents)))
+                if (!frustum.SeesBox(box.center, box.extents))
                     continue;
                 if (!ranges.empty() && ranges.back().first + ranges.back().second == chunk.firstTriangle)
                     ranges.back().second += chunk.triangles;
