@@ -1,6 +1,7 @@
 #include "MeshChunks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace engine::render;
@@ -29,6 +30,13 @@ TEST(SplitIntoChunks, EveryTriangleOnceWithItsCornersInOrderInsideItsChunksBox) 
         std::vector<Vertex> vertices;
         std::vector<uint32_t> original;
         Grid(32, vertices, original); // 2048 triangles
+        // Upright triangles along the far edge (x = 32): their centres lie on the grid's border.
+        for (int z = 0; z < 32; z += 4) {
+            const auto first = static_cast<uint32_t>(vertices.size());
+            for (const Vector3& p : {Vector3(32, 0, z), Vector3(32, 1, z), Vector3(32, 1, z + 1)})
+                vertices.push_back(Vertex{p, Vector3(1, 0, 0), engine::math::Color::k_White, {}});
+            original.insert(original.end(), {first, first + 1, first + 2});
+        }
         std::vector<uint32_t> indices = original, order;
         const std::vector<MeshChunk> chunks = SplitIntoChunks(vertices, indices, order, perChunk);
         const size_t triangles = original.size() / 3;
@@ -43,9 +51,10 @@ TEST(SplitIntoChunks, EveryTriangleOnceWithItsCornersInOrderInsideItsChunksBox) 
                 ASSERT_EQ(indices[t * 3 + k], original[order[t] * 3 + k]);
         }
         // About one chunk per `perChunk` triangles, back to back over the whole list, each box
-        // around its triangles and no wider than the grid needs.
+        // around its triangles and about one cell of the grid across.
         EXPECT_NEAR(static_cast<double>(chunks.size()), static_cast<double>(triangles / perChunk),
                     static_cast<double>(triangles / perChunk) * 0.25 + 1.0);
+        const float cell = 32.0f / std::sqrt(static_cast<float>(chunks.size()));
         uint32_t next = 0;
         for (const MeshChunk& c : chunks) {
             EXPECT_EQ(c.firstTriangle, next);
@@ -54,7 +63,8 @@ TEST(SplitIntoChunks, EveryTriangleOnceWithItsCornersInOrderInsideItsChunksBox) 
             for (uint32_t t = c.firstTriangle; t < c.firstTriangle + c.triangles; ++t)
                 for (size_t k = 0; k < 3; ++k)
                     EXPECT_TRUE(c.bounds.Contains(vertices[indices[t * 3 + k]].position));
-            EXPECT_LT(c.bounds.extents.x * c.bounds.extents.z, 32.0f * 32.0f / 4.0f);
+            EXPECT_LE(c.bounds.Size().x, 1.5f * cell + 1.0f);
+            EXPECT_LE(c.bounds.Size().z, 1.5f * cell + 1.0f);
         }
         EXPECT_EQ(next, triangles);
     }
