@@ -62,8 +62,9 @@ std::unique_ptr<Display> Display::Open(const Options& options) {
 
 Display::~Display() {
     // GL objects go before their context.
-    if (m_frameFence)
-        glDeleteSync(static_cast<GLsync>(m_frameFence));
+    for (void* fence : m_frameFences)
+        if (fence)
+            glDeleteSync(static_cast<GLsync>(fence));
     engine::Screen::SetDisplayHandler(nullptr);
     m_ui.Shutdown();
     m_renderer.reset();
@@ -111,23 +112,24 @@ void Display::Attach(engine::Runtime& runtime) {
     m_ui.SetNotice(runtime.StorageWarning());
 }
 
-void Display::WaitForPreviousFrame() {
-    if (!m_frameFence)
-        return;
-    // At most one frame in flight. Without a wait an offscreen swap returns at once, the software
+void Display::WaitForFrameBeforeLast() {
+    // At most two frames in flight: the rasteriser shades the last frame while this one is
+    // simulated and submitted. Without a wait an offscreen swap returns at once, the software
     // rasteriser falls ever further behind, and the driver holds every queued frame in memory
-    // (gigabytes within seconds); a window's synchronised swap paces itself, and the wait costs it
-    // nothing.
-    const auto fence = static_cast<GLsync>(m_frameFence);
+    // (gigabytes within seconds); with one frame it would sit idle while the next is built. A
+    // window's synchronised swap paces itself, and the wait costs it nothing.
+    if (!m_frameFences[0])
+        return;
+    const auto fence = static_cast<GLsync>(m_frameFences[0]);
     constexpr GLuint64 k_OneSecond = 1'000'000'000;
     while (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, k_OneSecond) == GL_TIMEOUT_EXPIRED) {
     }
     glDeleteSync(fence);
-    m_frameFence = nullptr;
+    m_frameFences[0] = nullptr;
 }
 
 void Display::Present(engine::Runtime& runtime) {
-    WaitForPreviousFrame();
+    WaitForFrameBeforeLast();
     const auto size = m_window->DrawableSize();
     m_renderer->RenderAll(runtime.GetWorld(), size);
     m_ui.Draw();
@@ -155,7 +157,8 @@ void Display::Present(engine::Runtime& runtime) {
         SaveReplayNow(runtime);
     }
     m_window->Swap();
-    m_frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    m_frameFences[0] = m_frameFences[1];
+    m_frameFences[1] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     Pace();
 }
 

@@ -44,6 +44,8 @@ public:
     int FailedScreenshots() const { return m_failedShots; }
     /// The 3-D scene's draw calls and triangles in the last frame.
     const engine::render::Renderer& SceneRenderer() const { return *m_renderer; }
+    /// The next frame counts what it asks of the rasteriser (see Renderer::CountNextFrame).
+    void CountNextFrame() { m_renderer->CountNextFrame(); }
     /// Every requested screenshot has been taken (or failed).
     bool ScreenshotsDone() const {
         return m_nextShot == m_shots.size() && m_nextUnscaledShot == m_unscaledShots.size();
@@ -52,7 +54,7 @@ public:
 private:
     Display() = default;
     void Present(engine::Runtime& runtime);
-    void WaitForPreviousFrame();
+    void WaitForFrameBeforeLast();
     void UpdateScreen();
     /// F8, F11, Alt+Enter and F12; true when the event is used up (not for the game to see).
     bool HandleShortcut(const SDL_Event& event);
@@ -78,8 +80,9 @@ private:
     int m_frameCap = 0;
     /// When the last capped frame was presented (SDL performance counter).
     unsigned long long m_lastPresent = 0;
-    /// The GLsync fence set after the last frame's swap (null before the first frame).
-    void* m_frameFence = nullptr;
+    /// GLsync fences set after the swaps of the last two frames, the older one first (null
+    /// before there were frames).
+    void* m_frameFences[2] = {nullptr, nullptr};
 };
 
 } // namespace app

@@ -291,6 +291,9 @@ int Play(const app::CommandLine& cl, const app::ContentFolders& folders) {
                         display ? display->SceneRenderer().DrawCalls() : 0,
                         display ? display->SceneRenderer().Triangles() : size_t{0});
                     engine::io::LogInfo(line);
+                    // The frame after the measured ones is counted for the benchmark's limit frame.
+                    if (display)
+                        display->CountNextFrame();
                 }
                 if (cl.frames && frames >= *cl.frames)
                     break;
@@ -311,6 +314,17 @@ int Play(const app::CommandLine& cl, const app::ContentFolders& folders) {
                 runtime.Frame(dt);
                 elapsed += dt;
                 ++frames;
+            }
+            if (const engine::render::FrameCounts* counts =
+                    display ? display->SceneRenderer().LastCounts() : nullptr) {
+                char line[200];
+                std::snprintf(
+                    line, sizeof line,
+                    "Frame counts: %zu front, %zu back, %zu off-screen triangles; %d draw calls; %lld of "
+                    "%lld pixels covered",
+                    counts->front, counts->back, counts->offscreen, counts->drawCalls, counts->coveredPixels,
+                    counts->pixels);
+                engine::io::LogInfo(line);
             }
             if (display && display->FailedScreenshots() > 0)
                 status = 1;

@@ -1,6 +1,8 @@
 #include "engine/render/Renderer.h"
 
 #include "FlatWeld.h"
+#include "FrameCount.h"
+#include "MeshChunks.h"
 #include "Shaders.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Files.h"
@@ -14,6 +16,7 @@
 #include <cstddef>
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
 #include <stb_image_write.h>
 #include <unordered_map>
 
@@ -27,6 +30,12 @@ namespace {
 /// it. Handing the scene over in parts lets both run at once (on the island, from about 40 to
 /// about 60 frames a second); much smaller parts cost more in per-flush overhead than they gain.
 constexpr size_t k_FlushTriangles = 10000;
+
+/// Triangles per chunk of a large mesh drawn alone, whose chunks out of view are not sent: small
+/// enough that a mesh reaching past the view's edges (the sea, the terrain's chunks with their
+/// forests) sends little of what lies beyond them, large enough that the calls for the chunks in
+/// view cost little beside their triangles.
+constexpr size_t k_ChunkTriangles = 256;
 
 /// What the shader reads per drawn object.
 struct Instance {
@@ -82,6 +91,13 @@ struct Frustum {
         for (auto& p : planes)
             p /= math::Magnitude(Vector3(p));
     }
+    /// The box is not wholly behind any one plane (tighter than its bounding sphere).
+    bool SeesBox(const Vector3& center, const Vector3& extents) const {
+        for (const auto& p : planes)
+            if (math::Dot(Vector3(p), center) + p.w < -math::Dot(glm::abs(Vector3(p)), extents))
+                return false;
+        return true;
+    }
     bool Sees(const Vector3& center, float radius) const {
         for (const auto& p : planes)
             if (math::Dot(Vector3(p), center) + p.w < -radius)
@@ -126,6 +142,9 @@ struct Renderer::Gpu {
         GLsizei indexCount = 0;
         bool faceted = false; // every triangle one colour and one normal at all three corners
         uint64_t drawnIn = 0; // the frame that last drew it
+        // Large meshes: their triangles by chunk, and which of the mesh's triangles each one is.
+        std::vector<MeshChunk> chunks;
+        std::vector<uint32_t> order;
     };
 
     struct Program {
@@ -157,6 +176,9 @@ struct Renderer::Gpu {
     std::vector<Vertex> weldedVertices;
     std::vector<uint32_t> weldedIndices;
     std::vector<Camera*> cameras;
+    std::vector<float> depth; // read back only for a counted frame
+    std::vector<uint32_t> chunkIndices;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges; // first triangle, triangles
 
     ~Gpu() {
         for (auto& [id, m] : meshes)
@@ -206,6 +228,12 @@ struct Renderer::Gpu {
         if (m.faceted) {
             WeldFaceted(*mesh, weldedVertices, weldedIndices);
             vertices = &weldedVertices;
+            indices = &weldedIndices;
+        }
+        if (indices->size() / 3 >= 2 * k_ChunkTriangles) {
+            if (indices != &weldedIndices)
+                weldedIndices = *indices;
+            m.chunks = SplitIntoChunks(*vertices, weldedIndices, m.order, k_ChunkTriangles);
             indices = &weldedIndices;
         }
         glGenVertexArrays(1, &m.vao);
@@ -313,6 +341,55 @@ struct Renderer::Gpu {
         attribute(shaders::k_Emission, 4, offsetof(Instance, emission));
     }
 
+    /// Draws `count` instances (bound) of `buffers` and returns the triangles sent; `counts`, when
+    /// given, gains their triangles.
+    size_t DrawInView(MeshBuffers& buffers, const Mesh& mesh, const Frustum& frustum,
+                      const Matrix4& viewProjection, const Instance* instances, size_t count, bool mirrored,
+                      int& drawCalls, FrameCounts* counts) {
+        ranges.clear();
+        // One object of a chunked mesh sends only its chunks in view, neighbours in one call. Several
+        // objects of one mesh go in one call whole: what one does not see another may.
+        if (buffers.chunks.empty() || count != 1) {
+            ranges.emplace_back(0u, static_cast<uint32_t>(buffers.indexCount / 3));
+        } else {
+            const Matrix4 model = glm::make_mat4(instances[0].model);
+            for (const MeshChunk& chunk : buffers.chunks) {
+                const Bounds box = chunk.bounds.Transformed(model);
+                if (!frustum.SeesBox(box.center, box.extents))
+                    continue;
+                if (!ranges.empty() && ranges.back().first + ranges.back().second == chunk.firstTriangle)
+                    ranges.back().second += chunk.triangles;
+                else
+                    ranges.emplace_back(chunk.firstTriangle, chunk.triangles);
+            }
+        }
+        size_t sent = 0;
+        for (const auto& [first, triangles] : ranges) {
+            glDrawElementsInstanced(
+                GL_TRIANGLES, static_cast<GLsizei>(triangles * 3), GL_UNSIGNED_INT,
+                reinterpret_cast<const void*>(static_cast<size_t>(first) * 3 * sizeof(uint32_t)),
+                static_cast<GLsizei>(count));
+            ++drawCalls;
+            sent += static_cast<size_t>(triangles) * count;
+        }
+        if (counts) {
+            // The mesh's own triangles, in the order and the ranges sent.
+            std::vector<uint32_t>& indices = chunkIndices;
+            indices.clear();
+            const std::vector<uint32_t>& all = mesh.Indices();
+            for (const auto& [first, triangles] : ranges)
+                for (uint32_t t = first; t < first + triangles; ++t) {
+                    const size_t from = (buffers.order.empty() ? t : buffers.order[t]) * size_t{3};
+                    indices.insert(indices.end(), all.begin() + static_cast<std::ptrdiff_t>(from),
+                                   all.begin() + static_cast<std::ptrdiff_t>(from + 3));
+                }
+            for (size_t i = 0; i < count; ++i)
+                CountTriangles(mesh.Vertices(), indices, viewProjection * glm::make_mat4(instances[i].model),
+                               mirrored, *counts);
+        }
+        return sent;
+    }
+
     /// Fills the streaming buffers with CPU-built geometry and binds them.
     void Stream(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices) {
         if (!stream.vao) {
@@ -376,6 +453,21 @@ size_t Renderer::ReleaseUndrawn() {
 }
 
 void Renderer::RenderAll(const World& world, glm::ivec2 size) {
+    m_counting = m_countWanted;
+    m_countWanted = false;
+    if (m_counting) {
+        m_counts = {};
+        m_counts.coveredPixels = epoxy_is_desktop_gl() ? 0 : -1;
+    }
+    DrawScaled(world, size);
+    if (m_counting) {
+        m_counts.drawCalls = m_drawCalls;
+        m_counting = false;
+        m_counted = true;
+    }
+}
+
+void Renderer::DrawScaled(const World& world, glm::ivec2 size) {
     if (m_renderScale >= 1.0f) {
         DrawCameras(world, size);
         return;
@@ -433,6 +525,23 @@ void Renderer::DrawCameras(const World& world, glm::ivec2 size) {
     for (const Camera* camera : cameras)
         RenderCamera(world, *camera, size);
     m_lastSize = size;
+    if (m_counting)
+        m_counts.pixels = static_cast<long long>(size.x) * size.y;
+}
+
+void Renderer::CountCovered(glm::ivec2 size) {
+    if (m_counts.coveredPixels < 0)
+        return;
+    std::vector<float>& depth = m_gpu->depth;
+    depth.resize(static_cast<size_t>(size.x) * static_cast<size_t>(size.y));
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(target));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, size.x, size.y, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    // Several cameras draw over each other: the widest cover stands for the frame.
+    const auto covered = std::count_if(depth.begin(), depth.end(), [](float d) { return d < 1.0f; });
+    m_counts.coveredPixels = std::max(m_counts.coveredPixels, static_cast<long long>(covered));
 }
 
 void Renderer::Render(const World& world, const Camera& camera, glm::ivec2 size) {
@@ -542,7 +651,6 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         const Instance instance = MakeInstance(model, tint, material->emission);
         const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
         const float distance = math::Distance(bounds.center, eyePosition);
-        m_triangles += mesh->TriangleCount();
         if (material->IsBlended())
             blended.push_back(Blended{distance, r, nullptr, nullptr, std::move(mesh), mirrored, instance});
         else
@@ -586,16 +694,19 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         gpu.Use(buffers.faceted ? gpu.faceted : gpu.smooth, 0.0f);
         glBindVertexArray(buffers.vao);
         gpu.BindInstances(instances.data(), instances.size());
-        glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(instances.size()));
-        ++m_drawCalls;
-        unflushed += static_cast<size_t>(buffers.indexCount) / 3 * instances.size();
+        const size_t sent = gpu.DrawInView(buffers, *opaque[start].mesh, frustum, viewProjection,
+                                           instances.data(), instances.size(), opaque[start].mirrored,
+                                           m_drawCalls, m_counting ? &m_counts : nullptr);
+        m_triangles += sent;
+        unflushed += sent;
         if (unflushed >= k_FlushTriangles) {
             glFlush();
             unflushed = 0;
         }
         start = end;
     }
+    if (m_counting)
+        CountCovered(size);
 
     // --- Blended: meshes, lines and particles, far to near --------------------------------------
     for (const LineRenderer* line : LineRenderer::Enabled())
@@ -637,8 +748,8 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
             gpu.Use(buffers.faceted ? gpu.faceted : gpu.smooth, 0.0f);
             glBindVertexArray(buffers.vao);
             gpu.BindInstances(&item.instance, 1);
-            glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr, 1);
-            ++m_drawCalls;
+            m_triangles += gpu.DrawInView(buffers, *item.meshData, frustum, viewProjection, &item.instance, 1,
+                                          item.mirrored, m_drawCalls, m_counting ? &m_counts : nullptr);
             continue;
         }
         if (item.line) {
@@ -671,6 +782,13 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr,
                                 1);
         ++m_drawCalls;
+        if (m_counting) {
+            // Drawn without culling: both windings reach the screen.
+            FrameCounts streamed;
+            CountTriangles(vertices, indices, viewProjection, false, streamed);
+            m_counts.front += streamed.front + streamed.back;
+            m_counts.offscreen += streamed.offscreen;
+        }
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

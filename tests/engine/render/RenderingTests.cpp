@@ -420,3 +420,76 @@ TEST(RenderingOnOpenGlEs, DrawsTheSameRedBox) {
 }
 
 } // namespace
+
+namespace {
+
+// A wall of `cells` x `cells` squares, 100 m across, `ahead` metres ahead of the camera: it fills
+// the view while most of it lies outside.
+class WallRendering : public Rendering {
+protected:
+    size_t AddWall(int cells, float ahead) {
+        MeshBuilder b;
+        b.SetColor(Color::k_Red);
+        const float step = 100.0f / static_cast<float>(cells);
+        for (int y = 0; y < cells; ++y)
+            for (int x = 0; x < cells; ++x) {
+                const float x0 = -50.0f + step * static_cast<float>(x),
+                            y0 = -50.0f + step * static_cast<float>(y);
+                b.AddFlatQuad(Vector3(x0, y0, 0), Vector3(x0, y0 + step, 0), Vector3(x0 + step, y0 + step, 0),
+                              Vector3(x0 + step, y0, 0));
+            }
+        auto& go = world.CreateGameObject("Wall");
+        go.GetTransform().SetPosition(Vector3(0, 0, ahead));
+        auto* r = go.AddComponent<MeshRenderer>();
+        const MeshPtr mesh = b.Build(Shading::Flat);
+        r->SetMesh(mesh);
+        return mesh->TriangleCount();
+    }
+
+    /// At most `share` of its triangles are sent.
+    void ExpectWallDrawnWhole(float ahead, double share) {
+        const size_t triangles = AddWall(80, ahead);
+        s_renderer->CountNextFrame();
+        s_renderer->RenderAll(world, k_Size);
+        const Image image = s_renderer->ReadPixels();
+        int holes = 0;
+        for (int y = 0; y < k_Size.y; ++y)
+            for (int x = 0; x < k_Size.x; ++x)
+                holes += Near(image.At(x, y), Color::k_Red) ? 0 : 1;
+        EXPECT_EQ(holes, 0);
+        EXPECT_LT(static_cast<double>(s_renderer->Triangles()), static_cast<double>(triangles) * share);
+        EXPECT_GT(s_renderer->Triangles(), 0u);
+
+        // The counted frame accounts for every triangle sent; here all of them face the camera or
+        // lie beyond an edge, and the wall covers the whole target.
+        const FrameCounts* counts = s_renderer->LastCounts();
+        ASSERT_NE(counts, nullptr);
+        EXPECT_EQ(counts->front + counts->back + counts->offscreen, s_renderer->Triangles());
+        EXPECT_GT(counts->front, 0u);
+        EXPECT_EQ(counts->back, 0u);
+        EXPECT_EQ(counts->drawCalls, s_renderer->DrawCalls());
+        EXPECT_EQ(counts->pixels, static_cast<long long>(k_Size.x) * k_Size.y);
+        EXPECT_EQ(counts->coveredPixels, counts->pixels);
+    }
+};
+
+// Only the parts of a large mesh near the view are sent, and every pixel it covers is still drawn:
+// close by, where the view sees one part, and farther off, where it sees parts that do not follow
+// each other in the mesh.
+TEST_F(WallRendering, ALargeMeshSendsOnlyWhatLiesInViewAndLeavesNoHole) {
+    ExpectWallDrawnWhole(5.0f, 0.1);
+}
+
+TEST_F(WallRendering, ALargeMeshFartherOffSendsOnlyWhatLiesInViewAndLeavesNoHole) {
+    ExpectWallDrawnWhole(40.0f, 0.75);
+}
+
+// A mesh too small to be split is sent whole.
+TEST_F(WallRendering, ASmallMeshIsSentWhole) {
+    const size_t triangles = AddWall(8, 5.0f);
+    s_renderer->RenderAll(world, k_Size);
+    EXPECT_EQ(s_renderer->Triangles(), triangles);
+    EXPECT_TRUE(Near(s_renderer->ReadPixels().At(80, 60), Color::k_Red));
+}
+
+} // namespace

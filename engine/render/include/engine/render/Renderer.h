@@ -22,6 +22,20 @@ struct Image {
     math::Color At(int x, int y) const;
 };
 
+/// What one frame asked of the rasteriser: its triangles by what becomes of them, its draw calls
+/// and the pixels its opaque scene covers. Triangles are counted as submitted (every instance,
+/// lines and particles included): off-screen ones lie wholly beyond one side of the view volume,
+/// the rest face the camera or away from it.
+struct FrameCounts {
+    size_t front = 0;
+    size_t back = 0;
+    size_t offscreen = 0;
+    int drawCalls = 0;
+    /// Pixels whose depth an opaque triangle wrote; -1 where the context cannot read depth back.
+    long long coveredPixels = -1;
+    long long pixels = 0; ///< of the target drawn into
+};
+
 /// Draws worlds through cameras into the current OpenGL context's default framebuffer.
 ///
 /// Opaque MeshRenderers are instanced: one draw call per distinct mesh, with each object's
@@ -63,6 +77,11 @@ public:
     /// draw (those of meshes nobody holds among them); a later draw uploads a mesh again, so the
     /// picture does not change. Returns how many went.
     size_t ReleaseUndrawn();
+    /// The next RenderAll also counts its triangles by fate and its covered pixels (a few
+    /// milliseconds of CPU work and a read of the depth buffer, so only for measuring).
+    void CountNextFrame() { m_countWanted = true; }
+    /// The counts of the last counted frame; null before one has been drawn.
+    const FrameCounts* LastCounts() const { return m_counted ? &m_counts : nullptr; }
 
     /// The back buffer as last rendered (call before Window::Swap).
     Image ReadPixels() const;
@@ -73,8 +92,14 @@ private:
     struct Gpu;
     Renderer();
     void RenderCamera(const World& world, const Camera& camera, glm::ivec2 size);
+    void CountCovered(glm::ivec2 size);
     std::unique_ptr<Gpu> m_gpu;
+    bool m_countWanted = false;
+    bool m_counting = false; ///< this frame counts
+    bool m_counted = false;
+    FrameCounts m_counts;
     void DrawCameras(const World& world, glm::ivec2 size);
+    void DrawScaled(const World& world, glm::ivec2 size);
     glm::ivec2 m_lastSize{0, 0};
     int m_drawCalls = 0;
     size_t m_triangles = 0;
