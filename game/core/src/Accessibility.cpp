@@ -16,7 +16,8 @@ constexpr std::size_t k_CueCount = static_cast<std::size_t>(Accessibility::Cue::
 using Row = std::array<std::optional<Color>, k_CueCount>;
 
 constexpr Color Rgb(int r, int g, int b) {
-    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, 1.0f};
+    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+            1.0f};
 }
 
 // Every colour that tells a state apart, one row per palette, in the order of Accessibility::Cue.
@@ -37,11 +38,13 @@ Row PaletteRow(Accessibility::Palette palette) {
         // Red looks darker still to protanopes: a brown-orange keeps the off state visible.
         return {k_Cyan, Rgb(180, 60, 0), k_Yellow, k_Blue, k_Yellow, k_Cyan, Rgb(180, 60, 0)};
     case Accessibility::Palette::Tritanopia:
-        return {k_Cyan, Rgb(200, 0, 60), Rgb(230, 40, 90), Rgb(0, 170, 170), Rgb(255, 90, 120), k_Cyan, Rgb(200, 0, 60)};
+        return {k_Cyan, Rgb(200, 0, 60), Rgb(230, 40, 90), Rgb(0, 170, 170), Rgb(255, 90, 120),
+                k_Cyan, Rgb(200, 0, 60)};
     case Accessibility::Palette::Standard:
         break;
     }
-    return {Rgb(0, 255, 0), Rgb(255, 0, 0), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    return {Rgb(0, 255, 0), Rgb(255, 0, 0), std::nullopt, std::nullopt,
+            std::nullopt,   std::nullopt,   std::nullopt};
 }
 
 } // namespace

@@ -284,7 +284,8 @@ void GuideKeeper::Keep() {
 void GuideKeeper::Show(bool shown) {
     if (engine::ui::NavigationIndicator* objective = marker.Get()) {
         objective->SetEnabled(shown);
-        if (const auto colour = Accessibility::Current().CueColour(Accessibility::Cue::Marker); colour && shown)
+        if (const auto colour = Accessibility::Current().CueColour(Accessibility::Cue::Marker);
+            colour && shown)
             objective->color = {colour->r, colour->g, colour->b, objective->color.a};
     }
     if (engine::GameObject* area = arrivalArea.Get(); area && area->ActiveSelf() != shown)

@@ -83,6 +83,14 @@ bool PlayerInControl() {
     return controller && controller->CanControl;
 }
 
+// The fireball game is armed: its fire HUD shows and its Start button no longer does.
+bool FireballArmed() {
+    const UIManager* ui = UIManager::Instance();
+    const auto* start = ui ? ui->StartGame.Get() : nullptr;
+    return ui && ui->FireUIHolder && ui->FireUIHolder->ActiveInHierarchy() &&
+           !(start && start->GetGameObject().ActiveInHierarchy());
+}
+
 } // namespace
 
 void DesktopMenus::Bind(engine::TypeBuilder<DesktopMenus>& t) {
@@ -209,7 +217,9 @@ void DesktopMenus::BindAccess(GameObject& page) {
                              : a.fire == A::FireMode::Toggle ? "toggle"
                                                              : "press");
          },
-         [&a](int s) { a.fire = Cycle({A::FireMode::Press, A::FireMode::Hold, A::FireMode::Toggle}, a.fire, s); },
+         [&a](int s) {
+             a.fire = Cycle({A::FireMode::Press, A::FireMode::Hold, A::FireMode::Toggle}, a.fire, s);
+         },
          {}},
         {[&a, onOff] { return onOff(a.aimAssist); }, [&a](int) { a.aimAssist = !a.aimAssist; }, {}},
     };
@@ -311,7 +321,8 @@ std::string_view DesktopMenus::PadLabel(engine::input::PadButton button) {
 }
 
 std::string DesktopMenus::HelpText(int activity, engine::input::InputDevice device,
-                                   const engine::input::KeyBindings& keys, const engine::input::PadBindings& pad) {
+                                   const engine::input::KeyBindings& keys,
+                                   const engine::input::PadBindings& pad) {
     using A = engine::input::Action;
     using Device = engine::input::InputDevice;
     const auto key = [&keys](A action) { return std::string(engine::input::KeyName(keys.KeyFor(action))); };
@@ -322,8 +333,8 @@ std::string DesktopMenus::HelpText(int activity, engine::input::InputDevice devi
     std::string controls;
     switch (device) {
     case Device::Gamepad:
-        controls = UiString("help_pad_move") + "    " + button(A::Jump) + ": " + UiString("hint_jump") + "    " +
-                   button(A::Run) + ": " + UiString("hint_run") + "    " + button(A::Fly) + ": " +
+        controls = UiString("help_pad_move") + "    " + button(A::Jump) + ": " + UiString("hint_jump") +
+                   "    " + button(A::Run) + ": " + UiString("hint_run") + "    " + button(A::Fly) + ": " +
                    UiString("help_fly") + "\n" + button(A::Fire) + " " + UiString("help_pad_fire") + "    " +
                    button(A::Climb) + ": " + UiString("hint_climb") + "    " + button(A::Descend) + ": " +
                    UiString("hint_descend") + "    Start: " + UiString("hint_pause");
@@ -439,7 +450,8 @@ void DesktopMenus::BindOptions(GameObject& panel) {
     for (size_t i = 0; i < engine::input::k_ActionCount; ++i) {
         const auto action = static_cast<engine::input::Action>(i);
         const std::string path = "Box/Key" + std::string(engine::input::ActionName(action)) + "/Pad/Label";
-        m_padLabels.emplace_back(engine::input::PadBindings::Bindable(action) ? Part<Text>(panel, path) : nullptr);
+        m_padLabels.emplace_back(engine::input::PadBindings::Bindable(action) ? Part<Text>(panel, path)
+                                                                              : nullptr);
         if (engine::input::PadBindings::Bindable(action) && !m_padLabels.back())
             engine::io::LogError("DesktopMenus: the options screen has no " + path);
     }
@@ -512,8 +524,8 @@ void DesktopMenus::RefreshOptions() {
         if (Text* t = m_padLabels[i].Get()) {
             const auto button = pad.buttons[i];
             t->text = m_capturing && m_capturingPad && *m_capturing == static_cast<int>(i) ? "..."
-                      : button                                                             ? std::string(PadLabel(*button))
-                                                                                           : std::string("-");
+                      : button ? std::string(PadLabel(*button))
+                               : std::string("-");
         }
 }
 
@@ -635,8 +647,9 @@ void DesktopMenus::UpdateLevelHud() {
                         input->LastDevice() == engine::input::InputDevice::Touch);
     if (controls)
         controls->SetWidgetsShown(touch);
-    // While the arrows walk the dragon they leave the buttons' focus alone.
-    if (!m_paused && PlayerInControl())
+    // While the arrows walk the dragon, and while the fireball game takes Fire (which the pad may
+    // have on A), they leave the buttons' focus alone and A clicks no focused button.
+    if (!m_paused && (PlayerInControl() || FireballArmed()))
         if (auto* ui = engine::ui::UiSystem::Current())
             ui->SuppressNavigationNextUpdate();
     if (Text* hints = m_hints.Get()) {
@@ -690,8 +703,9 @@ void DesktopMenus::ComposeHints() {
             add({confirm, " ", UiString("hint_start")});
         if (gameJump)
             add({name(A::Jump), " ", UiString("hint_jump")});
-        if (ui->FireUIHolder && ui->FireUIHolder->ActiveInHierarchy() && !shown(ui->StartGame))
-            add({name(A::Fire), " / ", pad ? std::string_view("RT") : std::string_view(UiString("hint_click")), " ",
+        if (FireballArmed())
+            add({name(A::Fire), " / ",
+                 pad ? std::string_view("RT") : std::string_view(UiString("hint_click")), " ",
                  UiString("hint_fire")});
     }
     if (PlayerInControl()) {

@@ -122,7 +122,9 @@ constexpr std::initializer_list<std::pair<const char*, Access::TypingSpeed>> k_T
 constexpr std::initializer_list<std::pair<const char*, Access::Assist>> k_Assists = {
     {"standard", Access::Assist::Standard}, {"relaxed", Access::Assist::Relaxed}};
 constexpr std::initializer_list<std::pair<const char*, Access::FireMode>> k_FireModes = {
-    {"press", Access::FireMode::Press}, {"hold", Access::FireMode::Hold}, {"toggle", Access::FireMode::Toggle}};
+    {"press", Access::FireMode::Press},
+    {"hold", Access::FireMode::Hold},
+    {"toggle", Access::FireMode::Toggle}};
 
 template <class E> const char* NameOf(std::initializer_list<std::pair<const char*, E>> choices, E value) {
     for (const auto& [text, v] : choices)
@@ -133,13 +135,13 @@ template <class E> const char* NameOf(std::initializer_list<std::pair<const char
 
 Json AccessJson(const Access& a) {
     return {
-        {"textScale", Tidy(a.textScale)},     {"palette", NameOf(k_Palettes, a.palette)},
-        {"highContrast", a.highContrast},     {"typingSpeed", NameOf(k_TypingSpeeds, a.typing)},
-        {"autoAdvance", a.autoAdvance},       {"cameraShake", Tidy(a.shake)},
-        {"dashOverlay", a.dashOverlay},       {"fieldOfView", Tidy(a.fieldOfView)},
-        {"gameSpeed", Tidy(a.gameSpeed)},     {"assist", NameOf(k_Assists, a.assist)},
-        {"simpleControls", a.simpleControls}, {"holdRun", a.holdRun},
-        {"fire", NameOf(k_FireModes, a.fire)},  {"aimAssist", a.aimAssist},
+        {"textScale", Tidy(a.textScale)},      {"palette", NameOf(k_Palettes, a.palette)},
+        {"highContrast", a.highContrast},      {"typingSpeed", NameOf(k_TypingSpeeds, a.typing)},
+        {"autoAdvance", a.autoAdvance},        {"cameraShake", Tidy(a.shake)},
+        {"dashOverlay", a.dashOverlay},        {"fieldOfView", Tidy(a.fieldOfView)},
+        {"gameSpeed", Tidy(a.gameSpeed)},      {"assist", NameOf(k_Assists, a.assist)},
+        {"simpleControls", a.simpleControls},  {"holdRun", a.holdRun},
+        {"fire", NameOf(k_FireModes, a.fire)}, {"aimAssist", a.aimAssist},
     };
 }
 
@@ -289,8 +291,9 @@ std::optional<GameOptions> GameOptions::FromJson(std::string_view text, std::str
             engine::input::PadBindings bound = o.padButtons;
             for (const auto& [name, value] : pad->items()) {
                 const auto action = engine::input::ActionFromName(name);
-                const auto button =
-                    value.is_string() ? engine::input::PadButtonFromName(value.get<std::string>()) : std::nullopt;
+                const auto button = value.is_string()
+                                        ? engine::input::PadButtonFromName(value.get<std::string>())
+                                        : std::nullopt;
                 if (!action || !button || !engine::input::PadBindings::Bindable(*action) ||
                     engine::input::PadBindings::Reserved(*button)) {
                     r.Fail("'padButtons' has a bad entry '" + name + "'");
@@ -302,7 +305,8 @@ std::optional<GameOptions> GameOptions::FromJson(std::string_view text, std::str
                 if (const auto button = bound.buttons[i])
                     if (const auto other = bound.ClashFor(static_cast<Action>(i), *button);
                         other && static_cast<std::size_t>(*other) > i)
-                        r.Fail("'padButtons' binds two actions to " + std::string(engine::input::PadButtonName(*button)));
+                        r.Fail("'padButtons' binds two actions to " +
+                               std::string(engine::input::PadButtonName(*button)));
             o.padButtons = bound;
         }
     }

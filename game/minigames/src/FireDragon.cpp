@@ -97,7 +97,8 @@ void FireDragon::OnFrame() {
         // The palette's colours tell a bar that holds a shot from one still filling.
         if (!m_designedFill)
             m_designedFill = bar->fillColor;
-        const auto cue = bar->Value() >= k_ShotNeeds ? Accessibility::Cue::PowerReady : Accessibility::Cue::PowerCharging;
+        const auto cue =
+            bar->Value() >= k_ShotNeeds ? Accessibility::Cue::PowerReady : Accessibility::Cue::PowerCharging;
         bar->fillColor = Accessibility::Current().CueColour(cue).value_or(*m_designedFill);
     }
 }
@@ -219,7 +220,8 @@ void Targets::OnTriggerEnter(engine::Collider& other) {
         Hit();
 }
 
-bool Targets::PassesNear(const engine::math::Vector3& from, const engine::math::Vector3& to, float tolerance) const {
+bool Targets::PassesNear(const engine::math::Vector3& from, const engine::math::Vector3& to,
+                         float tolerance) const {
     bool near = false;
     GetGameObject().ForEachComponent<engine::Collider>([&](engine::Collider* c) {
         if (!near && c->IsEnabled())

@@ -48,10 +48,14 @@ struct KeyBindings {
 /// cannot be bound. The sharing rule is the keys' (`KeyBindings::MayShare`).
 struct PadBindings {
     std::array<std::optional<PadButton>, k_ActionCount> buttons{
-        std::nullopt, std::nullopt,     std::nullopt,         std::nullopt,     PadButton::A,
-        PadButton::X, PadButton::Y,     PadButton::B,         PadButton::RightShoulder, PadButton::LeftShoulder};
+        std::nullopt,           std::nullopt, std::nullopt,
+        std::nullopt,           PadButton::A, PadButton::X,
+        PadButton::Y,           PadButton::B, PadButton::RightShoulder,
+        PadButton::LeftShoulder};
 
-    std::optional<PadButton> ButtonFor(Action action) const { return buttons[static_cast<std::size_t>(action)]; }
+    std::optional<PadButton> ButtonFor(Action action) const {
+        return buttons[static_cast<std::size_t>(action)];
+    }
     /// Whether `action` takes a pad button at all (not the movement actions).
     static bool Bindable(Action action);
     /// The action other than `action` that binding `button` to `action` would clash with, if any.

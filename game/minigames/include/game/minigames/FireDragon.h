@@ -58,8 +58,8 @@ protected:
 private:
     /// Whether the player's Fire asks for a shot this frame, by the chosen way of working Fire.
     bool FireWanted(const engine::input::TouchControls& controls);
-    bool m_fireLatched = false;  ///< toggled-on Fire: shooting until the next press
-    float m_sinceShot = 1.0e9f; ///< game seconds since the player's last shot
+    bool m_fireLatched = false;                        ///< toggled-on Fire: shooting until the next press
+    float m_sinceShot = 1.0e9f;                        ///< game seconds since the player's last shot
     std::optional<engine::math::Color> m_designedFill; ///< the power bar's own fill colour
 };
 
@@ -100,7 +100,8 @@ public:
     void Hit();
     /// Whether the straight path from `from` to `to` comes within `tolerance` metres of one of the
     /// target's enabled colliders' boxes (a box grown by `tolerance` on every side).
-    bool PassesNear(const engine::math::Vector3& from, const engine::math::Vector3& to, float tolerance) const;
+    bool PassesNear(const engine::math::Vector3& from, const engine::math::Vector3& to,
+                    float tolerance) const;
     static void Bind(engine::TypeBuilder<Targets>& t);
 };
 
