@@ -475,8 +475,7 @@ void DesktopMenus::StepOption(int row, int step) {
 }
 
 void DesktopMenus::BindKey(int action) {
-    if (action < 0 || static_cast<size_t>(action) >= engine::input::k_ActionCount ||
-        m_captureFrame == engine::Time::FrameCount())
+    if (action < 0 || static_cast<size_t>(action) >= engine::input::k_ActionCount)
         return;
     m_capturing = action;
     m_capturingPad = false;
@@ -487,8 +486,11 @@ void DesktopMenus::BindKey(int action) {
 
 void DesktopMenus::BindPad(int action) {
     if (action < 0 || static_cast<size_t>(action) >= engine::input::k_ActionCount ||
-        !engine::input::PadBindings::Bindable(static_cast<engine::input::Action>(action)) ||
-        m_captureFrame == engine::Time::FrameCount())
+        !engine::input::PadBindings::Bindable(static_cast<engine::input::Action>(action)))
+        return;
+    // The pad's A clicks the focused button: pressed to be bound to this very action, it must
+    // not start the capture over.
+    if (m_capturing == action && m_capturingPad)
         return;
     m_capturing = action;
     m_capturingPad = true;
@@ -547,7 +549,6 @@ void DesktopMenus::CaptureKey() {
         return;
     if (input->GetKeyDown(Key::Escape) || (m_capturingPad && input->GetPadButtonDown(PadButton::Start))) {
         m_capturing.reset();
-        m_captureFrame = engine::Time::FrameCount();
         SetMessage("");
         RefreshOptions();
         return;
@@ -573,7 +574,6 @@ void DesktopMenus::CaptureKey() {
         }
         keys.keys[static_cast<size_t>(action)] = key;
         m_capturing.reset();
-        m_captureFrame = engine::Time::FrameCount();
         SetMessage("");
         OptionsChanged();
         return;
@@ -599,7 +599,6 @@ void DesktopMenus::CapturePad(const engine::input::Input& input) {
         }
         pad.buttons[static_cast<size_t>(action)] = button;
         m_capturing.reset();
-        m_captureFrame = engine::Time::FrameCount();
         SetMessage("");
         OptionsChanged();
         return;

@@ -106,8 +106,8 @@ private:
     std::vector<engine::Ref<engine::ui::Text>> m_padLabels; ///< null for the actions on the stick
     std::optional<int> m_capturing;
     bool m_capturingPad = false; ///< m_capturing waits for a pad button, not a key
-    /// The frame a capture started or ended in: the press that did it neither binds nor starts
-    /// another capture.
+    /// The frame a capture started in: the press that started it (the pad's A on the focused
+    /// button) is not bound.
     int64_t m_captureFrame = -1;
     bool m_paused = false;
     bool m_tookControl = false;
