@@ -110,8 +110,8 @@ const std::map<std::string, std::string, std::less<>>& Table() {
                          "harbour."},
         {"access_features",
          "Text size 100-200% for the HUD, dialogue, menus, key hints and result panels.\n"
-         "Colour-blind palettes (deuteranopia, protanopia, tritanopia) for the fireball crosshair: its "
-         "two states differ in colour and in brightness.\n"
+         "Colour-blind palettes (deuteranopia, protanopia, tritanopia) for the fireball crosshair, the "
+         "rings, the markers and the power bar: each pair of states differs in colour and in brightness.\n"
          "High-contrast HUD: an opaque backdrop behind every text, opaque on-screen buttons.\n"
          "Dialogue typing speed (slow, normal, fast, instant) and auto-advance after a reading time.\n"
          "Camera shake off, reduced or full; the ring dash's speed overlay can be switched off.\n"
@@ -122,8 +122,8 @@ const std::map<std::string, std::string, std::less<>>& Table() {
          "Run: toggled by one press (as designed) or held. Fire: one shot a press (as designed), "
          "shooting while held, or shooting from one press to the next.\n"
          "Aim assist (also part of simple controls): a fireball passing near a target breaks it.\n"
-         "Every keyboard action can be rebound; keyboard, game controller and touch each play the "
-         "whole game.\n"
+         "Every keyboard action and every pad button action can be rebound; keyboard, game "
+         "controller and touch each play the whole game.\n"
          "Help in the pause menu: the controls of the device in use and what the level wants.\n"
          "All speech is written: each line is typed in the dialogue box under the speaker's name."},
     };
