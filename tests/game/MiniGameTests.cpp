@@ -998,6 +998,17 @@ TEST_F(MiniGames, ThePalettesColourTheRingsTheirMarkersAndThePowerBarAndStandard
             rt.World().DestroyImmediate(*ring);
     }
 
+    // One meaning, one colour: a shot ready reads as the crosshair on a target, a bar still
+    // filling as the crosshair off one, and the current ring's marker as the current ring.
+    for (Palette palette : {Palette::Deuteranopia, Palette::Protanopia, Palette::Tritanopia}) {
+        SCOPED_TRACE(static_cast<int>(palette));
+        game::Accessibility look;
+        look.palette = palette;
+        EXPECT_EQ(look.CueColour(Cue::PowerReady), look.CrosshairColour(true));
+        EXPECT_EQ(look.CueColour(Cue::PowerCharging), look.CrosshairColour(false));
+        EXPECT_NE(look.CueColour(Cue::CurrentRing), look.CueColour(Cue::OtherRing));
+    }
+
     // The power bar: the designed fill in the standard palette, the palette's ready and filling
     // colours on each side of half a bar otherwise.
     auto* bar = rt.World().CreateGameObject("PowerBar").AddComponent<engine::ui::Slider>();
