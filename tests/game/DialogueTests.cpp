@@ -259,3 +259,23 @@ TEST_F(Dialogues, AutoAdvanceMovesOnAfterTheReadingTimeAndNextIsNeededWithoutIt)
     EXPECT_EQ(ends, 1) << "the last line ends the conversation by itself";
     EXPECT_FALSE(manager->isDialoging);
 }
+
+TEST_F(Dialogues, TheBoxsNextTakesNoPressFromTheEndUntilTheNextConversationOpensIt) {
+    engine::GameObject& next = rt.World().CreateGameObject("Next");
+    next.GetTransform().SetParent(&manager->DialogueBox->GetTransform(), false);
+    auto* button = next.AddComponent<engine::ui::Button>();
+    button->shortcuts = {"Jump"};
+    button->onClick.AddListener<&AS::DialogueManager::DisplayNextSentence>(manager);
+    AddLine("Hello.");
+    manager->StartDialogue(talk);
+    rt.Step(10);
+    EXPECT_TRUE(button->interactable);
+    EXPECT_TRUE(rt->GetUi().Click(*button));
+    EXPECT_EQ(ends, 1);
+    // The box is still sliding out (an ad holding game time keeps it there): a press on its Next
+    // ends nothing a second time.
+    EXPECT_FALSE(rt->GetUi().Click(*button));
+    EXPECT_EQ(ends, 1);
+    manager->StartDialogue(talk);
+    EXPECT_TRUE(button->interactable);
+}

@@ -921,3 +921,161 @@ TEST_F(MiniGames, EveryFireballFiredOnAGreenCrosshairHitsAtAnyFrameTime) {
         EXPECT_LT(worstSpeedSeen, 0.1f);
     }
 }
+
+TEST_F(MiniGames, FireShootsOncePerPressOrRepeatsEveryHalfSecondWhileHeldOrToggledOn) {
+    using Mode = game::Accessibility::FireMode;
+    MakeUi();
+    auto* bar = rt.World().CreateGameObject("PowerBar").AddComponent<engine::ui::Slider>();
+    bar->SetMaxValue(100.0f);
+    engine::GameObject& dragonObject = rt.World().CreateGameObject("Dragon");
+    auto* dragon = dragonObject.AddComponent<game::FireDragon>();
+    dragon->FireballPowerBar = bar;
+    dragon->target = &dragonObject.GetTransform();
+    rt.Step();
+    auto& controls = rt->GetTouchControls();
+    constexpr float k_Dt = 0.125f; // exact in binary: the fourth frame is the half second itself
+    // Shots in `frames` frames with Fire held (or not); the bar is full before each frame, so only
+    // the way Fire is worked limits the shots.
+    const auto shots = [&](int frames, bool held) {
+        int fired = 0;
+        for (int i = 0; i < frames; ++i) {
+            bar->SetValue(100.0f);
+            controls.SetButton(engine::input::TouchControls::k_Pointer0, held);
+            rt.Step(1, k_Dt);
+            fired += bar->Value() < 80.0f ? 1 : 0;
+        }
+        return fired;
+    };
+    struct Case {
+        Mode mode;
+        std::vector<int> expected; ///< held 9 frames, let go 8, one frame's press, let go 8
+    };
+    for (const Case& c : {Case{Mode::Press, {1, 0, 1, 0}}, Case{Mode::Hold, {3, 0, 1, 0}},
+                          Case{Mode::Toggle, {3, 2, 0, 0}}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        game::Accessibility::Current().fire = c.mode;
+        shots(8, false); // a fresh start: no shot for a while, no toggle on
+        const std::vector<int> got = {shots(9, true), shots(8, false), shots(1, true), shots(8, false)};
+        EXPECT_EQ(got, c.expected);
+    }
+    game::Accessibility::Current() = {};
+}
+
+TEST_F(MiniGames, AimAssistBreaksATargetABallPassesWithinItsToleranceAndOnlyThen) {
+    MakeHub();
+    const float tolerance = game::Accessibility::k_AimAssistMetres;
+    struct Case {
+        bool assist;
+        float offBoxEdge; ///< metres between the ball's line and the target's box
+        bool breaks;
+    };
+    for (const Case c : {Case{true, tolerance - 0.05f, true}, Case{true, tolerance + 0.05f, false},
+                         Case{false, tolerance - 0.05f, false}, Case{true, 0.0f, true}}) {
+        SCOPED_TRACE(testing::Message() << c.assist << " " << c.offBoxEdge);
+        game::Accessibility::Current().aimAssist = c.assist;
+        engine::GameObject& board = rt.World().CreateGameObject("Target");
+        board.GetTransform().SetPosition(Vector3(0, 0, 20));
+        auto* box = board.AddComponent<engine::BoxCollider>();
+        box->SetSize(Vector3(2, 2, 0.5f));
+        box->SetIsTrigger(true);
+        auto* target = board.AddComponent<game::Targets>();
+        engine::GameObject& ball = rt.World().CreateGameObject("Ball");
+        ball.AddComponent<game::Fireball>();
+        rt.Step();
+        // A fast ball: 0.7 m a frame, past the board without a frame inside the widened box's depth.
+        const engine::Ref<engine::GameObject> alive(&ball);
+        for (float z = 10.0f; z < 30.0f && alive; z += 0.7f) {
+            ball.GetTransform().SetPosition(Vector3(1.0f + c.offBoxEdge, 0.0f, z));
+            rt.Step();
+        }
+        EXPECT_EQ(target->broken, c.breaks);
+        EXPECT_EQ(!alive, c.breaks) << "the ball goes with its hit";
+        if (alive)
+            rt.World().DestroyImmediate(ball);
+        rt.World().DestroyImmediate(board);
+    }
+    game::Accessibility::Current() = {};
+}
+
+TEST_F(MiniGames, ThePalettesColourTheRingsTheirMarkersAndThePowerBarAndStandardKeepsTheDesign) {
+    using Palette = game::Accessibility::Palette;
+    using Cue = game::Accessibility::Cue;
+    MakeUi();
+    const auto material = [](engine::GameObject& ring) {
+        return ring.GetTransform()
+            .GetChild(0)
+            .GetGameObject()
+            .GetComponent<engine::render::MeshRenderer>()
+            ->GetSharedMaterial();
+    };
+    for (Palette palette : {Palette::Standard, Palette::Deuteranopia, Palette::Tritanopia}) {
+        SCOPED_TRACE(static_cast<int>(palette));
+        game::Accessibility& access = game::Accessibility::Current();
+        access.palette = palette;
+        game::RingCollector& course = Course(rt.World(), 3);
+        const engine::render::MaterialPtr made = engine::render::SharedMaterialFor({1, 1, 1, 1}, {}, false);
+        for (const auto& ring : course.Rings)
+            ring->GetTransform()
+                .GetChild(0)
+                .GetGameObject()
+                .GetComponent<engine::render::MeshRenderer>()
+                ->SetSharedMaterial(made);
+        auto* marker = course.Rings[0]->GetComponent<engine::ui::NavigationIndicator>();
+        const engine::math::Color designedMarker = marker->color;
+        rt.Step();
+        course.StartTraining();
+        if (palette == Palette::Standard) {
+            EXPECT_EQ(material(*course.Rings[0]), made) << "the first ring keeps its own look";
+            EXPECT_EQ(material(*course.Rings[1]), course.DeactiveMaterial.Get());
+            EXPECT_EQ(marker->color, designedMarker);
+        } else {
+            EXPECT_EQ(material(*course.Rings[0])->color, *access.CueColour(Cue::CurrentRing));
+            EXPECT_EQ(material(*course.Rings[1])->color, *access.CueColour(Cue::OtherRing));
+            EXPECT_EQ(marker->color, *access.CueColour(Cue::Marker));
+            course.Rings[0]->GetComponent<game::PickRing>()->RingPicked(nullptr);
+            EXPECT_EQ(material(*course.Rings[0])->color, *access.CueColour(Cue::OtherRing)) << "passed";
+            EXPECT_EQ(material(*course.Rings[1])->color, *access.CueColour(Cue::CurrentRing))
+                << "now current";
+        }
+        rt.World().DestroyImmediate(course.GetGameObject());
+        for (const auto& ring : course.Rings)
+            rt.World().DestroyImmediate(*ring);
+    }
+
+    // One meaning, one colour: a shot ready reads as the crosshair on a target, a bar still
+    // filling as the crosshair off one, and the current ring's marker as the current ring.
+    for (Palette palette : {Palette::Deuteranopia, Palette::Protanopia, Palette::Tritanopia}) {
+        SCOPED_TRACE(static_cast<int>(palette));
+        game::Accessibility look;
+        look.palette = palette;
+        EXPECT_EQ(look.CueColour(Cue::PowerReady), look.CrosshairColour(true));
+        EXPECT_EQ(look.CueColour(Cue::PowerCharging), look.CrosshairColour(false));
+        EXPECT_NE(look.CueColour(Cue::CurrentRing), look.CueColour(Cue::OtherRing));
+    }
+
+    // The power bar: the designed fill in the standard palette, the palette's ready and filling
+    // colours on each side of half a bar otherwise.
+    auto* bar = rt.World().CreateGameObject("PowerBar").AddComponent<engine::ui::Slider>();
+    bar->SetMaxValue(100.0f);
+    bar->fillColor = {1.0f, 0.55f, 0.15f, 1.0f};
+    engine::GameObject& dragonObject = rt.World().CreateGameObject("Dragon");
+    dragonObject.AddComponent<game::FireDragon>()->FireballPowerBar = bar;
+    game::Accessibility& access = game::Accessibility::Current();
+    struct Case {
+        Palette palette;
+        float value;
+        std::optional<Cue> cue; ///< none: the designed fill
+    };
+    for (const Case c :
+         {Case{Palette::Deuteranopia, game::FireDragon::k_ShotNeeds, Cue::PowerReady},
+          Case{Palette::Deuteranopia, game::FireDragon::k_ShotNeeds - 0.5f, Cue::PowerCharging},
+          Case{Palette::Standard, game::FireDragon::k_ShotNeeds, std::nullopt}}) {
+        SCOPED_TRACE(c.value);
+        access.palette = c.palette;
+        bar->SetValue(c.value);
+        rt.Step(1, 0.0f);
+        const engine::math::Color designed{1.0f, 0.55f, 0.15f, 1.0f};
+        EXPECT_EQ(bar->fillColor, c.cue ? *access.CueColour(*c.cue) : designed);
+    }
+    access = {};
+}

@@ -22,6 +22,17 @@ using engine::input::Key;
 using game::GameOptions;
 
 // Presses the key within the frame, as the window's events do.
+struct PadPresser : engine::input::InputDriver {
+    std::optional<engine::input::PadButton> next;
+    void Feed(engine::input::Input& input, engine::input::TouchControls&, double) override {
+        if (next) {
+            input.InjectPadButton(*next, true);
+            input.InjectPadButton(*next, false);
+        }
+        next.reset();
+    }
+};
+
 struct Presser : engine::input::InputDriver {
     std::optional<Key> next;
     void Feed(engine::input::Input& input, engine::input::TouchControls&, double) override {
@@ -97,6 +108,10 @@ TEST_F(Options, WhatIsSavedIsWhatTheNextStartReads) {
     o.access.assist = game::Accessibility::Assist::Relaxed;
     o.access.simpleControls = true;
     o.access.holdRun = true;
+    o.access.fire = game::Accessibility::FireMode::Toggle;
+    o.access.aimAssist = true;
+    o.padButtons.buttons[static_cast<size_t>(Action::Jump)] = engine::input::PadButton::B;
+    o.padButtons.buttons[static_cast<size_t>(Action::Fire)] = engine::input::PadButton::A;
     const GameOptions saved = o;
     ASSERT_TRUE(GameOptions::Save());
     GameOptions::Load({});
@@ -118,6 +133,11 @@ TEST_F(Options, AFileThatCannotBeUsedIsMovedAsideWithOneLineAndTheDefaultsApply)
         {R"({"accessibility": 2})", "'accessibility' must be an object"},
         {R"({"accessibility": {"palette": "pink"}})", "accessibility: 'palette' is not one of the choices"},
         {R"({"accessibility": {"textScale": "big"}})", "accessibility: 'textScale' must be a number"},
+        {R"({"accessibility": {"fire": "rapid"}})", "accessibility: 'fire' is not one of the choices"},
+        {R"({"padButtons": {"Jump": "X"}})", "'padButtons' binds two actions to X"},
+        {R"({"padButtons": {"Fly": "Start"}})", "'padButtons' has a bad entry 'Fly'"},
+        {R"({"padButtons": {"MoveForward": "A"}})", "'padButtons' has a bad entry 'MoveForward'"},
+        {R"({"padButtons": []})", "'padButtons' must be an object"},
     };
     int aside = 0;
     for (const auto& [text, why] : cases) {
@@ -309,6 +329,55 @@ TEST_F(Options, OnThePhoneLayoutTheOptionsAreATouchPlayersAndTheControlsSizeAndH
     EXPECT_EQ(menuNow.max, menuDesigned.max);
 }
 
+TEST_F(Options, APadButtonIsCapturedOnTheKeysPageRefusingTheMenusButtonsAndTakenOnes) {
+    using engine::input::PadButton;
+    ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
+    rt.Step(10);
+    auto* menus = rt.World().FindObjectOfType<game::DesktopMenus>();
+    ASSERT_NE(menus, nullptr);
+    const auto text = [&](const std::string& path) { return DesktopText(path); };
+    menus->Pause();
+    rt.Step();
+    ClickDesktop("Pause/Box/Options");
+    EXPECT_EQ(text("Options/Box/KeyJump/Pad/Label"), "A");
+    EXPECT_EQ(text("Options/Box/KeyClimb/Pad/Label"), "RB");
+    EXPECT_EQ(text("Options/Box/KeyMoveForward/Pad/Label"), "Stick");
+    PadPresser press;
+    rt->AddInputDriver(&press);
+    const auto pad = [] { return GameOptions::Current().padButtons; };
+    ClickDesktop("Options/Box/KeyFire/Pad");
+    EXPECT_EQ(text("Options/Box/KeyFire/Pad/Label"), "...");
+    press.next = PadButton::DpadUp;
+    rt.Step();
+    EXPECT_EQ(text("Options/Box/Message"), "That button belongs to the menus");
+    press.next = PadButton::X;
+    rt.Step();
+    EXPECT_EQ(text("Options/Box/Message"), "X already used for Run");
+    EXPECT_EQ(pad().ButtonFor(Action::Fire), PadButton::B) << "nothing bound yet";
+    press.next = PadButton::RightStick;
+    rt.Step();
+    EXPECT_EQ(pad().ButtonFor(Action::Fire), PadButton::RightStick);
+    EXPECT_EQ(text("Options/Box/KeyFire/Pad/Label"), "RS");
+    EXPECT_EQ(GameOptions::FromJson(GameOptions::Current().ToJson(), nullptr)->padButtons, pad()) << "stored";
+    // Start cancels a capture and keeps the binding.
+    ClickDesktop("Options/Box/KeyJump/Pad");
+    press.next = PadButton::Start;
+    rt.Step();
+    EXPECT_EQ(text("Options/Box/KeyJump/Pad/Label"), "A");
+    // The rebound button drives the action; the old one no longer does.
+    rt->GetInput().InjectPadConnected(true);
+    auto& controls = rt->GetTouchControls();
+    press.next = PadButton::RightStick;
+    rt.Step();
+    EXPECT_TRUE(controls.GetButtonDown(engine::input::TouchControls::k_Pointer0));
+    ClickDesktop("Options/Box/ResetKeys");
+    EXPECT_EQ(pad(), engine::input::PadBindings{});
+    EXPECT_EQ(text("Options/Box/KeyFire/Pad/Label"), "B");
+    press.next = PadButton::RightStick;
+    rt.Step();
+    EXPECT_FALSE(controls.GetButtonDown(engine::input::TouchControls::k_Pointer0)) << "reset: no longer Fire";
+}
+
 TEST_F(Options, ThePauseMenuIsAPanelScreenThatConsumesTheRefreshKeyOnlyOnceOpen) {
     rt->GetPreferences().SetInt(game::PrefKeys::Refresh, 0);
     ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("FreeRoam"));
@@ -435,6 +504,8 @@ TEST_F(Options, EachRowOfTheAccessibilityPageChangesItsOwnChoiceWhichIsSavedAndA
         {"Standard", "Relaxed", [](const A& a) { return a.assist == A::Assist::Relaxed; }},
         {"Off", "On", [](const A& a) { return a.simpleControls; }},
         {"Toggle", "Hold", [](const A& a) { return a.holdRun; }},
+        {"Press", "Hold", [](const A& a) { return a.fire == A::FireMode::Hold; }},
+        {"Off", "On", [](const A& a) { return a.aimAssist; }},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string row = "Options/Access/Box/Row" + std::to_string(i);
@@ -482,6 +553,11 @@ TEST_F(Options, ThePauseMenusHelpNamesTheControlsOfTheDeviceInUseAndWhatTheLevel
     EXPECT_NE(keyboard.find("Fire Practice"), std::string::npos) << keyboard;
     const std::string pad = game::DesktopMenus::HelpText(2, Device::Gamepad, keys);
     EXPECT_NE(pad.find("A: jump"), std::string::npos) << pad;
+    engine::input::PadBindings rebound;
+    rebound.buttons[static_cast<size_t>(Action::Jump)] = engine::input::PadButton::LeftStick;
+    const std::string reboundPad = game::DesktopMenus::HelpText(2, Device::Gamepad, keys, rebound);
+    EXPECT_NE(reboundPad.find("LS: jump"), std::string::npos) << reboundPad;
+    EXPECT_EQ(reboundPad.find("A: jump"), std::string::npos) << reboundPad;
     EXPECT_NE(pad.find("Catch of the Day"), std::string::npos) << pad;
     EXPECT_NE(game::DesktopMenus::HelpText(0, Device::Touch, keys).find("Left stick: move"),
               std::string::npos);

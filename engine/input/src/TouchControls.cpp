@@ -65,22 +65,38 @@ std::optional<Action> ActionFromName(std::string_view name) {
     return index ? std::optional<Action>(static_cast<Action>(*index)) : std::nullopt;
 }
 
-std::optional<PadButton> PadButtonFor(Action action) {
+bool PadBindings::Bindable(Action action) {
     switch (action) {
-    case Action::Jump:
-        return PadButton::A;
-    case Action::Run:
-        return PadButton::X;
-    case Action::Fly:
-        return PadButton::Y;
-    case Action::Fire:
-        return PadButton::B;
-    case Action::Climb:
-        return PadButton::RightShoulder;
-    case Action::Descend:
-        return PadButton::LeftShoulder;
+    case Action::MoveForward:
+    case Action::MoveBack:
+    case Action::MoveLeft:
+    case Action::MoveRight:
+        return false;
     default:
-        return std::nullopt;
+        return true;
+    }
+}
+
+std::optional<Action> PadBindings::ClashFor(Action action, PadButton button) const {
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const auto other = static_cast<Action>(i);
+        if (buttons[i] == button && other != action && !KeyBindings::MayShare(action, other))
+            return other;
+    }
+    return std::nullopt;
+}
+
+bool PadBindings::Reserved(PadButton button) {
+    switch (button) {
+    case PadButton::Start:
+    case PadButton::Back:
+    case PadButton::DpadUp:
+    case PadButton::DpadDown:
+    case PadButton::DpadLeft:
+    case PadButton::DpadRight:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -319,15 +335,16 @@ void TouchControls::Update(const Input& input) {
             device[slot].held = device[slot].held || held;
             device[slot].pressed = device[slot].pressed || pressed;
         };
-        const auto button = [&](std::size_t slot, PadButton b) {
-            add(slot, input.GetPadButton(b), input.GetPadButtonDown(b));
+        const auto button = [&](std::size_t slot, Action action) {
+            if (const auto b = m_padBindings.ButtonFor(action))
+                add(slot, input.GetPadButton(*b), input.GetPadButtonDown(*b));
         };
-        button(k_JumpSlot, *PadButtonFor(Action::Jump));
-        button(k_RunSlot, *PadButtonFor(Action::Run));
-        button(k_FlySlot, *PadButtonFor(Action::Fly));
-        button(k_FireSlot, *PadButtonFor(Action::Fire));
-        button(k_ClimbSlot, *PadButtonFor(Action::Climb));
-        button(k_DescendSlot, *PadButtonFor(Action::Descend));
+        button(k_JumpSlot, Action::Jump);
+        button(k_RunSlot, Action::Run);
+        button(k_FlySlot, Action::Fly);
+        button(k_FireSlot, Action::Fire);
+        button(k_ClimbSlot, Action::Climb);
+        button(k_DescendSlot, Action::Descend);
         const bool trigger = input.GetPadAxis(PadAxis::RightTrigger) > 0.5f;
         add(k_FireSlot, trigger, trigger && !m_triggerHeld);
         m_triggerHeld = trigger;

@@ -225,10 +225,11 @@ bool UiSystem::ClickShortcuts(const input::Input& input) {
         return false;
     const input::TouchControls* controls = Controls();
     const input::KeyBindings bindings = controls ? controls->Bindings() : input::KeyBindings{};
+    const input::PadBindings padBindings = controls ? controls->PadButtons() : input::PadBindings{};
     const bool padOn = !controls || controls->GamepadEnabled();
     const auto pressed = [&](const std::string& name) {
         if (const auto action = input::ActionFromName(name)) {
-            const auto pad = input::PadButtonFor(*action);
+            const auto pad = padBindings.ButtonFor(*action);
             return input.GetKeyDown(bindings.KeyFor(*action)) ||
                    (padOn && pad && input.GetPadButtonDown(*pad));
         }

@@ -160,7 +160,7 @@ std::optional<std::string> Hands::Press(Action action) {
             return Click(m_input->MousePosition());
         return PressKey(m_controls->Bindings().KeyFor(action));
     case Device::Pad:
-        if (const auto button = engine::input::PadButtonFor(action))
+        if (const auto button = m_controls->PadButtons().ButtonFor(action))
             return PressPad(*button);
         return std::nullopt;
     }
@@ -323,7 +323,7 @@ std::optional<std::string> Hands::Use(const std::string& path) {
         if (button)
             for (const std::string& name : button->shortcuts) {
                 if (const auto action = engine::input::ActionFromName(name))
-                    if (const auto pad = engine::input::PadButtonFor(*action))
+                    if (const auto pad = m_controls->PadButtons().ButtonFor(*action))
                         return PressPad(*pad);
                 if (name.starts_with("Pad"))
                     if (const auto pad = engine::input::PadButtonFromName(std::string_view(name).substr(3)))

@@ -1,6 +1,7 @@
 #include "game/core/Accessibility.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace game {
@@ -11,29 +12,39 @@ Accessibility g_accessibility;
 
 using Color = engine::math::Color;
 
-struct StatePair {
-    Color yes;
-    Color no;
-};
+constexpr std::size_t k_CueCount = static_cast<std::size_t>(Accessibility::Cue::PowerCharging) + 1;
+using Row = std::array<std::optional<Color>, k_CueCount>;
 
-// Each pair stays apart for its kind of colour blindness both in colour (CIEDE2000 above 45) and
-// in brightness (a contrast ratio above 4:1), as scripts/colour-blind measures it on shots; the
-// standard pair is the game's green and red, which red-green colour blindness sees as two yellows.
-StatePair Pair(Accessibility::Palette palette) {
-    constexpr Color k_Cyan{80.0f / 255.0f, 1.0f, 1.0f, 1.0f};
-    constexpr Color k_DarkRed{160.0f / 255.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color Rgb(int r, int g, int b) {
+    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+            1.0f};
+}
+
+// Every colour that tells a state apart, one row per palette, in the order of Accessibility::Cue.
+// The crosshair's pairs stay apart for their kind of colour blindness both in colour (CIEDE2000
+// above 45) and in brightness (a contrast ratio above 4:1), as scripts/colour-blind measures them
+// on shots; the standard pair is the game's green and red, which red-green colour blindness sees
+// as two yellows. The rings take yellow and blue against red-green colour blindness and red and
+// teal against blue-yellow colour blindness; the standard palette keeps the designed gold and
+// pale blue rings, the gold markers and the orange power bar.
+Row PaletteRow(Accessibility::Palette palette) {
+    constexpr Color k_Cyan = Rgb(80, 255, 255);
+    constexpr Color k_Yellow = Rgb(240, 228, 66);
+    constexpr Color k_Blue = Rgb(0, 90, 181);
     switch (palette) {
     case Accessibility::Palette::Deuteranopia:
-        return {k_Cyan, k_DarkRed};
+        return {k_Cyan, Rgb(160, 0, 0), k_Yellow, k_Blue, k_Yellow, k_Cyan, Rgb(160, 0, 0)};
     case Accessibility::Palette::Protanopia:
         // Red looks darker still to protanopes: a brown-orange keeps the off state visible.
-        return {k_Cyan, {180.0f / 255.0f, 60.0f / 255.0f, 0.0f, 1.0f}};
+        return {k_Cyan, Rgb(180, 60, 0), k_Yellow, k_Blue, k_Yellow, k_Cyan, Rgb(180, 60, 0)};
     case Accessibility::Palette::Tritanopia:
-        return {k_Cyan, {200.0f / 255.0f, 0.0f, 60.0f / 255.0f, 1.0f}};
+        return {k_Cyan, Rgb(200, 0, 60), Rgb(230, 40, 90), Rgb(0, 170, 170), Rgb(255, 90, 120),
+                k_Cyan, Rgb(200, 0, 60)};
     case Accessibility::Palette::Standard:
         break;
     }
-    return {{0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}};
+    return {Rgb(0, 255, 0), Rgb(255, 0, 0), std::nullopt, std::nullopt,
+            std::nullopt,   std::nullopt,   std::nullopt};
 }
 
 } // namespace
@@ -63,8 +74,11 @@ float Accessibility::ReadingSeconds(int characters) {
 }
 
 Color Accessibility::CrosshairColour(bool onTarget) const {
-    const StatePair pair = Pair(palette);
-    return onTarget ? pair.yes : pair.no;
+    return *CueColour(onTarget ? Cue::OnTarget : Cue::OffTarget);
+}
+
+std::optional<Color> Accessibility::CueColour(Cue cue) const {
+    return PaletteRow(palette)[static_cast<std::size_t>(cue)];
 }
 
 } // namespace game

@@ -4,6 +4,7 @@
 #include "engine/io/Log.h"
 #include "engine/time/Clock.h"
 #include "game/camera/CameraManager.h"
+#include "game/core/Accessibility.h"
 #include "game/core/Layers.h"
 
 #include <cmath>
@@ -281,8 +282,12 @@ void GuideKeeper::Keep() {
 }
 
 void GuideKeeper::Show(bool shown) {
-    if (engine::ui::NavigationIndicator* objective = marker.Get())
+    if (engine::ui::NavigationIndicator* objective = marker.Get()) {
         objective->SetEnabled(shown);
+        if (const auto colour = Accessibility::Current().CueColour(Accessibility::Cue::Marker);
+            colour && shown)
+            objective->color = {colour->r, colour->g, colour->b, objective->color.a};
+    }
     if (engine::GameObject* area = arrivalArea.Get(); area && area->ActiveSelf() != shown)
         area->SetActive(shown);
 }

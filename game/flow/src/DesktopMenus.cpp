@@ -83,6 +83,14 @@ bool PlayerInControl() {
     return controller && controller->CanControl;
 }
 
+// The fireball game is armed: its fire HUD shows and its Start button no longer does.
+bool FireballArmed() {
+    const UIManager* ui = UIManager::Instance();
+    const auto* start = ui ? ui->StartGame.Get() : nullptr;
+    return ui && ui->FireUIHolder && ui->FireUIHolder->ActiveInHierarchy() &&
+           !(start && start->GetGameObject().ActiveInHierarchy());
+}
+
 } // namespace
 
 void DesktopMenus::Bind(engine::TypeBuilder<DesktopMenus>& t) {
@@ -114,6 +122,7 @@ void DesktopMenus::Bind(engine::TypeBuilder<DesktopMenus>& t) {
         .Operation("TouchMore", &DesktopMenus::TouchMore)
         .Operation("TouchPage", &DesktopMenus::TouchPage)
         .Operation("BindKey", &DesktopMenus::BindKey)
+        .Operation("BindPad", &DesktopMenus::BindPad)
         .Operation("ResetKeys", &DesktopMenus::ResetKeys)
         .Operation("Back", &DesktopMenus::Back);
 }
@@ -209,6 +218,16 @@ void DesktopMenus::BindAccess(GameObject& page) {
          [&a](int) { a.simpleControls = !a.simpleControls; },
          {}},
         {[&a] { return UiString(a.holdRun ? "hold" : "toggle"); }, [&a](int) { a.holdRun = !a.holdRun; }, {}},
+        {[&a] {
+             return UiString(a.fire == A::FireMode::Hold     ? "hold"
+                             : a.fire == A::FireMode::Toggle ? "toggle"
+                                                             : "press");
+         },
+         [&a](int s) {
+             a.fire = Cycle({A::FireMode::Press, A::FireMode::Hold, A::FireMode::Toggle}, a.fire, s);
+         },
+         {}},
+        {[&a, onOff] { return onOff(a.aimAssist); }, [&a](int) { a.aimAssist = !a.aimAssist; }, {}},
     };
     for (size_t i = 0; i < m_accessRows.size(); ++i) {
         m_accessRows[i].shown = Part<Text>(page, "Box/Row" + std::to_string(i) + "/Value");
@@ -277,7 +296,7 @@ void DesktopMenus::OpenHelp() {
     if (Text* text = Part<Text>(*panel, "Box/Text"))
         // Free roaming has no scene table and no level: its help names no level's goal.
         text->text = HelpText(SceneDataHandler::Instance() ? Prefs::GetInt(PrefKeys::Activity) : -1, device,
-                              GameOptions::Current().keys);
+                              GameOptions::Current().keys, GameOptions::Current().padButtons);
     panel->SetActive(true);
 }
 
@@ -288,15 +307,48 @@ void DesktopMenus::CloseHelp() {
     }
 }
 
+std::string_view DesktopMenus::PadLabel(engine::input::PadButton button) {
+    using B = engine::input::PadButton;
+    switch (button) {
+    case B::LeftStick:
+        return "LS";
+    case B::RightStick:
+        return "RS";
+    case B::LeftShoulder:
+        return "LB";
+    case B::RightShoulder:
+        return "RB";
+    case B::DpadUp:
+        return "D-pad up";
+    case B::DpadDown:
+        return "D-pad down";
+    case B::DpadLeft:
+        return "D-pad left";
+    case B::DpadRight:
+        return "D-pad right";
+    default:
+        return engine::input::PadButtonName(button);
+    }
+}
+
 std::string DesktopMenus::HelpText(int activity, engine::input::InputDevice device,
-                                   const engine::input::KeyBindings& keys) {
+                                   const engine::input::KeyBindings& keys,
+                                   const engine::input::PadBindings& pad) {
     using A = engine::input::Action;
     using Device = engine::input::InputDevice;
     const auto key = [&keys](A action) { return std::string(engine::input::KeyName(keys.KeyFor(action))); };
+    const auto button = [&pad](A action) {
+        const auto b = pad.ButtonFor(action);
+        return b ? std::string(PadLabel(*b)) : std::string("-");
+    };
     std::string controls;
     switch (device) {
     case Device::Gamepad:
-        controls = UiString("help_pad");
+        controls = UiString("help_pad_move") + "    " + button(A::Jump) + ": " + UiString("hint_jump") +
+                   "    " + button(A::Run) + ": " + UiString("hint_run") + "    " + button(A::Fly) + ": " +
+                   UiString("help_fly") + "\n" + button(A::Fire) + " " + UiString("help_pad_fire") + "    " +
+                   button(A::Climb) + ": " + UiString("hint_climb") + "    " + button(A::Descend) + ": " +
+                   UiString("hint_descend") + "    Start: " + UiString("hint_pause");
         break;
     case Device::Touch:
         controls = UiString("help_touch");
@@ -405,6 +457,15 @@ void DesktopMenus::BindOptions(GameObject& panel) {
         if (!m_keyLabels.back())
             engine::io::LogError("DesktopMenus: the options screen has no " + path);
     }
+    m_padLabels.clear();
+    for (size_t i = 0; i < engine::input::k_ActionCount; ++i) {
+        const auto action = static_cast<engine::input::Action>(i);
+        const std::string path = "Box/Key" + std::string(engine::input::ActionName(action)) + "/Pad/Label";
+        m_padLabels.emplace_back(engine::input::PadBindings::Bindable(action) ? Part<Text>(panel, path)
+                                                                              : nullptr);
+        if (engine::input::PadBindings::Bindable(action) && !m_padLabels.back())
+            engine::io::LogError("DesktopMenus: the options screen has no " + path);
+    }
     m_optionsMessage = Part<Text>(panel, "Box/Message");
     RefreshOptions();
 }
@@ -428,12 +489,30 @@ void DesktopMenus::BindKey(int action) {
     if (action < 0 || static_cast<size_t>(action) >= engine::input::k_ActionCount)
         return;
     m_capturing = action;
+    m_capturingPad = false;
+    m_captureFrame = engine::Time::FrameCount();
     SetMessage(UiString("press_key"));
+    RefreshOptions();
+}
+
+void DesktopMenus::BindPad(int action) {
+    if (action < 0 || static_cast<size_t>(action) >= engine::input::k_ActionCount ||
+        !engine::input::PadBindings::Bindable(static_cast<engine::input::Action>(action)))
+        return;
+    // The pad's A clicks the focused button: pressed to be bound to this very action, it must
+    // not start the capture over.
+    if (m_capturing == action && m_capturingPad)
+        return;
+    m_capturing = action;
+    m_capturingPad = true;
+    m_captureFrame = engine::Time::FrameCount();
+    SetMessage(UiString("press_pad"));
     RefreshOptions();
 }
 
 void DesktopMenus::ResetKeys() {
     GameOptions::Current().keys = engine::input::KeyBindings{};
+    GameOptions::Current().padButtons = engine::input::PadBindings{};
     m_capturing.reset();
     OptionsChanged();
 }
@@ -532,9 +611,17 @@ void DesktopMenus::RefreshOptions() {
     const auto& keys = GameOptions::Current().keys;
     for (size_t i = 0; i < m_keyLabels.size(); ++i)
         if (Text* t = m_keyLabels[i].Get())
-            t->text = m_capturing && *m_capturing == static_cast<int>(i)
+            t->text = m_capturing && !m_capturingPad && *m_capturing == static_cast<int>(i)
                           ? "..."
                           : std::string(engine::input::KeyName(keys.keys[i]));
+    const auto& pad = GameOptions::Current().padButtons;
+    for (size_t i = 0; i < m_padLabels.size(); ++i)
+        if (Text* t = m_padLabels[i].Get()) {
+            const auto button = pad.buttons[i];
+            t->text = m_capturing && m_capturingPad && *m_capturing == static_cast<int>(i) ? "..."
+                      : button ? std::string(PadLabel(*button))
+                               : std::string("-");
+        }
 }
 
 void DesktopMenus::SetMessage(const std::string& text) {
@@ -551,12 +638,16 @@ void DesktopMenus::OptionsChanged() {
 
 void DesktopMenus::CaptureKey() {
     const engine::input::Input* input = engine::input::Input::Current();
-    if (!input || !m_capturing)
+    if (!input || !m_capturing || m_captureFrame == engine::Time::FrameCount())
         return;
-    if (input->GetKeyDown(Key::Escape)) {
+    if (input->GetKeyDown(Key::Escape) || (m_capturingPad && input->GetPadButtonDown(PadButton::Start))) {
         m_capturing.reset();
         SetMessage("");
         RefreshOptions();
+        return;
+    }
+    if (m_capturingPad) {
+        CapturePad(*input);
         return;
     }
     for (size_t k = 0; k < engine::input::k_KeyCount; ++k) {
@@ -575,6 +666,31 @@ void DesktopMenus::CaptureKey() {
             return;
         }
         keys.keys[static_cast<size_t>(action)] = key;
+        m_capturing.reset();
+        SetMessage("");
+        OptionsChanged();
+        return;
+    }
+}
+
+void DesktopMenus::CapturePad(const engine::input::Input& input) {
+    using engine::input::PadBindings;
+    for (size_t b = 0; b < engine::input::k_PadButtonCount; ++b) {
+        const auto button = static_cast<PadButton>(b);
+        if (!input.GetPadButtonDown(button))
+            continue;
+        auto& pad = GameOptions::Current().padButtons;
+        const auto action = static_cast<engine::input::Action>(*m_capturing);
+        if (PadBindings::Reserved(button)) {
+            SetMessage(UiString("pad_reserved"));
+            return;
+        }
+        if (const auto other = pad.ClashFor(action, button)) {
+            SetMessage(std::string(PadLabel(button)) + " " + UiString("key_taken") + " " +
+                       UiString(engine::input::ActionName(*other)));
+            return;
+        }
+        pad.buttons[static_cast<size_t>(action)] = button;
         m_capturing.reset();
         SetMessage("");
         OptionsChanged();
@@ -623,8 +739,9 @@ void DesktopMenus::UpdateLevelHud() {
                         input->LastDevice() == engine::input::InputDevice::Touch);
     if (controls)
         controls->SetWidgetsShown(touch);
-    // While the arrows walk the dragon they leave the buttons' focus alone.
-    if (!m_paused && PlayerInControl())
+    // While the arrows walk the dragon, and while the fireball game takes Fire (which the pad may
+    // have on A), they leave the buttons' focus alone and A clicks no focused button.
+    if (!m_paused && (PlayerInControl() || FireballArmed()))
         if (auto* ui = engine::ui::UiSystem::Current())
             ui->SuppressNavigationNextUpdate();
     if (Text* hints = m_hints.Get()) {
@@ -642,8 +759,18 @@ void DesktopMenus::ComposeHints() {
     std::string& text = m_hintText;
     text.clear();
     const auto& k = GameOptions::Current().keys;
+    const auto& padButtons = GameOptions::Current().padButtons;
     using A = engine::input::Action;
-    const auto name = [&](A a) { return engine::input::KeyName(k.KeyFor(a)); };
+    // With the pad in hand the strip names its bound buttons and its fixed ones.
+    const engine::input::Input* input = engine::input::Input::Current();
+    const bool pad = input && input->LastDevice() == engine::input::InputDevice::Gamepad;
+    const auto name = [&](A a) -> std::string_view {
+        if (!pad)
+            return engine::input::KeyName(k.KeyFor(a));
+        const auto button = padButtons.ButtonFor(a);
+        return button ? PadLabel(*button) : std::string_view("-");
+    };
+    const std::string_view confirm = pad ? "D-pad up" : "Return";
     const auto add = [&](std::initializer_list<std::string_view> parts) {
         if (!text.empty())
             text += "   ";
@@ -659,22 +786,30 @@ void DesktopMenus::ComposeHints() {
     // The mini-game's own Jump, when it shows, is named once, first.
     const bool gameJump = ui && shown(ui->JumpBtn);
     if (dialogues && dialogues->isDialoging) {
-        add({name(A::Jump), " / Return / ", name(A::Fly), " ", UiString("hint_next")});
+        if (pad)
+            add({name(A::Jump), " / ", name(A::Fly), " ", UiString("hint_next")});
+        else
+            add({name(A::Jump), " / Return / ", name(A::Fly), " ", UiString("hint_next")});
     } else if (ui) {
         if (shown(ui->StartBtn) || shown(ui->StartGame))
-            add({"Return ", UiString("hint_start")});
+            add({confirm, " ", UiString("hint_start")});
         if (gameJump)
             add({name(A::Jump), " ", UiString("hint_jump")});
-        if (ui->FireUIHolder && ui->FireUIHolder->ActiveInHierarchy() && !shown(ui->StartGame))
-            add({name(A::Fire), " / ", UiString("hint_click"), " ", UiString("hint_fire")});
+        if (FireballArmed())
+            add({name(A::Fire), " / ",
+                 pad ? std::string_view("RT") : std::string_view(UiString("hint_click")), " ",
+                 UiString("hint_fire")});
     }
     if (PlayerInControl()) {
         GameManager* hub = GameManager::Instance();
         const auto* dragon = hub && hub->Player
                                  ? hub->Player->GetGameObject().GetComponent<AS::CharacterController>()
                                  : nullptr;
-        add({name(A::MoveForward), name(A::MoveLeft), name(A::MoveBack), name(A::MoveRight), " ",
-             UiString("hint_move"), "   ", name(A::Run), " ", UiString("hint_run")});
+        if (pad)
+            add({"Left stick ", UiString("hint_move"), "   ", name(A::Run), " ", UiString("hint_run")});
+        else
+            add({name(A::MoveForward), name(A::MoveLeft), name(A::MoveBack), name(A::MoveRight), " ",
+                 UiString("hint_move"), "   ", name(A::Run), " ", UiString("hint_run")});
         if (dragon && dragon->Fly())
             add({name(A::Climb), " ", UiString("hint_climb"), "   ", name(A::Descend), " ",
                  UiString("hint_descend"), "   ", name(A::Fly), " ", UiString("hint_land")});
@@ -684,10 +819,10 @@ void DesktopMenus::ComposeHints() {
             add({name(A::Jump), " ", UiString("hint_jump"), "   ", name(A::Fly), " ", UiString("hint_fly")});
         Button* action = ui ? ui->ActionButton.Get() : nullptr;
         if (action && action->GetGameObject().ActiveInHierarchy())
-            add({"Return ", UiString("hint_action")});
+            add({confirm, " ", UiString("hint_action")});
     }
     if (!text.empty())
-        add({"Escape ", UiString("hint_pause")});
+        add({pad ? "Start " : "Escape ", UiString("hint_pause")});
 }
 
 void DesktopMenus::Back() {

@@ -134,6 +134,10 @@ constexpr std::initializer_list<std::pair<const char*, Access::TypingSpeed>> k_T
     {"instant", Access::TypingSpeed::Instant}};
 constexpr std::initializer_list<std::pair<const char*, Access::Assist>> k_Assists = {
     {"standard", Access::Assist::Standard}, {"relaxed", Access::Assist::Relaxed}};
+constexpr std::initializer_list<std::pair<const char*, Access::FireMode>> k_FireModes = {
+    {"press", Access::FireMode::Press},
+    {"hold", Access::FireMode::Hold},
+    {"toggle", Access::FireMode::Toggle}};
 
 template <class E> const char* NameOf(std::initializer_list<std::pair<const char*, E>> choices, E value) {
     for (const auto& [text, v] : choices)
@@ -144,12 +148,13 @@ template <class E> const char* NameOf(std::initializer_list<std::pair<const char
 
 Json AccessJson(const Access& a) {
     return {
-        {"textScale", Tidy(a.textScale)},     {"palette", NameOf(k_Palettes, a.palette)},
-        {"highContrast", a.highContrast},     {"typingSpeed", NameOf(k_TypingSpeeds, a.typing)},
-        {"autoAdvance", a.autoAdvance},       {"cameraShake", Tidy(a.shake)},
-        {"dashOverlay", a.dashOverlay},       {"fieldOfView", Tidy(a.fieldOfView)},
-        {"gameSpeed", Tidy(a.gameSpeed)},     {"assist", NameOf(k_Assists, a.assist)},
-        {"simpleControls", a.simpleControls}, {"holdRun", a.holdRun},
+        {"textScale", Tidy(a.textScale)},      {"palette", NameOf(k_Palettes, a.palette)},
+        {"highContrast", a.highContrast},      {"typingSpeed", NameOf(k_TypingSpeeds, a.typing)},
+        {"autoAdvance", a.autoAdvance},        {"cameraShake", Tidy(a.shake)},
+        {"dashOverlay", a.dashOverlay},        {"fieldOfView", Tidy(a.fieldOfView)},
+        {"gameSpeed", Tidy(a.gameSpeed)},      {"assist", NameOf(k_Assists, a.assist)},
+        {"simpleControls", a.simpleControls},  {"holdRun", a.holdRun},
+        {"fire", NameOf(k_FireModes, a.fire)}, {"aimAssist", a.aimAssist},
     };
 }
 
@@ -166,6 +171,8 @@ void ReadAccess(Reader& r, Access& a) {
     r.Choice("assist", a.assist, k_Assists);
     r.Bool("simpleControls", a.simpleControls);
     r.Bool("holdRun", a.holdRun);
+    r.Choice("fire", a.fire, k_FireModes);
+    r.Bool("aimAssist", a.aimAssist);
 }
 
 } // namespace
@@ -179,6 +186,11 @@ std::string GameOptions::ToJson() const {
     for (std::size_t i = 0; i < engine::input::k_ActionCount; ++i)
         keysJson[std::string(engine::input::ActionName(static_cast<engine::input::Action>(i)))] =
             std::string(engine::input::KeyName(keys.keys[i]));
+    Json padJson = Json::object();
+    for (std::size_t i = 0; i < engine::input::k_ActionCount; ++i)
+        if (const auto button = padButtons.buttons[i])
+            padJson[std::string(engine::input::ActionName(static_cast<engine::input::Action>(i)))] =
+                std::string(engine::input::PadButtonName(*button));
     Json j = {
         {"displayMode", ModeName(display.mode)},
         {"width", display.width},
@@ -194,6 +206,7 @@ std::string GameOptions::ToJson() const {
         {"mouseLook", mouseLookWithoutButton},
         {"cameraRecentre", cameraRecentre},
         {"keys", keysJson},
+        {"padButtons", padJson},
         {"gamepad", gamepad},
         {"touchControls", TouchName(touchControls)},
         {"touchControlsSize", Tidy(touchSize)},
@@ -287,6 +300,34 @@ std::optional<GameOptions> GameOptions::FromJson(std::string_view text, std::str
             o.keys = bound;
         }
     }
+    // A file from before the pad could be remapped names no buttons: the pad's default layout.
+    if (const Json* pad = r.Member("padButtons")) {
+        if (!pad->is_object()) {
+            r.Fail("'padButtons' must be an object");
+        } else {
+            using engine::input::Action;
+            engine::input::PadBindings bound = o.padButtons;
+            for (const auto& [name, value] : pad->items()) {
+                const auto action = engine::input::ActionFromName(name);
+                const auto button = value.is_string()
+                                        ? engine::input::PadButtonFromName(value.get<std::string>())
+                                        : std::nullopt;
+                if (!action || !button || !engine::input::PadBindings::Bindable(*action) ||
+                    engine::input::PadBindings::Reserved(*button)) {
+                    r.Fail("'padButtons' has a bad entry '" + name + "'");
+                    continue;
+                }
+                bound.buttons[static_cast<std::size_t>(*action)] = *button;
+            }
+            for (std::size_t i = 0; i < bound.buttons.size(); ++i)
+                if (const auto button = bound.buttons[i])
+                    if (const auto other = bound.ClashFor(static_cast<Action>(i), *button);
+                        other && static_cast<std::size_t>(*other) > i)
+                        r.Fail("'padButtons' binds two actions to " +
+                               std::string(engine::input::PadButtonName(*button)));
+            o.padButtons = bound;
+        }
+    }
     if (!r.error.empty()) {
         if (error)
             *error = r.error;
@@ -365,6 +406,7 @@ void GameOptions::Apply() const {
 void GameOptions::ApplyControlsAndSound() const {
     if (auto* controls = engine::input::TouchControls::Current()) {
         controls->SetBindings(keys);
+        controls->SetPadBindings(padButtons);
         controls->SetLookSensitivity(mouseSensitivity);
         controls->SetInvertLookY(invertY);
         controls->SetGamepadEnabled(gamepad);

@@ -51,6 +51,8 @@ const std::map<std::string, std::string, std::less<>>& Table() {
         {"press_key", "Press a key (Esc cancels)"},
         {"key_reserved", "That key belongs to the menus"},
         {"key_taken", "already used for"},
+        {"press_pad", "Press a pad button (Start or Esc cancels)"},
+        {"pad_reserved", "That button belongs to the menus"},
         {"MoveForward", "Forward"},
         {"MoveBack", "Back"},
         {"MoveLeft", "Left"},
@@ -89,10 +91,12 @@ const std::map<std::string, std::string, std::less<>>& Table() {
         {"relaxed", "Relaxed"},
         {"hold", "Hold"},
         {"toggle", "Toggle"},
+        {"press", "Press"},
         {"help_keys", "Mouse: look around and aim, left button: fire. Return: the action button. "
                       "Escape: pause. The keys can be changed in Options."},
-        {"help_pad", "Left stick: move    Right stick: look    A: jump    X: run    Y: take off / land\n"
-                     "B or right trigger: fire    Start: pause"},
+        {"help_pad_move", "Left stick: move    Right stick: look"},
+        {"help_fly", "take off / land"},
+        {"help_pad_fire", "or right trigger: fire"},
         {"help_touch", "Left stick: move    Drag the screen: look    Buttons on the right: jump, run, "
                        "take off / land and fire    Menu: pause"},
         {"help_level", "Explore the island: walk, run, take off and fly wherever you like."},
@@ -113,8 +117,8 @@ const std::map<std::string, std::string, std::less<>>& Table() {
                          "harbour."},
         {"access_features",
          "Text size 100-200% for the HUD, dialogue, menus, key hints and result panels.\n"
-         "Colour-blind palettes (deuteranopia, protanopia, tritanopia) for the fireball crosshair: its "
-         "two states differ in colour and in brightness.\n"
+         "Colour-blind palettes (deuteranopia, protanopia, tritanopia) for the fireball crosshair, the "
+         "rings, the markers and the power bar: each pair of states differs in colour and in brightness.\n"
          "High-contrast HUD: an opaque backdrop behind every text, opaque on-screen buttons.\n"
          "Dialogue typing speed (slow, normal, fast, instant) and auto-advance after a reading time.\n"
          "Camera shake off, reduced or full; the ring dash's speed overlay can be switched off.\n"
@@ -122,9 +126,11 @@ const std::map<std::string, std::string, std::less<>>& Table() {
          "Game speed 50-100% for the mini-games' timing (the fish throws, the ring countdown).\n"
          "Mini-game windows: Relaxed gives a late jump for a fish 0.3 s more and lengthens the "
          "countdown. Simple controls: auto-run in flight.\n"
-         "Run: toggled by one press (as designed) or held.\n"
-         "Every keyboard action can be rebound; keyboard, game controller and touch each play the "
-         "whole game.\n"
+         "Run: toggled by one press (as designed) or held. Fire: one shot a press (as designed), "
+         "shooting while held, or shooting from one press to the next.\n"
+         "Aim assist (also part of simple controls): a fireball passing near a target breaks it.\n"
+         "Every keyboard action and every pad button action can be rebound; keyboard, game "
+         "controller and touch each play the whole game.\n"
          "Help in the pause menu: the controls of the device in use and what the level wants.\n"
          "All speech is written: each line is typed in the dialogue box under the speaker's name."},
     };

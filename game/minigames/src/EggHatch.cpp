@@ -125,8 +125,8 @@ void EggTap::OnFrame() {
         !hud->EggPanelShown())
         return;
     const bool trigger = input->GetPadAxis(engine::input::PadAxis::RightTrigger) > 0.5f;
-    if (input->GetPadButtonDown(*engine::input::PadButtonFor(engine::input::Action::Fire)) ||
-        (trigger && !m_triggerHeld))
+    const auto fire = controls->PadButtons().ButtonFor(engine::input::Action::Fire);
+    if ((fire && input->GetPadButtonDown(*fire)) || (trigger && !m_triggerHeld))
         Tap();
     m_triggerHeld = trigger;
 }

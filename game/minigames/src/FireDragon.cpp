@@ -11,11 +11,13 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/time/Clock.h"
+#include "game/core/Accessibility.h"
 #include "game/core/Layers.h"
 #include "game/minigames/TimedDestroy.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace game {
 
@@ -31,6 +33,30 @@ engine::math::Vector3 Towards(const engine::math::Vector3& from, const engine::m
     const engine::math::Vector3 d = to - from;
     const float l = glm::length(d);
     return l > 1e-6f ? d / l : engine::math::Vector3(0.0f);
+}
+// Whether the segment a-b meets the box grown by `grow` on every side (slabs, one axis at a time).
+bool SegmentMeetsBox(const engine::math::Vector3& a, const engine::math::Vector3& b,
+                     const engine::physics::Bounds& box, float grow) {
+    const engine::math::Vector3 low = box.Min() - engine::math::Vector3(grow);
+    const engine::math::Vector3 high = box.Max() + engine::math::Vector3(grow);
+    const engine::math::Vector3 d = b - a;
+    float enter = 0.0f, leave = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-9f) {
+            if (a[i] < low[i] || a[i] > high[i])
+                return false;
+            continue;
+        }
+        float t0 = (low[i] - a[i]) / d[i];
+        float t1 = (high[i] - a[i]) / d[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -59,12 +85,41 @@ void FireDragon::OnFrame() {
         CalculateDir();
     const engine::input::TouchControls* controls = engine::input::TouchControls::Current();
     engine::ui::Slider* bar = FireballPowerBar.Get();
-    if (controls && controls->GetMouseButtonDown(0) && bar && bar->Value() >= 50.0f) {
-        bar->SetValue(bar->Value() - 40.0f);
+    m_sinceShot += engine::Time::DeltaTime();
+    if (controls && FireWanted(*controls) && bar && bar->Value() >= k_ShotNeeds) {
+        bar->SetValue(bar->Value() - k_ShotCost);
+        m_sinceShot = 0.0f;
         if (m_animator)
             m_animator->CrossFadeInFixedTime("Attack1", 0.1f);
     }
     FirebarValue();
+    if (bar) {
+        // The palette's colours tell a bar that holds a shot from one still filling.
+        if (!m_designedFill)
+            m_designedFill = bar->fillColor;
+        const auto cue =
+            bar->Value() >= k_ShotNeeds ? Accessibility::Cue::PowerReady : Accessibility::Cue::PowerCharging;
+        bar->fillColor = Accessibility::Current().CueColour(cue).value_or(*m_designedFill);
+    }
+}
+
+bool FireDragon::FireWanted(const engine::input::TouchControls& controls) {
+    using Mode = Accessibility::FireMode;
+    const bool pressed = controls.GetMouseButtonDown(0);
+    switch (Accessibility::Current().fire) {
+    case Mode::Hold:
+        return pressed || (controls.GetMouseButton(0) && m_sinceShot >= k_RepeatSeconds);
+    case Mode::Toggle:
+        if (pressed) {
+            m_fireLatched = !m_fireLatched;
+            return m_fireLatched;
+        }
+        return m_fireLatched && m_sinceShot >= k_RepeatSeconds;
+    case Mode::Press:
+        break;
+    }
+    m_fireLatched = false;
+    return pressed;
 }
 
 void FireDragon::FirebarValue() {
@@ -118,9 +173,35 @@ void Fireball::Bind(engine::TypeBuilder<Fireball>& t) {
 void Fireball::OnTriggerEnter(engine::Collider& other) {
     if (other.GetGameObject().Layer() == engine::physics::k_IgnoreRaycastLayer)
         return;
+    Explode(other.AttachedRigidbody());
+}
+
+void Fireball::OnFrame() {
+    const engine::math::Vector3 now = GetTransform().Position();
+    const engine::math::Vector3 from = m_seen ? m_last : now;
+    m_last = now;
+    m_seen = true;
+    if (!Accessibility::Current().AimAssisted())
+        return;
+    engine::World* world = engine::World::CurrentOrNull();
+    if (!world)
+        return;
+    for (Targets* target : world->FindObjectsOfType<Targets>()) {
+        if (target->broken || !target->PassesNear(from, now, Accessibility::k_AimAssistMetres))
+            continue;
+        engine::Rigidbody* body = nullptr;
+        if (auto* collider = target->GetComponent<engine::Collider>())
+            body = collider->AttachedRigidbody();
+        target->Hit();
+        Explode(body);
+        return;
+    }
+}
+
+void Fireball::Explode(engine::Rigidbody* pushed) {
     const engine::math::Vector3 at = GetTransform().Position();
-    if (engine::Rigidbody* body = other.AttachedRigidbody())
-        body->AddExplosionForce(Force * 100.0f, at, Radius * 100.0f);
+    if (pushed)
+        pushed->AddExplosionForce(Force * 100.0f, at, Radius * 100.0f);
     engine::Destroy(GetGameObject());
     if (engine::GameObject* effect = engine::Resources::Current().Instantiate(explotion)) {
         effect->GetTransform().SetPosition(at);
@@ -135,7 +216,22 @@ void Targets::Bind(engine::TypeBuilder<Targets>& t) {
 }
 
 void Targets::OnTriggerEnter(engine::Collider& other) {
-    if (broken || !other.GetGameObject().CompareTag(layers::k_FireBallTag))
+    if (other.GetGameObject().CompareTag(layers::k_FireBallTag))
+        Hit();
+}
+
+bool Targets::PassesNear(const engine::math::Vector3& from, const engine::math::Vector3& to,
+                         float tolerance) const {
+    bool near = false;
+    GetGameObject().ForEachComponent<engine::Collider>([&](engine::Collider* c) {
+        if (!near && c->IsEnabled())
+            near = SegmentMeetsBox(from, to, c->GetBounds(), tolerance);
+    });
+    return near;
+}
+
+void Targets::Hit() {
+    if (broken)
         return;
     // A target breaks once: a second fireball in the two seconds before it is cleared away
     // neither breaks it again nor reports a second hit, so a counter on OnHit counts targets.

@@ -17,19 +17,32 @@ engine::GameObject* RingAt(const std::vector<engine::Ref<engine::GameObject>>& r
                                                                 : nullptr;
 }
 
-void SetMaterial(engine::GameObject* ring, const MaterialSpec& material) {
+using Cue = Accessibility::Cue;
+
+// The ring's mesh takes `material`, in the player's palette's colour for `cue` where it has one
+// (glowing as the designed rings do, at six tenths of the colour).
+void SetMaterial(engine::GameObject* ring, const MaterialSpec& material, Cue cue) {
     if (!ring || ring->GetTransform().ChildCount() == 0)
         return;
+    MaterialSpec shown = material;
+    if (const auto colour = Accessibility::Current().CueColour(cue)) {
+        shown.color = *colour;
+        shown.emission = *colour * 0.6f;
+        shown.emission.a = 1.0f;
+    }
     if (auto* renderer =
             ring->GetTransform().GetChild(0).GetGameObject().GetComponent<engine::render::MeshRenderer>())
-        renderer->SetSharedMaterial(material.Get());
+        renderer->SetSharedMaterial(shown.Get());
 }
 
 void SetMarker(engine::GameObject* ring, bool on) {
     if (!ring)
         return;
-    if (auto* marker = ring->GetComponentInChildren<engine::ui::NavigationIndicator>(true))
+    if (auto* marker = ring->GetComponentInChildren<engine::ui::NavigationIndicator>(true)) {
         marker->SetEnabled(on);
+        if (const auto colour = Accessibility::Current().CueColour(Cue::Marker); colour && on)
+            marker->color = {colour->r, colour->g, colour->b, marker->color.a};
+    }
 }
 } // namespace
 
@@ -79,11 +92,15 @@ void RingCollector::StartTraining() {
                 marker && hud && !marker->group)
                 marker->group = hud;
         }
-    if (engine::GameObject* current = RingAt(Rings, currentRing))
+    if (engine::GameObject* current = RingAt(Rings, currentRing)) {
         current->SetActive(true);
+        // The first ring keeps the look it was made with, unless the palette recolours it.
+        if (Accessibility::Current().CueColour(Cue::CurrentRing))
+            SetMaterial(current, ActiveMaterial, Cue::CurrentRing);
+    }
     if (engine::GameObject* next = RingAt(Rings, nextRing)) {
         next->SetActive(true);
-        SetMaterial(next, DeactiveMaterial);
+        SetMaterial(next, DeactiveMaterial, Cue::OtherRing);
     }
     SetMarker(RingAt(Rings, currentRing), true);
 }
@@ -100,20 +117,20 @@ void RingCollector::ShowRings() {
     engine::GameObject* passed = RingAt(Rings, currentRing);
     // A semitone higher with each ring: the course is heard climbing to its end.
     SoundCues::Play("ring", passed, 1.0f, std::exp2(static_cast<float>(collect - 1) / 12.0f));
-    SetMaterial(passed, DeactiveMaterial);
+    SetMaterial(passed, DeactiveMaterial, Cue::OtherRing);
     SetMarker(passed, false);
     ++currentRing;
     ++nextRing;
     Result();
     if (engine::GameObject* current = RingAt(Rings, currentRing)) {
         current->SetActive(true);
-        SetMaterial(current, ActiveMaterial);
+        SetMaterial(current, ActiveMaterial, Cue::CurrentRing);
         SetMarker(current, true);
     }
     if (nextRing <= static_cast<int>(Rings.size()) - 1)
         if (engine::GameObject* next = RingAt(Rings, nextRing)) {
             next->SetActive(true);
-            SetMaterial(next, DeactiveMaterial);
+            SetMaterial(next, DeactiveMaterial, Cue::OtherRing);
         }
 }
 

@@ -175,6 +175,11 @@ void DialogueManager::SetView(bool on) {
     if (engine::tween::TweenAnimation* box = DialogueBox.Get()) {
         FinishRunning(box->GetGameObject());
         engine::tween::TweenAnimation::RestartById(box->GetGameObject(), on ? "IsOpen" : "IsClose");
+        // A closing box still shows its Next for a moment (longer while an ad holds game time):
+        // a press on it then must not end the finished conversation a second time.
+        for (engine::ui::Button* next :
+             box->GetGameObject().GetComponentsInChildren<engine::ui::Button>(true))
+            next->interactable = on;
     }
 }
 

@@ -23,8 +23,6 @@ inline constexpr std::size_t k_ActionCount = static_cast<std::size_t>(Action::De
 /// "MoveForward", "Jump", ...: the enumerator's spelling.
 std::string_view ActionName(Action action);
 std::optional<Action> ActionFromName(std::string_view name);
-/// The pad button that does `action` (the game controller's fixed layout), if one does.
-std::optional<PadButton> PadButtonFor(Action action);
 
 /// One key per action. The arrow keys always move as well and cannot be bound; Escape, Return,
 /// Tab and F11/F12 belong to the menus and the window. Two actions share a key only when they
@@ -45,6 +43,28 @@ struct KeyBindings {
     bool operator==(const KeyBindings&) const = default;
 };
 
+/// One game-controller button per action that has one. The movement actions move on the left
+/// stick only and take no button; Start, Back and the d-pad belong to the menus and the pause and
+/// cannot be bound. The sharing rule is the keys' (`KeyBindings::MayShare`).
+struct PadBindings {
+    std::array<std::optional<PadButton>, k_ActionCount> buttons{
+        std::nullopt,           std::nullopt, std::nullopt,
+        std::nullopt,           PadButton::A, PadButton::X,
+        PadButton::Y,           PadButton::B, PadButton::RightShoulder,
+        PadButton::LeftShoulder};
+
+    std::optional<PadButton> ButtonFor(Action action) const {
+        return buttons[static_cast<std::size_t>(action)];
+    }
+    /// Whether `action` takes a pad button at all (not the movement actions).
+    static bool Bindable(Action action);
+    /// The action other than `action` that binding `button` to `action` would clash with, if any.
+    std::optional<Action> ClashFor(Action action, PadButton button) const;
+    /// Buttons that can never be bound (see above).
+    static bool Reserved(PadButton button);
+    bool operator==(const PadBindings&) const = default;
+};
+
 /// The touch-controls layer: named virtual axes and buttons that the player's controls read, fed by the
 /// on-screen controls (stick, camera-drag area, buttons; the UI writes them through `SetAxis` and
 /// `SetButton`), by scripts and the autopilot (the same calls), and by the keyboard and mouse.
@@ -63,8 +83,9 @@ struct KeyBindings {
 /// `SetPointerTakenByUi`), or the pointer is captured (see `RequestPointerCapture`).
 /// The keys named are the default bindings (`SetBindings`): a rebound action answers to its new key
 /// only. A game controller, while enabled, adds: left stick to "Horizontal"/"Vertical", right stick to
-/// "Mouse X"/"Mouse Y", A to "Jump", X to "Run", Y to "E" (take off and land), B and the right trigger
-/// to "Mouse0" (fire), the right shoulder to "Climb" and the left shoulder to "Descend".
+/// "Mouse X"/"Mouse Y", the right trigger to "Mouse0" (fire) and each action's bound pad button
+/// (`SetPadBindings`; by default A to "Jump", X to "Run", Y to "E" (take off and land), B to
+/// "Mouse0" (fire), the right shoulder to "Climb" and the left shoulder to "Descend").
 /// Other names are not part of the rig: reading or writing one logs one error line per name and reads
 /// as 0 / up.
 ///
@@ -173,6 +194,8 @@ public:
     bool GamepadEnabled() const { return m_gamepadEnabled; }
     void SetBindings(const KeyBindings& bindings) { m_bindings = bindings; }
     const KeyBindings& Bindings() const { return m_bindings; }
+    void SetPadBindings(const PadBindings& bindings) { m_padBindings = bindings; }
+    const PadBindings& PadButtons() const { return m_padBindings; }
 
     /// Once per frame, after the frame's events and feeds: reads the keyboard and mouse from `input`
     /// and computes the buttons' held state and edges.
@@ -209,6 +232,7 @@ private:
     bool m_invertLookY = false;
     bool m_gamepadEnabled = true;
     KeyBindings m_bindings;
+    PadBindings m_padBindings;
     bool m_triggerHeld = false;
     glm::vec2 m_mouseLook{0.0f};
     bool m_lookWithoutButton = true;

@@ -63,9 +63,14 @@ public:
     /// The help text for the level of the campaign at `activity` (from 0; another number: no
     /// level, as when roaming free) and `device`.
     static std::string HelpText(int activity, engine::input::InputDevice device,
-                                const engine::input::KeyBindings& keys);
+                                const engine::input::KeyBindings& keys,
+                                const engine::input::PadBindings& pad = {});
+    /// How the screen names a pad button ("A", "RB", "D-pad up").
+    static std::string_view PadLabel(engine::input::PadButton button);
     /// Waits for the next key to bind to `action` (an `engine::input::Action`).
     void BindKey(int action);
+    /// Waits for the next game-controller button to bind to `action` (one that takes a button).
+    void BindPad(int action);
     void ResetKeys();
     bool IsPaused() const { return m_paused; }
     /// Escape, or the pad's B: closes what is open, else does the screen's own step.
@@ -94,6 +99,7 @@ private:
     /// The touch panel with the options a touch player uses, or the accessibility choices.
     void ShowTouchOptions();
     void ShowTouchAccess();
+    void CapturePad(const engine::input::Input& input);
     void UpdateLevelHud();
     /// The key strip's text for this moment into m_hintText (empty: nothing to say).
     void ComposeHints();
@@ -113,7 +119,12 @@ private:
     engine::Ref<engine::GameObject> m_featuresPanel;
     engine::Ref<engine::GameObject> m_helpPanel;
     std::vector<engine::Ref<engine::ui::Text>> m_keyLabels;
+    std::vector<engine::Ref<engine::ui::Text>> m_padLabels; ///< null for the actions on the stick
     std::optional<int> m_capturing;
+    bool m_capturingPad = false; ///< m_capturing waits for a pad button, not a key
+    /// The frame a capture started in: the press that started it (the pad's A on the focused
+    /// button) is not bound.
+    int64_t m_captureFrame = -1;
     bool m_paused = false;
     bool m_tookControl = false;
     float m_savedScale = 1.0f;

@@ -32,6 +32,8 @@ struct GameOptions {
     /// The camera swings back behind a dragon that is walked about once left alone for a moment.
     bool cameraRecentre = true;
     engine::input::KeyBindings keys;
+    /// The game controller's button for each action that has one.
+    engine::input::PadBindings padButtons;
     bool gamepad = true;
     /// Auto: the on-screen controls show only with a touch screen or on the phone layout.
     TouchMode touchControls = TouchMode::Auto;
