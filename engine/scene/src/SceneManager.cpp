@@ -4,6 +4,9 @@
 #include "engine/io/Log.h"
 #include "engine/scene/SceneLoader.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -186,6 +189,11 @@ void SceneManager::Activate(const std::string& name, LoadSceneMode mode, const n
                 old.push_back(s.get());
         for (Scene* s : old)
             m_world.UnloadScene(*s);
+#if defined(__GLIBC__)
+        // The scene that went gave back its memory; hand the free pages to the system before the
+        // next one is built, so the process's footprint follows the scene it shows.
+        malloc_trim(0);
+#endif
     }
     Scene& scene = m_world.CreateScene(name);
     std::vector<std::string> errors = problems;

@@ -95,6 +95,10 @@ public:
         m_key = key;
         m_planted = std::move(planted);
     }
+    void Forget() {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_planted.reset();
+    }
 
 private:
     std::mutex m_guard;
@@ -118,6 +122,12 @@ struct PlantedRocks {
     std::vector<BakedCell> cells;
 };
 
+/// The rocks last planted; the forest's planting lets them go when it plants another island.
+LastPlanting<PlantedRocks>& LastRocks() {
+    static LastPlanting<PlantedRocks> last;
+    return last;
+}
+
 } // namespace
 
 // --- Forest ----------------------------------------------------------------------------------------
@@ -138,6 +148,10 @@ void IslandForest::OnCreated() {
         m_triangles = ChunkBaker::Place(planted->cells, GetTransform(), "Trees", 0, OnTheGround(*terrain));
         return;
     }
+    // Another island (the title screen's is not a level's): what was kept for the last one cannot
+    // be used again here, so it goes before this one is built rather than stay beside it.
+    last.Forget();
+    LastRocks().Forget();
     Rng rng(s.seed, 0xF02E57u);
 
     // Trees stand on dry, gentle ground between the beach and the bare mountain.
@@ -279,7 +293,7 @@ void IslandRocks::OnCreated() {
         auto* box = go.AddComponent<engine::BoxCollider>();
         box->SetSize(b.size * 0.8f);
     };
-    static LastPlanting<PlantedRocks> last;
+    LastPlanting<PlantedRocks>& last = LastRocks();
     const PlantingKey key{s, terrain->ToWorld(Vector3(0.0f)), toLocal, rockCount, colliderSize};
     if (std::optional<PlantedRocks> planted = last.Find(key)) {
         m_rocks = std::move(planted->rocks);

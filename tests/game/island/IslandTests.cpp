@@ -291,6 +291,36 @@ TEST_F(IslandWorld, AnotherLoadOfTheSameIslandPlacesTheSameTreesRocksAndMeshesAn
               1e-3f);
 }
 
+// What is kept for the next load of an island goes once another island is planted: the title
+// screen's island and a level's take turns, and neither may keep the other's meshes in memory.
+TEST_F(IslandWorld, PlantingAnotherIslandLetsGoOfTheMeshesKeptForTheLastOne) {
+    auto plant = [&](const char* name, int trees) {
+        engine::GameObject& go = world.CreateGameObject(name);
+        go.GetTransform().SetPosition(k_Offset);
+        auto* island = go.AddComponent<game::IslandTerrain>();
+        engine::GameObject& planting = world.CreateGameObject(std::string(name) + "Planting");
+        planting.SetActive(false);
+        auto* forest = planting.AddComponent<game::IslandForest>();
+        forest->island = island;
+        forest->treeCount = trees;
+        planting.AddComponent<game::IslandRocks>()->island = island;
+        planting.SetActive(true);
+        return std::pair{&go, &planting};
+    };
+    const auto [first, firstPlanting] = plant("First", 400);
+    const game::IslandField& f = first->GetComponent<game::IslandTerrain>()->Field();
+    const float x = k_Offset.x + 0.0625f * f.Settings().size.x,
+                z = k_Offset.z + 0.0625f * f.Settings().size.y;
+    const engine::render::MeshRenderer* chunk = first->GetComponent<game::IslandTerrain>()->ChunkAt(x, z);
+    ASSERT_NE(chunk, nullptr);
+    const std::weak_ptr<const engine::render::Mesh> merged = chunk->GetMesh();
+    world.DestroyImmediate(*firstPlanting);
+    world.DestroyImmediate(*first);
+    ASSERT_FALSE(merged.expired()) << "kept for a reload of the same island";
+    plant("Other", 200);
+    EXPECT_TRUE(merged.expired()) << "the first island's merged ground is still held";
+}
+
 TEST_F(IslandWorld, TheAccessibleVolumesHoldThePlayerStartTheVillageAndTheSkyAboveButNotTheOpenSea) {
     auto& volumes = Add<game::AccessibleVolumes>("AccessibleVolumes");
     const game::IslandField& f = terrain->Field();
