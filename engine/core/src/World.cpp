@@ -430,7 +430,11 @@ void World::RunList(List list) {
 
 void World::RunFirstFrames() {
     while (!m_firstFrameQueue.empty()) {
-        std::vector<Ref<Component>> due;
+        // The batch is taken into the storage of the last one, so a steady frame allocates
+        // nothing for it; taken out of the member, a first frame that ran this step again
+        // would only start from empty storage.
+        std::vector<Ref<Component>> due = std::move(m_firstFrameDue);
+        due.clear();
         due.swap(m_firstFrameQueue);
         for (const Ref<Component>& ref : due) {
             Component* c = ref.Get();
@@ -444,6 +448,9 @@ void World::RunFirstFrames() {
             if (ref && c->m_activeAndEnabled)
                 JoinLists(*c);
         }
+        due.clear();
+        if (due.capacity() > m_firstFrameDue.capacity())
+            m_firstFrameDue = std::move(due);
     }
 }
 

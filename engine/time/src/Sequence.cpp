@@ -23,6 +23,53 @@ void SetWait(std::coroutine_handle<Sequence::promise_type> h, Wait::Kind kind, d
 }
 } // namespace
 
+namespace {
+// Frames are handed out in 64-byte classes up to 4 KiB; a larger frame goes to the heap. Each
+// class keeps the frames given back to it, so the memory only ever grows to the most sequences
+// of that size alive at once. Per thread: a frame is made and freed on the thread that runs it.
+constexpr std::size_t k_FrameGrain = 64;
+constexpr std::size_t k_FrameClasses = 64;
+
+struct FrameStore {
+    std::vector<void*> free[k_FrameClasses];
+    ~FrameStore() {
+        for (auto& list : free)
+            for (void* p : list)
+                ::operator delete(p);
+    }
+};
+thread_local FrameStore t_frames;
+
+std::size_t FrameClass(std::size_t size) {
+    return (size + k_FrameGrain - 1) / k_FrameGrain - 1;
+}
+} // namespace
+
+void* Sequence::promise_type::operator new(std::size_t size) {
+    const std::size_t c = FrameClass(size);
+    if (c >= k_FrameClasses)
+        return ::operator new(size);
+    std::vector<void*>& list = t_frames.free[c];
+    if (list.empty())
+        return ::operator new((c + 1) * k_FrameGrain);
+    void* frame = list.back();
+    list.pop_back();
+    return frame;
+}
+
+void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    const std::size_t c = FrameClass(size);
+    if (c >= k_FrameClasses) {
+        ::operator delete(frame);
+        return;
+    }
+    try {
+        t_frames.free[c].push_back(frame);
+    } catch (...) {
+        ::operator delete(frame); // no room to keep it: give it back
+    }
+}
+
 bool SequenceHandle::Running() const {
     return id != 0 && Scheduler::Current().IsRunning(*this);
 }
@@ -112,7 +159,14 @@ SequenceHandle Scheduler::Start(Component& owner, Sequence sequence) {
     const uint64_t id = m_nextId++;
     handle.promise().id = id;
     handle.promise().owner = Ref<Component>(&owner);
-    auto record = std::make_unique<Record>();
+    std::unique_ptr<Record> record;
+    if (m_spareRecords.empty()) {
+        record = std::make_unique<Record>();
+    } else {
+        record = std::move(m_spareRecords.back());
+        m_spareRecords.pop_back();
+        *record = Record{};
+    }
     record->id = id;
     record->owner = Ref<Component>(&owner);
     record->handle = handle;
@@ -271,8 +325,17 @@ void Scheduler::Resume(const Clock& clock) {
         ++i;
     }
     --m_resumeDepth;
-    if (m_resumeDepth == 0)
-        std::erase_if(m_records, [](const auto& r) { return !r->handle && !r->executing; });
+    if (m_resumeDepth == 0) {
+        // Finished records move to the spares in order; the rest close up behind.
+        size_t kept = 0;
+        for (auto& r : m_records) {
+            if (!r->handle && !r->executing)
+                m_spareRecords.push_back(std::move(r));
+            else
+                m_records[kept++] = std::move(r);
+        }
+        m_records.resize(kept);
+    }
 }
 
 } // namespace engine

@@ -71,15 +71,19 @@ std::shared_ptr<const TimelineAsset> TimelineSystem::Load(const std::string& nam
 }
 
 void TimelineSystem::Update(World& world, float deltaTime) {
-    // A copy: evaluating may enable or disable directors (activation tracks, signals).
-    const std::vector<PlayableDirector*> directors = PlayableDirector::Enabled();
-    std::vector<Ref<PlayableDirector>> refs(directors.begin(), directors.end());
+    // A copy: evaluating may enable or disable directors (activation tracks, signals). It is
+    // made in storage kept from the last frame, taken out for the walk so that an update from
+    // inside one (never expected) would start from empty storage instead of this list.
+    std::vector<Ref<PlayableDirector>> refs = std::move(m_advancing);
+    refs.assign(PlayableDirector::Enabled().begin(), PlayableDirector::Enabled().end());
     for (const Ref<PlayableDirector>& ref : refs) {
         PlayableDirector* director = ref.Get();
         if (!director || &director->GetGameObject().GetWorld() != &world || !director->IsActiveAndEnabled())
             continue;
         director->Advance(deltaTime);
     }
+    refs.clear();
+    m_advancing = std::move(refs);
 }
 
 std::vector<std::string> TimelineSystem::CheckContent(World& world) {

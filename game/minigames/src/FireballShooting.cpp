@@ -42,20 +42,31 @@ CrosshairLook CrosshairLook::For(bool onTarget) {
     return {onTarget ? "ring-locked" : "ring", Accessibility::Current().CrosshairColour(onTarget)};
 }
 
+namespace {
+/// Calls `visit(const Targets&)` for every target in the subtree of `t`, inactive ones too, in
+/// the order GetComponentsInChildren lists them; a walk that allocates nothing, for every frame.
+template <class F> void ForEachTarget(const engine::Transform& t, F& visit) {
+    t.GetGameObject().ForEachComponent<Targets>([&](const Targets* target) { visit(*target); });
+    for (const engine::Transform* child : t.Children())
+        ForEachTarget(*child, visit);
+}
+} // namespace
+
 int FireballShooting::TargetsLeft() const {
     int left = 0;
+    auto count = [&](const Targets& target) { left += target.broken ? 0 : 1; };
     for (const engine::Ref<engine::tween::TweenAnimation>& group : {Targets1, Targets2})
         if (group)
-            for (const Targets* target : group->GetGameObject().GetComponentsInChildren<Targets>(true))
-                left += target->broken ? 0 : 1;
+            ForEachTarget(group->GetTransform(), count);
     return left;
 }
 
 int FireballShooting::TargetsTotal() const {
     int total = 0;
+    auto count = [&](const Targets&) { ++total; };
     for (const engine::Ref<engine::tween::TweenAnimation>& group : {Targets1, Targets2})
         if (group)
-            total += static_cast<int>(group->GetGameObject().GetComponentsInChildren<Targets>(true).size());
+            ForEachTarget(group->GetTransform(), count);
     return total;
 }
 

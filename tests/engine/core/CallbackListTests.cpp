@@ -158,3 +158,34 @@ TEST_F(CallbackLists, SteadyStateCallAllocatesNothing) {
     }
     EXPECT_EQ(g_allocations.load() - before, 0);
 }
+
+TEST_F(CallbackLists, PairsAddedDuringACallAreListedRemovableAndSeenByANestedCall) {
+    Sub* a = Make("a");
+    Sub* b = Make("b");
+    Sub* nested = Make("nested");
+    Sub* gone = Make("gone");
+    int round = 0;
+    // During a's first call: b is added twice, gone is added and removed again, the last b goes
+    // again; then a nested call sees the list as it stands at that moment.
+    a->onTick = [&] {
+        if (round++ > 0)
+            return;
+        list.Add<&Sub::Tick>(b);
+        list.Add<&Sub::Tick>(gone);
+        list.Add<&Sub::Tick>(b);
+        EXPECT_TRUE(list.Contains<&Sub::Tick>(gone));
+        list.Remove<&Sub::Tick>(gone);
+        EXPECT_FALSE(list.Contains<&Sub::Tick>(gone));
+        list.Remove<&Sub::Tick>(b); // the last (b, Tick): the second one added just now
+        EXPECT_EQ(list.Size(), 2u);
+        list.Add<&Sub::Tick>(nested);
+        list.Invoke();
+    };
+    list.Add<&Sub::Tick>(a);
+    list.Invoke();
+    // The outer call reaches only a; the nested one a, b and nested.
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "a", "b", "nested"}));
+    calls.clear();
+    list.Invoke();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "nested"}));
+}

@@ -189,6 +189,7 @@ private:
     int m_iterating[3] = {0, 0, 0};
     bool m_listHoles[3] = {false, false, false};
     std::vector<Ref<Component>> m_firstFrameQueue;
+    std::vector<Ref<Component>> m_firstFrameDue; // storage of RunFirstFrames' batch, kept between frames
     std::vector<ObjectId> m_destroyQueue;
     ObjectHook m_onDeactivated;
     ComponentHook m_onComponentDestroyed;

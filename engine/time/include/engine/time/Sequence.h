@@ -4,6 +4,7 @@
 #include "engine/core/Ref.h"
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,11 @@ public:
         Wait wait;
         uint64_t id = 0;
         Ref<Component> owner;
+
+        /// Frames come from per-size free lists that keep what finished sequences gave back, so a
+        /// sequence started in a steady frame reuses memory instead of allocating.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -195,6 +201,7 @@ private:
     uint64_t m_nextId = 1;
     int m_resumeDepth = 0;
     std::vector<std::unique_ptr<Record>> m_records;
+    std::vector<std::unique_ptr<Record>> m_spareRecords; // finished records kept for reuse
     std::vector<Call> m_calls;
 };
 

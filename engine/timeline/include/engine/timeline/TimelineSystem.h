@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Ref.h"
 #include "engine/timeline/TimelineAsset.h"
 
 #include <filesystem>
@@ -13,6 +14,8 @@ class World;
 }
 
 namespace engine::timeline {
+
+class PlayableDirector;
 
 /// The timeline step of the frame and the store of timeline assets. The runtime owns one and
 /// calls Update once per frame, after the after-animation calls and before the camera rig, so
@@ -47,6 +50,7 @@ private:
     TimelineSystem* m_previous = nullptr;
     std::filesystem::path m_contentDir;
     std::unordered_map<std::string, std::shared_ptr<const TimelineAsset>> m_assets;
+    std::vector<Ref<PlayableDirector>> m_advancing; // storage of Update's list, kept from frame to frame
 };
 
 /// Registers the director and the built-in track kinds (animation, activation, transform,
