@@ -220,19 +220,16 @@ void MergeOnce(engine::render::MeshRenderer& into, const std::vector<engine::ren
     static std::mutex guard;
     static std::vector<MadeMerge> made;
     const std::lock_guard<std::mutex> lock(guard);
-    // A merge whose inputs nothing else holds any more (their island unloaded, its placements made
+    // A merge whose props nothing else holds any more (their island unloaded, its plantings made
     // again for another island) can never match again: meshes are compared by identity. Letting it
-    // go frees its merged meshes and their GPU copies; dropping one can free the inputs of a later
-    // pass that merged into its result, so this runs until nothing more goes.
-    const auto orphaned = [](const MadeMerge& m) {
-        return m.mesh.use_count() == 1 || std::any_of(m.parts.begin(), m.parts.end(), [](const auto& part) {
-                   return part.full.use_count() == 1;
-               });
-    };
-    for (size_t before = made.size() + 1; made.size() < before;) {
-        before = made.size();
-        made.erase(std::remove_if(made.begin(), made.end(), orphaned), made.end());
-    }
+    // go frees its merged meshes and their GPU copies.
+    made.erase(std::remove_if(made.begin(), made.end(),
+                              [](const MadeMerge& m) {
+                                  return std::any_of(m.parts.begin(), m.parts.end(), [](const auto& part) {
+                                      return part.full.use_count() == 1;
+                                  });
+                              }),
+               made.end());
     for (const MadeMerge& m : made)
         if (m.mesh == into.GetMesh() && SameLods(m.lods, into.Lods()) && SameParts(m.parts, parts)) {
             into.SetMesh(m.mergedMesh);
