@@ -1,3 +1,4 @@
+#include "IslandBuilt.h"
 #include "IslandNoise.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Log.h"
@@ -69,55 +70,6 @@ Vector2 AnywhereDry(const IslandField& f, Rng& rng, float margin) {
                    rng.Range(f.DryMin().y - margin, f.DryMax().y + margin));
 }
 
-/// What placing trees or rocks depends on: the island, the counts and shares that steer it, and
-/// where the planting object and the island stand.
-struct PlantingKey {
-    IslandSettings island;
-    Vector3 islandOrigin;
-    Matrix4 toLocal;
-    int count = 0;
-    float share = 0.0f;
-    friend bool operator==(const PlantingKey&, const PlantingKey&) = default;
-};
-
-/// The last planting of one kind, kept for the next load of the same island: placement is
-/// deterministic and its meshes immutable, so the campaign's reloads place the same cells again.
-template <class Planted> class LastPlanting {
-public:
-    std::optional<Planted> Find(const PlantingKey& key) {
-        const std::lock_guard<std::mutex> lock(m_guard);
-        if (m_planted && m_key == key)
-            return m_planted;
-        return std::nullopt;
-    }
-    void Keep(const PlantingKey& key, Planted planted) {
-        const std::lock_guard<std::mutex> lock(m_guard);
-        m_key = key;
-        m_planted = std::move(planted);
-    }
-
-private:
-    std::mutex m_guard;
-    PlantingKey m_key;
-    std::optional<Planted> m_planted;
-};
-
-struct PlantedTrees {
-    std::vector<Vector3> trees;
-    std::vector<BakedCell> cells;
-};
-
-struct PlantedRocks {
-    std::vector<IslandFootprint> rocks;
-    struct Blocker {
-        Vector3 center;
-        float yaw;
-        Vector3 size;
-    };
-    std::vector<Blocker> blockers;
-    std::vector<BakedCell> cells;
-};
-
 } // namespace
 
 // --- Forest ----------------------------------------------------------------------------------------
@@ -131,13 +83,16 @@ void IslandForest::OnCreated() {
     const IslandField& f = terrain->Field();
     const IslandSettings& s = f.Settings();
     const Matrix4 toLocal = GetTransform().WorldToLocalMatrix();
-    static LastPlanting<PlantedTrees> last;
+    // Placement is deterministic and its meshes immutable, so a later load of the same island (or
+    // the build's bake of it) places the same cells again.
     const PlantingKey key{s, terrain->ToWorld(Vector3(0.0f)), toLocal, treeCount, openGroundShare};
-    if (std::optional<PlantedTrees> planted = last.Find(key)) {
+    TakeBakedIslandOnce();
+    if (std::optional<PlantedTrees> planted = BuiltTrees().Find(key)) {
         m_trees = std::move(planted->trees);
         m_triangles = ChunkBaker::Place(planted->cells, GetTransform(), "Trees", 0, OnTheGround(*terrain));
         return;
     }
+    NoteNotBaked("trees");
     Rng rng(s.seed, 0xF02E57u);
 
     // Trees stand on dry, gentle ground between the beach and the bare mountain.
@@ -250,7 +205,7 @@ void IslandForest::OnCreated() {
     }
     PlantedTrees planted{m_trees, baker.Bake()};
     m_triangles = ChunkBaker::Place(planted.cells, GetTransform(), "Trees", 0, OnTheGround(*terrain));
-    last.Keep(key, std::move(planted));
+    BuiltTrees().Keep(key, std::move(planted));
 }
 
 void IslandForest::Bind(engine::TypeBuilder<IslandForest>& t) {
@@ -279,15 +234,16 @@ void IslandRocks::OnCreated() {
         auto* box = go.AddComponent<engine::BoxCollider>();
         box->SetSize(b.size * 0.8f);
     };
-    static LastPlanting<PlantedRocks> last;
     const PlantingKey key{s, terrain->ToWorld(Vector3(0.0f)), toLocal, rockCount, colliderSize};
-    if (std::optional<PlantedRocks> planted = last.Find(key)) {
+    TakeBakedIslandOnce();
+    if (std::optional<PlantedRocks> planted = BuiltRocks().Find(key)) {
         m_rocks = std::move(planted->rocks);
         for (size_t i = 0; i < planted->blockers.size(); ++i)
             block(planted->blockers[i], static_cast<int>(i));
         m_triangles = ChunkBaker::Place(planted->cells, self, "Mesh", 0, OnTheGround(*terrain));
         return;
     }
+    NoteNotBaked("rocks");
     PlantedRocks planted;
     Rng rng(s.seed, 0x20C45u);
 
@@ -345,7 +301,7 @@ void IslandRocks::OnCreated() {
     planted.rocks = m_rocks;
     planted.cells = baker.Bake();
     m_triangles = ChunkBaker::Place(planted.cells, self, "Mesh", 0, OnTheGround(*terrain));
-    last.Keep(key, std::move(planted));
+    BuiltRocks().Keep(key, std::move(planted));
 }
 
 void IslandRocks::Bind(engine::TypeBuilder<IslandRocks>& t) {

@@ -1,0 +1,91 @@
+#pragma once
+
+// What this process has built of the island, kept for later loads of the same island and filled
+// from the build's baked file when it holds the same island: the ground's chunk meshes and the
+// forest's and the rocks' plantings. Everything kept is immutable once made.
+
+#include "game/island/IslandDecor.h"
+#include "game/island/IslandGenerator.h"
+#include "game/island/Props.h"
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace game::island {
+
+/// The ground's levels of detail per chunk, finest first.
+constexpr int k_GroundLevels = 3;
+using GroundChunks = std::vector<std::array<MeshPtr, k_GroundLevels>>;
+
+/// What placing trees or rocks depends on: the island, the counts and shares that steer it, and
+/// where the planting object and the island stand.
+struct PlantingKey {
+    IslandSettings island;
+    Vector3 islandOrigin{0.0f};
+    Matrix4 toLocal{1.0f};
+    int count = 0;
+    float share = 0.0f;
+    friend bool operator==(const PlantingKey&, const PlantingKey&) = default;
+};
+
+struct PlantedTrees {
+    std::vector<Vector3> trees;
+    std::vector<BakedCell> cells;
+};
+
+struct PlantedRocks {
+    std::vector<IslandFootprint> rocks;
+    struct Blocker {
+        Vector3 center;
+        float yaw;
+        Vector3 size;
+    };
+    std::vector<Blocker> blockers;
+    std::vector<BakedCell> cells;
+};
+
+/// The last thing of one kind built, with the key it was built for.
+template <class Key, class Built> class LastBuilt {
+public:
+    std::optional<Built> Find(const Key& key) {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        if (m_built && m_key == key)
+            return m_built;
+        return std::nullopt;
+    }
+    /// What is kept and its key, if anything is.
+    std::optional<std::pair<Key, Built>> Kept() {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        if (!m_built)
+            return std::nullopt;
+        return std::pair<Key, Built>{m_key, *m_built};
+    }
+    void Keep(const Key& key, Built built) {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_key = key;
+        m_built = std::move(built);
+    }
+    void Forget() {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_built.reset();
+    }
+
+private:
+    std::mutex m_guard;
+    Key m_key{};
+    std::optional<Built> m_built;
+};
+
+LastBuilt<IslandSettings, GroundChunks>& BuiltGround();
+LastBuilt<PlantingKey, PlantedTrees>& BuiltTrees();
+LastBuilt<PlantingKey, PlantedRocks>& BuiltRocks();
+
+/// Fills the kept island from the run's baked file, once per process (see IslandBake.h); true
+/// when that file's island was taken.
+bool TakeBakedIslandOnce();
+/// Says once per kind that the baked island did not hold this one, so it is built.
+void NoteNotBaked(const char* what);
+
+} // namespace game::island
