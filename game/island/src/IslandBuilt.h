@@ -82,6 +82,22 @@ LastBuilt<IslandSettings, GroundChunks>& BuiltGround();
 LastBuilt<PlantingKey, PlantedTrees>& BuiltTrees();
 LastBuilt<PlantingKey, PlantedRocks>& BuiltRocks();
 
+} // namespace game::island
+
+namespace game {
+class IslandForest;
+class IslandRocks;
+class IslandTerrain;
+} // namespace game
+
+namespace game::island {
+
+PlantingKey TreesKey(const IslandForest& forest, const IslandTerrain& terrain);
+PlantingKey RocksKey(const IslandRocks& rocks, const IslandTerrain& terrain);
+/// Merges the kept plantings of the forest and the rocks that will plant on `terrain` (active, on
+/// this island, their plantings known) into its chunks at once and notes them taken in.
+void TakeInKnownPlantings(IslandTerrain& terrain);
+
 /// Fills the kept island from the run's baked file, once per process (see IslandBake.h); true
 /// when that file's island was taken.
 bool TakeBakedIslandOnce();

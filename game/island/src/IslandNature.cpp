@@ -1,6 +1,7 @@
 #include "IslandBuilt.h"
 #include "IslandNoise.h"
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
@@ -72,6 +73,56 @@ Vector2 AnywhereDry(const IslandField& f, Rng& rng, float margin) {
 
 } // namespace
 
+namespace island {
+
+PlantingKey TreesKey(const IslandForest& forest, const IslandTerrain& terrain) {
+    return PlantingKey{terrain.Field().Settings(), terrain.ToWorld(Vector3(0.0f)),
+                       forest.GetTransform().WorldToLocalMatrix(), forest.treeCount, forest.openGroundShare};
+}
+
+PlantingKey RocksKey(const IslandRocks& rocks, const IslandTerrain& terrain) {
+    return PlantingKey{terrain.Field().Settings(), terrain.ToWorld(Vector3(0.0f)),
+                       rocks.GetTransform().WorldToLocalMatrix(), rocks.rockCount, rocks.colliderSize};
+}
+
+void TakeInKnownPlantings(IslandTerrain& terrain) {
+    // Only plantings about to be created: active in the scene, enabled and planting here.
+    auto planting = [&terrain](const auto* p) {
+        return p->GetGameObject().ActiveInHierarchy() && p->IsEnabled() && p->island.Get() == &terrain;
+    };
+    std::vector<std::pair<const std::vector<BakedCell>*, engine::Transform*>> plantings;
+    std::vector<std::pair<const engine::Component*, uint64_t>> taken;
+    std::vector<PlantedTrees> trees;
+    std::vector<PlantedRocks> rocks;
+    const std::vector<IslandForest*> forests = engine::FindObjectsOfType<IslandForest>();
+    const std::vector<IslandRocks*> strewn = engine::FindObjectsOfType<IslandRocks>();
+    trees.reserve(forests.size());
+    rocks.reserve(strewn.size());
+    for (IslandForest* forest : forests)
+        if (planting(forest))
+            if (std::optional<PlantedTrees> kept = BuiltTrees().Find(TreesKey(*forest, terrain));
+                kept && !kept->cells.empty()) {
+                trees.push_back(std::move(*kept));
+                plantings.emplace_back(&trees.back().cells, &forest->GetTransform());
+                taken.emplace_back(forest, trees.back().cells.front().full->Id());
+            }
+    for (IslandRocks* r : strewn)
+        if (planting(r))
+            if (std::optional<PlantedRocks> kept = BuiltRocks().Find(RocksKey(*r, terrain));
+                kept && !kept->cells.empty()) {
+                rocks.push_back(std::move(*kept));
+                plantings.emplace_back(&rocks.back().cells, &r->GetTransform());
+                taken.emplace_back(r, rocks.back().cells.front().full->Id());
+            }
+    if (plantings.empty())
+        return;
+    ChunkBaker::TakeIn(plantings, OnTheGround(terrain));
+    for (const auto& [planter, firstMesh] : taken)
+        terrain.NoteTakenIn(*planter, firstMesh);
+}
+
+} // namespace island
+
 // --- Forest ----------------------------------------------------------------------------------------
 
 void IslandForest::OnCreated() {
@@ -84,12 +135,14 @@ void IslandForest::OnCreated() {
     const IslandSettings& s = f.Settings();
     const Matrix4 toLocal = GetTransform().WorldToLocalMatrix();
     // Placement is deterministic and its meshes immutable, so a later load of the same island (or
-    // the build's bake of it) places the same cells again.
-    const PlantingKey key{s, terrain->ToWorld(Vector3(0.0f)), toLocal, treeCount, openGroundShare};
+    // the build's bake of it) places the same cells again, or finds them merged already.
+    const PlantingKey key = TreesKey(*this, *terrain);
     TakeBakedIslandOnce();
     if (std::optional<PlantedTrees> planted = BuiltTrees().Find(key)) {
         m_trees = std::move(planted->trees);
-        m_triangles = ChunkBaker::Place(planted->cells, GetTransform(), "Trees", 0, OnTheGround(*terrain));
+        const bool takenIn = !planted->cells.empty() && terrain->TookIn(*this, planted->cells.front().full->Id());
+        m_triangles =
+            ChunkBaker::Place(planted->cells, GetTransform(), "Trees", 0, OnTheGround(*terrain), takenIn);
         return;
     }
     NoteNotBaked("trees");
@@ -234,13 +287,14 @@ void IslandRocks::OnCreated() {
         auto* box = go.AddComponent<engine::BoxCollider>();
         box->SetSize(b.size * 0.8f);
     };
-    const PlantingKey key{s, terrain->ToWorld(Vector3(0.0f)), toLocal, rockCount, colliderSize};
+    const PlantingKey key = RocksKey(*this, *terrain);
     TakeBakedIslandOnce();
     if (std::optional<PlantedRocks> planted = BuiltRocks().Find(key)) {
         m_rocks = std::move(planted->rocks);
         for (size_t i = 0; i < planted->blockers.size(); ++i)
             block(planted->blockers[i], static_cast<int>(i));
-        m_triangles = ChunkBaker::Place(planted->cells, self, "Mesh", 0, OnTheGround(*terrain));
+        const bool takenIn = !planted->cells.empty() && terrain->TookIn(*this, planted->cells.front().full->Id());
+        m_triangles = ChunkBaker::Place(planted->cells, self, "Mesh", 0, OnTheGround(*terrain), takenIn);
         return;
     }
     NoteNotBaked("rocks");

@@ -327,6 +327,12 @@ void IslandTerrain::OnCreated() {
                                      f.Origin().y + static_cast<float>(z1) * cell.y,
                                      go.GetComponent<engine::render::MeshRenderer>()});
         }
+    m_takenIn.clear();
+    TakeInKnownPlantings(*this);
+}
+
+bool IslandTerrain::TookIn(const engine::Component& planter, uint64_t firstMesh) const {
+    return std::find(m_takenIn.begin(), m_takenIn.end(), std::pair(&planter, firstMesh)) != m_takenIn.end();
 }
 
 engine::render::MeshRenderer* IslandTerrain::ChunkAt(float x, float z) const {
