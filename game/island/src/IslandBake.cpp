@@ -20,16 +20,17 @@ namespace {
 // File layout: "VELISLND", u32 format, u32 key length, key, u64 payload size, u64 payload checksum,
 // then the payload. Numbers and structures are the host's own bytes; the key names the compiler,
 // its settings and the byte order, so a file from another build is stale, not misread.
-// Payload: the ground (settings, u32 chunks, k_GroundLevels meshes each), then the trees and the
-// rocks, each a u8 (present) followed by its planting key, its placements and its cells.
-// Mesh: u64 vertices, u64 indices, the vertices, the indices. Cell: centre, u64 triangles, full
-// mesh, u32 levels, per level its distance, a u8 (present) and its mesh.
+// Payload: the field (the settings asked for, then its values), the ground (settings, u32 chunks,
+// k_GroundLevels meshes each), then the trees and the rocks, each a u8 (present) followed by its planting
+// key, its placements and its cells. Mesh: u64 vertices, u64 indices, the vertices, the indices. Cell:
+// centre, u64 triangles, full mesh, u32 levels, per level its distance, a u8 (present) and its mesh.
 constexpr char k_Magic[8] = {'V', 'E', 'L', 'I', 'S', 'L', 'N', 'D'};
 constexpr uint32_t k_Format = 1;
 constexpr std::size_t k_MaxKey = 256;
 
 // What goes in as its own bytes is plain numbers, four bytes each, with no padding between them.
 static_assert(std::is_standard_layout_v<IslandSettings> && sizeof(IslandSettings) == 6 * 4);
+static_assert(sizeof(Vector2) == 2 * 4 && sizeof(bool) == 1);
 static_assert(std::is_standard_layout_v<PlantingKey> && sizeof(PlantingKey) == 27 * 4);
 static_assert(std::is_standard_layout_v<engine::render::Vertex> && sizeof(engine::render::Vertex) == 12 * 4);
 static_assert(std::is_standard_layout_v<IslandFootprint> && sizeof(IslandFootprint) == 7 * 4);
@@ -83,10 +84,14 @@ public:
         m_out.append(static_cast<const char*>(data), size);
         m_sum.Add(data, size);
     }
-    template <class T> void Value(const T& value) { Bytes(&value, sizeof value); }
-    template <class T> void Array(const std::vector<T>& values) {
+    template <class T> bool Value(const T& value) {
+        Bytes(&value, sizeof value);
+        return true;
+    }
+    template <class T> bool Array(const std::vector<T>& values) {
         Value<uint64_t>(values.size());
         Bytes(values.data(), values.size() * sizeof(T));
+        return true;
     }
     void Mesh(const engine::render::Mesh& mesh) {
         Value<uint64_t>(mesh.Vertices().size());
@@ -200,6 +205,39 @@ struct CloseFile {
 
 } // namespace
 
+} // namespace game::island
+
+namespace game {
+
+/// The field's own values, in the order they are declared.
+struct IslandFieldBytes {
+    template <class Stream, class Field> static bool Each(Stream& io, Field& f) {
+        return io.Value(f.m_settings) && io.Value(f.m_columns) && io.Value(f.m_rows) && io.Value(f.m_cell) &&
+               io.Value(f.m_origin) && io.Array(f.m_heights) && io.Value(f.m_hasLake) &&
+               io.Value(f.m_lakeCenter) && io.Value(f.m_lakeRadius) && io.Value(f.m_lakeLevel) &&
+               io.Value(f.m_villageCenter) && io.Value(f.m_harbourDir) && io.Value(f.m_villageRadius) &&
+               io.Value(f.m_villageHeight) && io.Value(f.m_quayDistance) && io.Value(f.m_peak) &&
+               io.Value(f.m_maxHeight) && io.Value(f.m_dryMin) && io.Value(f.m_dryMax);
+    }
+    template <class Stream> static std::shared_ptr<const IslandField> Read(Stream& in) {
+        std::shared_ptr<IslandField> f(new IslandField());
+        if (!Each(in, *f) || f->m_columns < 2 || f->m_rows < 2 ||
+            f->m_heights.size() !=
+                static_cast<std::size_t>(f->m_columns) * static_cast<std::size_t>(f->m_rows))
+            return nullptr;
+        return f;
+    }
+};
+
+} // namespace game
+
+namespace game::island {
+
+LastBuilt<IslandSettings, std::shared_ptr<const IslandField>>& BuiltField() {
+    static LastBuilt<IslandSettings, std::shared_ptr<const IslandField>> built;
+    return built;
+}
+
 LastBuilt<IslandSettings, GroundChunks>& BuiltGround() {
     static LastBuilt<IslandSettings, GroundChunks> built;
     return built;
@@ -216,13 +254,16 @@ LastBuilt<PlantingKey, PlantedRocks>& BuiltRocks() {
 }
 
 bool WriteIslandBake(const std::filesystem::path& file, std::string* error, std::string_view key) {
+    auto field = BuiltField().Kept();
     auto ground = BuiltGround().Kept();
-    if (!ground) {
+    if (!field || !ground) {
         if (error)
             *error = "no island has been built";
         return false;
     }
     Writer payload;
+    payload.Value(field->first);
+    IslandFieldBytes::Each(payload, *field->second);
     payload.Value(ground->first);
     payload.Value<uint32_t>(static_cast<uint32_t>(ground->second.size()));
     for (const auto& levels : ground->second)
@@ -270,7 +311,8 @@ bool ReadIslandBake(const std::filesystem::path& file, std::string* problem) {
         return fail("cannot be read");
     char magic[sizeof k_Magic];
     uint32_t format = 0, keySize = 0;
-    if (std::fread(magic, 1, sizeof magic, f.get()) != sizeof magic || std::memcmp(magic, k_Magic, sizeof magic) != 0 ||
+    if (std::fread(magic, 1, sizeof magic, f.get()) != sizeof magic ||
+        std::memcmp(magic, k_Magic, sizeof magic) != 0 ||
         std::fread(&format, sizeof format, 1, f.get()) != 1 || format != k_Format ||
         std::fread(&keySize, sizeof keySize, 1, f.get()) != 1 || keySize > k_MaxKey)
         return fail("is not a baked island of this format");
@@ -284,10 +326,14 @@ bool ReadIslandBake(const std::filesystem::path& file, std::string* problem) {
         return fail("was baked by other code or build settings");
     const uint64_t header = sizeof k_Magic + sizeof format + sizeof keySize + keySize + 16;
     if (fileSize != header + payloadSize)
-        return fail("is " + std::to_string(fileSize) + " bytes, not the " + std::to_string(header + payloadSize) +
-                    " it says");
+        return fail("is " + std::to_string(fileSize) + " bytes, not the " +
+                    std::to_string(header + payloadSize) + " it says");
 
     Reader in(f.get(), payloadSize);
+    IslandSettings fieldSettings;
+    std::shared_ptr<const IslandField> field;
+    if (in.Value(fieldSettings))
+        field = IslandFieldBytes::Read(in);
     IslandSettings settings;
     uint32_t chunkCount = 0;
     GroundChunks ground;
@@ -310,8 +356,9 @@ bool ReadIslandBake(const std::filesystem::path& file, std::string* problem) {
         (void)(in.Value(rocks->first) && in.Array(rocks->second.rocks) && in.Array(rocks->second.blockers) &&
                in.Cells(rocks->second.cells));
     }
-    if (!in.Ok() || in.Left() != 0 || in.Sum() != checksum)
+    if (!field || !in.Ok() || in.Left() != 0 || in.Sum() != checksum)
         return fail("is damaged (its contents do not match its checksum)");
+    BuiltField().Keep(fieldSettings, std::move(field));
     BuiltGround().Keep(settings, std::move(ground));
     if (trees)
         BuiltTrees().Keep(trees->first, std::move(trees->second));
@@ -321,6 +368,7 @@ bool ReadIslandBake(const std::filesystem::path& file, std::string* problem) {
 }
 
 void ForgetBuiltIsland() {
+    BuiltField().Forget();
     BuiltGround().Forget();
     BuiltTrees().Forget();
     BuiltRocks().Forget();
@@ -348,14 +396,16 @@ bool TakeBakedIslandOnce() {
     std::string problem;
     g_bakeTaken = ReadIslandBake(file, &problem);
     if (!g_bakeTaken)
-        engine::io::LogInfo("The baked island " + file.string() + " " + problem + "; building the island instead");
+        engine::io::LogInfo("The baked island " + file.string() + " " + problem +
+                            "; building the island instead");
     return g_bakeTaken;
 }
 
 void NoteNotBaked(const char* what) {
     const std::lock_guard<std::mutex> lock(g_bakeGuard);
     if (g_bakeTaken && g_notBaked.insert(what).second)
-        engine::io::LogInfo(std::string("The baked island holds other ") + what + " than this scene's; building them");
+        engine::io::LogInfo(std::string("The baked island holds other ") + what +
+                            " than this scene's; building them");
 }
 
 } // namespace game::island

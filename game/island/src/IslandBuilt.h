@@ -9,6 +9,7 @@
 #include "game/island/Props.h"
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -78,6 +79,8 @@ private:
     std::optional<Built> m_built;
 };
 
+/// Keyed by the settings asked for.
+LastBuilt<IslandSettings, std::shared_ptr<const IslandField>>& BuiltField();
 LastBuilt<IslandSettings, GroundChunks>& BuiltGround();
 LastBuilt<PlantingKey, PlantedTrees>& BuiltTrees();
 LastBuilt<PlantingKey, PlantedRocks>& BuiltRocks();

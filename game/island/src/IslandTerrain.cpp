@@ -185,15 +185,13 @@ namespace {
 /// island generates the same one, so the last one stays for the next load (the campaign loads the
 /// island once per level).
 std::shared_ptr<const IslandField> SharedField(const IslandSettings& settings) {
-    static std::mutex guard;
-    static IslandSettings lastSettings;
-    static std::shared_ptr<const IslandField> last;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (!last || !(lastSettings == settings)) {
-        last = std::make_shared<const IslandField>(settings);
-        lastSettings = settings;
-    }
-    return last;
+    TakeBakedIslandOnce();
+    if (std::optional<std::shared_ptr<const IslandField>> kept = BuiltField().Find(settings))
+        return *kept;
+    NoteNotBaked("island settings");
+    auto field = std::make_shared<const IslandField>(settings);
+    BuiltField().Keep(settings, field);
+    return field;
 }
 } // namespace
 
