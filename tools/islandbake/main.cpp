@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     engine::io::LogInfo("Island navigation mesh: " + std::to_string(surface.indices.size() / 3) +
                         " triangles, " + std::to_string(report.tiles) + " tiles, " + std::to_string(props) +
-                        " props, " + std::to_string(seconds) + " s -> " + out.string() + ", " + bake.string());
+                        " props, " + std::to_string(seconds) + " s -> " + out.string() + ", " +
+                        bake.string());
     return 0;
 }

@@ -140,7 +140,8 @@ void IslandForest::OnCreated() {
     TakeBakedIslandOnce();
     if (std::optional<PlantedTrees> planted = BuiltTrees().Find(key)) {
         m_trees = std::move(planted->trees);
-        const bool takenIn = !planted->cells.empty() && terrain->TookIn(*this, planted->cells.front().full->Id());
+        const bool takenIn =
+            !planted->cells.empty() && terrain->TookIn(*this, planted->cells.front().full->Id());
         m_triangles =
             ChunkBaker::Place(planted->cells, GetTransform(), "Trees", 0, OnTheGround(*terrain), takenIn);
         return;
@@ -293,7 +294,8 @@ void IslandRocks::OnCreated() {
         m_rocks = std::move(planted->rocks);
         for (size_t i = 0; i < planted->blockers.size(); ++i)
             block(planted->blockers[i], static_cast<int>(i));
-        const bool takenIn = !planted->cells.empty() && terrain->TookIn(*this, planted->cells.front().full->Id());
+        const bool takenIn =
+            !planted->cells.empty() && terrain->TookIn(*this, planted->cells.front().full->Id());
         m_triangles = ChunkBaker::Place(planted->cells, self, "Mesh", 0, OnTheGround(*terrain), takenIn);
         return;
     }

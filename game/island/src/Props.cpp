@@ -250,8 +250,8 @@ void AddPart(Merges& merges, engine::render::MeshRenderer* into, const BakedCell
     auto merge = std::find_if(merges.begin(), merges.end(), [&](const auto& m) { return m.first == into; });
     if (merge == merges.end())
         merge = merges.insert(merges.end(), {into, {}});
-    merge->second.push_back(
-        {into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(), cell.full, std::move(lods)});
+    merge->second.push_back({into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(),
+                             cell.full, std::move(lods)});
 }
 
 } // namespace
@@ -280,8 +280,9 @@ size_t ChunkBaker::Place(const std::vector<BakedCell>& cells, engine::Transform&
     return triangles;
 }
 
-void ChunkBaker::TakeIn(const std::vector<std::pair<const std::vector<BakedCell>*, engine::Transform*>>& plantings,
-                        const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) {
+void ChunkBaker::TakeIn(
+    const std::vector<std::pair<const std::vector<BakedCell>*, engine::Transform*>>& plantings,
+    const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) {
     Merges merges;
     for (const auto& [cells, parent] : plantings)
         for (const BakedCell& cell : *cells)

@@ -71,6 +71,13 @@ public:
     /// cells start with the mesh of id `firstMesh`, was merged into the chunks as this island was
     /// created, so that the planter merges nothing itself.
     bool TookIn(const engine::Component& planter, uint64_t firstMesh) const;
+    /// Whether some planting of `planter` was merged into the chunks as this island was created.
+    bool TookIn(const engine::Component& planter) const {
+        for (const auto& [taken, mesh] : m_takenIn)
+            if (taken == &planter)
+                return true;
+        return false;
+    }
     void NoteTakenIn(const engine::Component& planter, uint64_t firstMesh) {
         m_takenIn.emplace_back(&planter, firstMesh);
     }

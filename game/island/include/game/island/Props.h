@@ -113,8 +113,9 @@ public:
     /// Several plantings' cells merged at once into the renderers `host` gives for them, as Place
     /// with `parent` of each would merge them one planting after the other: the same meshes, made
     /// in one merge per renderer. Each entry is (cells, parent).
-    static void TakeIn(const std::vector<std::pair<const std::vector<BakedCell>*, engine::Transform*>>& plantings,
-                       const std::function<engine::render::MeshRenderer*(const Vector3&)>& host);
+    static void
+    TakeIn(const std::vector<std::pair<const std::vector<BakedCell>*, engine::Transform*>>& plantings,
+           const std::function<engine::render::MeshRenderer*(const Vector3&)>& host);
 
 private:
     struct Cell {
