@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/SceneManager.h"
@@ -155,6 +156,24 @@ TEST(IslandBake, ReadBackDrawsWhatBuildingDrawsAndAnUntrustedBakeIsRefusedAndBui
         EXPECT_TRUE(same == built);
         EXPECT_EQ(loaded.meshes, built.meshes);
     }
+    game::island::ForgetBuiltIsland();
+}
+
+// ctest runs each test in a process of its own: this one is the process's first island load.
+TEST(IslandBake, AMissingBakeIsLookedForAndSaidOncePerProcessHoweverManyLoads) {
+    engine::io::LogCapture log;
+    test::TempFolder empty;
+    game::island::ForgetBuiltIsland();
+    for (int load = 0; load < 2; ++load) {
+        engine::RuntimeConfig config;
+        config.bakedDir = empty.Path();
+        test::GameRuntime rt{VELMORA_CONTENT, config};
+        ASSERT_TRUE(rt->GetSceneManager().LoadSceneNow("Environment"));
+    }
+    size_t said = 0;
+    for (const std::string& line : log.Texts())
+        said += line.rfind("The baked island ", 0) == 0 && line.find("cannot be read") != std::string::npos;
+    EXPECT_EQ(said, 1u);
     game::island::ForgetBuiltIsland();
 }
 
