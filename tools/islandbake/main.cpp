@@ -2,7 +2,8 @@
 //
 //   velmora-islandbake CONTENT_DIR OUTPUT.nav OUTPUT.bake
 //
-// The scene is the one source of truth: the tool loads it headless, building the island as a run
+// The scene is the one source of truth: the tool loads it (after the title screen, which plants
+// a forest of its own on the same island) headless, building the island as a run
 // without a bake does, takes the walkable surface of its IslandTerrain and writes the baked mesh
 // and what the load built of the ground, trees and rocks where the game looks for baked content.
 // Exit 0 on success, 1 with one error line otherwise.
@@ -69,7 +70,12 @@ int main(int argc, char** argv) {
     game::InstallGameServices(config);
     engine::Runtime runtime(config);
     game::RegisterGameTypes();
-    if (!runtime.Init() || !runtime.GetSceneManager().LoadSceneNow("Environment"))
+    // The title screen plants its own forest on the same island: the bake keeps both plantings,
+    // so a run that goes from the menu to a level and back reads each of them.
+    if (!runtime.Init() || !runtime.GetSceneManager().LoadSceneNow("MainMenu"))
+        return 1;
+    game::island::HoldBuiltIsland();
+    if (!runtime.GetSceneManager().LoadSceneNow("Environment"))
         return 1;
     auto* island = engine::FindObjectOfType<game::IslandTerrain>();
     if (!island) {

@@ -21,11 +21,12 @@ namespace {
 // then the payload. Numbers and structures are the host's own bytes; the key names the compiler,
 // its settings and the byte order, so a file from another build is stale, not misread.
 // Payload: the field (the settings asked for, then its values), the ground (settings, u32 chunks,
-// k_GroundLevels meshes each), then the trees and the rocks, each a u8 (present) followed by its planting
-// key, its placements and its cells. Mesh: u64 vertices, u64 indices, the vertices, the indices. Cell:
-// centre, u64 triangles, full mesh, u32 levels, per level its distance, a u8 (present) and its mesh.
+// k_GroundLevels meshes each), then the plantings of trees and those of rocks, each a u32 count
+// followed by each planting's key, its placements and its cells. Mesh: u64 vertices, u64 indices, the
+// vertices, the indices. Cell: centre, u64 triangles, full mesh, u32 levels, per level its distance, a u8
+// (present) and its mesh.
 constexpr char k_Magic[8] = {'V', 'E', 'L', 'I', 'S', 'L', 'N', 'D'};
-constexpr uint32_t k_Format = 1;
+constexpr uint32_t k_Format = 2;
 constexpr std::size_t k_MaxKey = 256;
 
 // What goes in as its own bytes is plain numbers, four bytes each, with no padding between them.
@@ -254,35 +255,38 @@ LastBuilt<PlantingKey, PlantedRocks>& BuiltRocks() {
 }
 
 bool WriteIslandBake(const std::filesystem::path& file, std::string* error, std::string_view key) {
-    auto field = BuiltField().Kept();
-    auto ground = BuiltGround().Kept();
-    if (!field || !ground) {
+    const auto fields = BuiltField().Kept();
+    const auto grounds = BuiltGround().Kept();
+    if (fields.empty() || grounds.empty()) {
         if (error)
             *error = "no island has been built";
         return false;
     }
+    // One island (the last built); every planting kept on it.
+    const auto& field = fields.back();
+    const auto& ground = grounds.back();
     Writer payload;
-    payload.Value(field->first);
-    IslandFieldBytes::Each(payload, *field->second);
-    payload.Value(ground->first);
-    payload.Value<uint32_t>(static_cast<uint32_t>(ground->second.size()));
-    for (const auto& levels : ground->second)
+    payload.Value(field.first);
+    IslandFieldBytes::Each(payload, *field.second);
+    payload.Value(ground.first);
+    payload.Value<uint32_t>(static_cast<uint32_t>(ground.second.size()));
+    for (const auto& levels : ground.second)
         for (const MeshPtr& mesh : levels)
             payload.Mesh(*mesh);
     const auto trees = BuiltTrees().Kept();
-    payload.Value<uint8_t>(trees ? 1 : 0);
-    if (trees) {
-        payload.Value(trees->first);
-        payload.Array(trees->second.trees);
-        payload.Cells(trees->second.cells);
+    payload.Value<uint32_t>(static_cast<uint32_t>(trees.size()));
+    for (const auto& [plantingKey, planted] : trees) {
+        payload.Value(plantingKey);
+        payload.Array(planted.trees);
+        payload.Cells(planted.cells);
     }
     const auto rocks = BuiltRocks().Kept();
-    payload.Value<uint8_t>(rocks ? 1 : 0);
-    if (rocks) {
-        payload.Value(rocks->first);
-        payload.Array(rocks->second.rocks);
-        payload.Array(rocks->second.blockers);
-        payload.Cells(rocks->second.cells);
+    payload.Value<uint32_t>(static_cast<uint32_t>(rocks.size()));
+    for (const auto& [plantingKey, planted] : rocks) {
+        payload.Value(plantingKey);
+        payload.Array(planted.rocks);
+        payload.Array(planted.blockers);
+        payload.Cells(planted.cells);
     }
     const std::string fullKey = FullKey(key);
     Writer out;
@@ -344,27 +348,34 @@ bool ReadIslandBake(const std::filesystem::path& file, std::string* problem) {
                 if (in.Ok())
                     mesh = in.Mesh();
     }
-    std::optional<std::pair<PlantingKey, PlantedTrees>> trees;
-    std::optional<std::pair<PlantingKey, PlantedRocks>> rocks;
-    uint8_t present = 0;
-    if (in.Value(present) && present) {
-        trees.emplace();
-        (void)(in.Value(trees->first) && in.Array(trees->second.trees) && in.Cells(trees->second.cells));
+    std::vector<std::pair<PlantingKey, PlantedTrees>> trees;
+    std::vector<std::pair<PlantingKey, PlantedRocks>> rocks;
+    uint32_t count = 0;
+    if (in.Value(count) && count <= in.Left() / sizeof(PlantingKey)) {
+        trees.resize(count);
+        for (auto& [plantingKey, planted] : trees)
+            (void)(in.Value(plantingKey) && in.Array(planted.trees) && in.Cells(planted.cells));
     }
-    if (in.Value(present) && present) {
-        rocks.emplace();
-        (void)(in.Value(rocks->first) && in.Array(rocks->second.rocks) && in.Array(rocks->second.blockers) &&
-               in.Cells(rocks->second.cells));
+    if (in.Value(count) && count <= in.Left() / sizeof(PlantingKey)) {
+        rocks.resize(count);
+        for (auto& [plantingKey, planted] : rocks)
+            (void)(in.Value(plantingKey) && in.Array(planted.rocks) && in.Array(planted.blockers) &&
+                   in.Cells(planted.cells));
     }
     if (!field || !in.Ok() || in.Left() != 0 || in.Sum() != checksum)
         return fail("is damaged (its contents do not match its checksum)");
-    BuiltField().Keep(fieldSettings, std::move(field));
-    BuiltGround().Keep(settings, std::move(ground));
-    if (trees)
-        BuiltTrees().Keep(trees->first, std::move(trees->second));
-    if (rocks)
-        BuiltRocks().Keep(rocks->first, std::move(rocks->second));
+    BuiltField().KeepBaked({{fieldSettings, std::move(field)}});
+    BuiltGround().KeepBaked({{settings, std::move(ground)}});
+    BuiltTrees().KeepBaked(std::move(trees));
+    BuiltRocks().KeepBaked(std::move(rocks));
     return true;
+}
+
+void HoldBuiltIsland() {
+    BuiltField().Hold();
+    BuiltGround().Hold();
+    BuiltTrees().Hold();
+    BuiltRocks().Hold();
 }
 
 void ForgetBuiltIsland() {

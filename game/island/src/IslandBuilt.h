@@ -8,6 +8,7 @@
 #include "game/island/IslandGenerator.h"
 #include "game/island/Props.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -47,36 +48,55 @@ struct PlantedRocks {
     std::vector<BakedCell> cells;
 };
 
-/// The last thing of one kind built, with the key it was built for.
+/// The last thing of one kind built, with the key it was built for, and those the bake holds
+/// (kept for the process: a run goes back and forth between the scenes that use them).
 template <class Key, class Built> class LastBuilt {
 public:
     std::optional<Built> Find(const Key& key) {
         const std::lock_guard<std::mutex> lock(m_guard);
         if (m_built && m_key == key)
             return m_built;
+        for (const auto& [bakedKey, baked] : m_baked)
+            if (bakedKey == key)
+                return baked;
         return std::nullopt;
     }
-    /// What is kept and its key, if anything is.
-    std::optional<std::pair<Key, Built>> Kept() {
+    /// Everything kept, each key once: the baked ones, then the last built.
+    std::vector<std::pair<Key, Built>> Kept() {
         const std::lock_guard<std::mutex> lock(m_guard);
-        if (!m_built)
-            return std::nullopt;
-        return std::pair<Key, Built>{m_key, *m_built};
+        std::vector<std::pair<Key, Built>> all = m_baked;
+        if (m_built && std::none_of(all.begin(), all.end(), [&](const auto& b) { return b.first == m_key; }))
+            all.emplace_back(m_key, *m_built);
+        return all;
     }
     void Keep(const Key& key, Built built) {
         const std::lock_guard<std::mutex> lock(m_guard);
         m_key = key;
         m_built = std::move(built);
     }
+    /// Moves the last built among the baked ones, so that the next build adds to them.
+    void Hold() {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        if (m_built &&
+            std::none_of(m_baked.begin(), m_baked.end(), [&](const auto& b) { return b.first == m_key; }))
+            m_baked.emplace_back(m_key, std::move(*m_built));
+        m_built.reset();
+    }
+    void KeepBaked(std::vector<std::pair<Key, Built>> baked) {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_baked = std::move(baked);
+    }
     void Forget() {
         const std::lock_guard<std::mutex> lock(m_guard);
         m_built.reset();
+        m_baked.clear();
     }
 
 private:
     std::mutex m_guard;
     Key m_key{};
     std::optional<Built> m_built;
+    std::vector<std::pair<Key, Built>> m_baked;
 };
 
 /// Keyed by the settings asked for.

@@ -24,6 +24,9 @@ std::string_view IslandBakeKey();
 /// written.
 bool WriteIslandBake(const std::filesystem::path& file, std::string* error = nullptr,
                      std::string_view key = IslandBakeKey());
+/// Holds what this process has built of the island so far for the bake, so that what a later scene
+/// builds (another planting on the same island) adds to it instead of replacing it.
+void HoldBuiltIsland();
 /// Reads `file` (made under IslandBakeKey()) and keeps its island for the loads that ask for the
 /// same one. False, keeping nothing, with `problem` set when the file cannot be trusted.
 bool ReadIslandBake(const std::filesystem::path& file, std::string* problem = nullptr);
