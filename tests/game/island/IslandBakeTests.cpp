@@ -135,6 +135,22 @@ TEST(IslandBake, ReadBackDrawsWhatBuildingDrawsAndAnUntrustedBakeIsRefusedAndBui
              Put(f, b);
          },
          "damaged"},
+        {"first mesh's vertex count far beyond the file",
+         [&](const auto& f) {
+             // Header: magic, format, key length, key, payload size, checksum. Payload: the asked
+             // settings, the field (settings, columns, rows, cell, origin, heights, 73 bytes of
+             // places), the ground's settings and chunk count, then the first mesh's vertex count.
+             uint32_t keySize = 0;
+             uint64_t heights = 0;
+             std::memcpy(&keySize, bytes.data() + 12, 4);
+             const std::size_t payload = 16 + keySize + 16;
+             std::memcpy(&heights, bytes.data() + payload + 72, 8);
+             const std::size_t count = payload + 80 + heights * 4 + 73 + 28;
+             std::string b = bytes;
+             b[count + 7] = 0x40;
+             Put(f, b);
+         },
+         "damaged"},
         {"missing", [&](const auto& f) { std::filesystem::remove(f); }, "cannot be read"},
     };
     for (const Case& c : cases) {
