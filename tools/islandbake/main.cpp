@@ -1,10 +1,12 @@
-// Bakes the island's navigation mesh from the environment scene, at build time.
+// Bakes the island's navigation mesh and its meshes from the environment scene, at build time.
 //
-//   velmora-islandbake CONTENT_DIR OUTPUT.nav
+//   velmora-islandbake CONTENT_DIR OUTPUT.nav OUTPUT.bake
 //
-// The scene is the one source of truth: the tool loads it headless, takes the walkable surface
-// of its IslandTerrain and writes the baked mesh where the game looks for baked content. Exit 0
-// on success, 1 with one error line otherwise.
+// The scene is the one source of truth: the tool loads it (after the title screen, which plants
+// a forest of its own on the same island) headless, building the island as a run
+// without a bake does, takes the walkable surface of its IslandTerrain and writes the baked mesh
+// and what the load built of the ground, trees and rocks where the game looks for baked content.
+// Exit 0 on success, 1 with one error line otherwise.
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "engine/nav/NavMesh.h"
@@ -13,6 +15,7 @@
 #include "engine/runtime/Runtime.h"
 #include "game/GameTypes.h"
 #include "game/core/Layers.h"
+#include "game/island/IslandBake.h"
 #include "game/island/IslandTerrain.h"
 
 #include <chrono>
@@ -55,19 +58,24 @@ size_t AddPropBoxes(std::vector<engine::math::Vector3>& vertices, std::vector<ui
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: velmora-islandbake CONTENT_DIR OUTPUT.nav\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: velmora-islandbake CONTENT_DIR OUTPUT.nav OUTPUT.bake\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
     engine::RuntimeConfig config;
     config.contentDir = argv[1];
     config.dataDir = std::filesystem::temp_directory_path() / "velmora-islandbake";
-    config.settings = {{"nav.load", "false"}};
+    config.settings = {{"nav.load", "false"}, {"island.bake", "false"}};
     game::InstallGameServices(config);
     engine::Runtime runtime(config);
     game::RegisterGameTypes();
-    if (!runtime.Init() || !runtime.GetSceneManager().LoadSceneNow("Environment"))
+    // The title screen plants its own forest on the same island: the bake keeps both plantings,
+    // so a run that goes from the menu to a level and back reads each of them.
+    if (!runtime.Init() || !runtime.GetSceneManager().LoadSceneNow("MainMenu"))
+        return 1;
+    game::island::HoldBuiltIsland();
+    if (!runtime.GetSceneManager().LoadSceneNow("Environment"))
         return 1;
     auto* island = engine::FindObjectOfType<game::IslandTerrain>();
     if (!island) {
@@ -105,9 +113,15 @@ int main(int argc, char** argv) {
         engine::io::LogError("Writing " + out.string() + " failed: " + error);
         return 1;
     }
+    const std::filesystem::path bake = argv[3];
+    if (!game::island::WriteIslandBake(bake, &error)) {
+        engine::io::LogError("Writing " + bake.string() + " failed: " + error);
+        return 1;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     engine::io::LogInfo("Island navigation mesh: " + std::to_string(surface.indices.size() / 3) +
                         " triangles, " + std::to_string(report.tiles) + " tiles, " + std::to_string(props) +
-                        " props, " + std::to_string(seconds) + " s -> " + out.string());
+                        " props, " + std::to_string(seconds) + " s -> " + out.string() + ", " +
+                        bake.string());
     return 0;
 }

@@ -1,5 +1,7 @@
+#include "IslandBuilt.h"
 #include "IslandNoise.h"
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
@@ -69,66 +71,57 @@ Vector2 AnywhereDry(const IslandField& f, Rng& rng, float margin) {
                    rng.Range(f.DryMin().y - margin, f.DryMax().y + margin));
 }
 
-/// What placing trees or rocks depends on: the island, the counts and shares that steer it, and
-/// where the planting object and the island stand.
-struct PlantingKey {
-    IslandSettings island;
-    Vector3 islandOrigin;
-    Matrix4 toLocal;
-    int count = 0;
-    float share = 0.0f;
-    friend bool operator==(const PlantingKey&, const PlantingKey&) = default;
-};
+} // namespace
 
-/// The last planting of one kind, kept for the next load of the same island: placement is
-/// deterministic and its meshes immutable, so the campaign's reloads place the same cells again.
-template <class Planted> class LastPlanting {
-public:
-    std::optional<Planted> Find(const PlantingKey& key) {
-        const std::lock_guard<std::mutex> lock(m_guard);
-        if (m_planted && m_key == key)
-            return m_planted;
-        return std::nullopt;
-    }
-    void Keep(const PlantingKey& key, Planted planted) {
-        const std::lock_guard<std::mutex> lock(m_guard);
-        m_key = key;
-        m_planted = std::move(planted);
-    }
-    void Forget() {
-        const std::lock_guard<std::mutex> lock(m_guard);
-        m_planted.reset();
-    }
+namespace island {
 
-private:
-    std::mutex m_guard;
-    PlantingKey m_key;
-    std::optional<Planted> m_planted;
-};
-
-struct PlantedTrees {
-    std::vector<Vector3> trees;
-    std::vector<BakedCell> cells;
-};
-
-struct PlantedRocks {
-    std::vector<IslandFootprint> rocks;
-    struct Blocker {
-        Vector3 center;
-        float yaw;
-        Vector3 size;
-    };
-    std::vector<Blocker> blockers;
-    std::vector<BakedCell> cells;
-};
-
-/// The rocks last planted; the forest's planting lets them go when it plants another island.
-LastPlanting<PlantedRocks>& LastRocks() {
-    static LastPlanting<PlantedRocks> last;
-    return last;
+PlantingKey TreesKey(const IslandForest& forest, const IslandTerrain& terrain) {
+    return PlantingKey{terrain.Field().Settings(), terrain.ToWorld(Vector3(0.0f)),
+                       forest.GetTransform().WorldToLocalMatrix(), forest.treeCount, forest.openGroundShare};
 }
 
-} // namespace
+PlantingKey RocksKey(const IslandRocks& rocks, const IslandTerrain& terrain) {
+    return PlantingKey{terrain.Field().Settings(), terrain.ToWorld(Vector3(0.0f)),
+                       rocks.GetTransform().WorldToLocalMatrix(), rocks.rockCount, rocks.colliderSize};
+}
+
+void TakeInKnownPlantings(IslandTerrain& terrain) {
+    // Only plantings about to be created: active in the scene, enabled and planting here.
+    auto planting = [&terrain](const auto* p) {
+        return p->GetGameObject().ActiveInHierarchy() && p->IsEnabled() && p->island.Get() == &terrain;
+    };
+    std::vector<std::pair<const std::vector<BakedCell>*, engine::Transform*>> plantings;
+    std::vector<std::pair<const engine::Component*, uint64_t>> taken;
+    std::vector<PlantedTrees> trees;
+    std::vector<PlantedRocks> rocks;
+    const std::vector<IslandForest*> forests = engine::FindObjectsOfType<IslandForest>();
+    const std::vector<IslandRocks*> strewn = engine::FindObjectsOfType<IslandRocks>();
+    trees.reserve(forests.size());
+    rocks.reserve(strewn.size());
+    for (IslandForest* forest : forests)
+        if (planting(forest))
+            if (std::optional<PlantedTrees> kept = BuiltTrees().Find(TreesKey(*forest, terrain));
+                kept && !kept->cells.empty()) {
+                trees.push_back(std::move(*kept));
+                plantings.emplace_back(&trees.back().cells, &forest->GetTransform());
+                taken.emplace_back(forest, trees.back().cells.front().full->Id());
+            }
+    for (IslandRocks* r : strewn)
+        if (planting(r))
+            if (std::optional<PlantedRocks> kept = BuiltRocks().Find(RocksKey(*r, terrain));
+                kept && !kept->cells.empty()) {
+                rocks.push_back(std::move(*kept));
+                plantings.emplace_back(&rocks.back().cells, &r->GetTransform());
+                taken.emplace_back(r, rocks.back().cells.front().full->Id());
+            }
+    if (plantings.empty())
+        return;
+    ChunkBaker::TakeIn(plantings, OnTheGround(terrain));
+    for (const auto& [planter, firstMesh] : taken)
+        terrain.NoteTakenIn(*planter, firstMesh);
+}
+
+} // namespace island
 
 // --- Forest ----------------------------------------------------------------------------------------
 
@@ -141,17 +134,19 @@ void IslandForest::OnCreated() {
     const IslandField& f = terrain->Field();
     const IslandSettings& s = f.Settings();
     const Matrix4 toLocal = GetTransform().WorldToLocalMatrix();
-    static LastPlanting<PlantedTrees> last;
-    const PlantingKey key{s, terrain->ToWorld(Vector3(0.0f)), toLocal, treeCount, openGroundShare};
-    if (std::optional<PlantedTrees> planted = last.Find(key)) {
+    // Placement is deterministic and its meshes immutable, so a later load of the same island (or
+    // the build's bake of it) places the same cells again, or finds them merged already.
+    const PlantingKey key = TreesKey(*this, *terrain);
+    TakeBakedIslandOnce();
+    if (std::optional<PlantedTrees> planted = BuiltTrees().Find(key)) {
         m_trees = std::move(planted->trees);
-        m_triangles = ChunkBaker::Place(planted->cells, GetTransform(), "Trees", 0, OnTheGround(*terrain));
+        const bool takenIn =
+            !planted->cells.empty() && terrain->TookIn(*this, planted->cells.front().full->Id());
+        m_triangles =
+            ChunkBaker::Place(planted->cells, GetTransform(), "Trees", 0, OnTheGround(*terrain), takenIn);
         return;
     }
-    // Another island (the title screen's is not a level's): what was kept for the last one cannot
-    // be used again here, so it goes before this one is built rather than stay beside it.
-    last.Forget();
-    LastRocks().Forget();
+    NoteNotBaked("trees");
     Rng rng(s.seed, 0xF02E57u);
 
     // Trees stand on dry, gentle ground between the beach and the bare mountain.
@@ -264,7 +259,7 @@ void IslandForest::OnCreated() {
     }
     PlantedTrees planted{m_trees, baker.Bake()};
     m_triangles = ChunkBaker::Place(planted.cells, GetTransform(), "Trees", 0, OnTheGround(*terrain));
-    last.Keep(key, std::move(planted));
+    BuiltTrees().Keep(key, std::move(planted));
 }
 
 void IslandForest::Bind(engine::TypeBuilder<IslandForest>& t) {
@@ -293,15 +288,18 @@ void IslandRocks::OnCreated() {
         auto* box = go.AddComponent<engine::BoxCollider>();
         box->SetSize(b.size * 0.8f);
     };
-    LastPlanting<PlantedRocks>& last = LastRocks();
-    const PlantingKey key{s, terrain->ToWorld(Vector3(0.0f)), toLocal, rockCount, colliderSize};
-    if (std::optional<PlantedRocks> planted = last.Find(key)) {
+    const PlantingKey key = RocksKey(*this, *terrain);
+    TakeBakedIslandOnce();
+    if (std::optional<PlantedRocks> planted = BuiltRocks().Find(key)) {
         m_rocks = std::move(planted->rocks);
         for (size_t i = 0; i < planted->blockers.size(); ++i)
             block(planted->blockers[i], static_cast<int>(i));
-        m_triangles = ChunkBaker::Place(planted->cells, self, "Mesh", 0, OnTheGround(*terrain));
+        const bool takenIn =
+            !planted->cells.empty() && terrain->TookIn(*this, planted->cells.front().full->Id());
+        m_triangles = ChunkBaker::Place(planted->cells, self, "Mesh", 0, OnTheGround(*terrain), takenIn);
         return;
     }
+    NoteNotBaked("rocks");
     PlantedRocks planted;
     Rng rng(s.seed, 0x20C45u);
 
@@ -359,7 +357,7 @@ void IslandRocks::OnCreated() {
     planted.rocks = m_rocks;
     planted.cells = baker.Bake();
     m_triangles = ChunkBaker::Place(planted.cells, self, "Mesh", 0, OnTheGround(*terrain));
-    last.Keep(key, std::move(planted));
+    BuiltRocks().Keep(key, std::move(planted));
 }
 
 void IslandRocks::Bind(engine::TypeBuilder<IslandRocks>& t) {

@@ -1,5 +1,6 @@
 #include "game/island/IslandTerrain.h"
 
+#include "IslandBuilt.h"
 #include "IslandNoise.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,7 +26,7 @@ namespace {
 constexpr int k_ChunksPerSide = 8;
 /// Samples between the corners of a chunk's cells at each level of detail, and the distance from
 /// the camera to the chunk's box from which the level is drawn.
-constexpr int k_LodLevels = 3;
+constexpr int k_LodLevels = k_GroundLevels;
 constexpr int k_LodSteps[k_LodLevels] = {1, 2, 4};
 constexpr float k_LodDistances[k_LodLevels] = {0.0f, 300.0f, 900.0f};
 
@@ -183,32 +185,28 @@ namespace {
 /// island generates the same one, so the last one stays for the next load (the campaign loads the
 /// island once per level).
 std::shared_ptr<const IslandField> SharedField(const IslandSettings& settings) {
-    static std::mutex guard;
-    static IslandSettings lastSettings;
-    static std::shared_ptr<const IslandField> last;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (!last || !(lastSettings == settings)) {
-        last = std::make_shared<const IslandField>(settings);
-        lastSettings = settings;
-    }
-    return last;
+    TakeBakedIslandOnce();
+    if (std::optional<std::shared_ptr<const IslandField>> kept = BuiltField().Find(settings))
+        return *kept;
+    NoteNotBaked("island settings");
+    auto field = std::make_shared<const IslandField>(settings);
+    BuiltField().Keep(settings, field);
+    return field;
 }
 } // namespace
 
 namespace {
-/// The surface chunks' levels of `field`, in chunk order, built once per field: they depend on the
-/// field alone and meshes are immutable, so every load of the same island shares them.
-std::vector<std::array<MeshPtr, k_LodLevels>> SharedChunks(const std::shared_ptr<const IslandField>& field) {
-    static std::mutex guard;
-    static std::shared_ptr<const IslandField> lastField;
-    static std::vector<std::array<MeshPtr, k_LodLevels>> last;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (lastField == field)
-        return last;
-    const IslandField& f = *field;
+/// The surface chunks' levels of `field`, in chunk order, built once per island (or read from the
+/// build's bake of it): they depend on the field alone and meshes are immutable, so every load of
+/// the same island shares them.
+GroundChunks SharedChunks(const IslandField& f) {
+    TakeBakedIslandOnce();
+    if (std::optional<GroundChunks> kept = BuiltGround().Find(f.Settings()))
+        return std::move(*kept);
+    NoteNotBaked("ground");
     const int cells = f.Columns() - 1;
     const int perChunk = (cells + k_ChunksPerSide - 1) / k_ChunksPerSide;
-    last.clear();
+    GroundChunks built;
     for (int cz = 0; cz < k_ChunksPerSide; ++cz)
         for (int cx = 0; cx < k_ChunksPerSide; ++cx) {
             const int x0 = cx * perChunk, x1 = std::min(cells, (cx + 1) * perChunk);
@@ -216,12 +214,12 @@ std::vector<std::array<MeshPtr, k_LodLevels>> SharedChunks(const std::shared_ptr
             if (x0 >= x1 || z0 >= z1)
                 continue;
             const float skirt = SkirtDepth(f, x0, x1, z0, z1, k_LodSteps[k_LodLevels - 1]);
-            std::array<MeshPtr, k_LodLevels>& levels = last.emplace_back();
+            std::array<MeshPtr, k_LodLevels>& levels = built.emplace_back();
             for (int level = 0; level < k_LodLevels; ++level)
                 levels[static_cast<size_t>(level)] = ChunkMesh(f, x0, x1, z0, z1, k_LodSteps[level], skirt);
         }
-    lastField = field;
-    return last;
+    BuiltGround().Keep(f.Settings(), built);
+    return built;
 }
 } // namespace
 
@@ -303,7 +301,7 @@ void IslandTerrain::OnCreated() {
     const int perChunk = (cells + k_ChunksPerSide - 1) / k_ChunksPerSide;
     m_renderedTriangles = 0;
     m_chunks.clear();
-    const std::vector<std::array<MeshPtr, k_LodLevels>> built = SharedChunks(m_field);
+    const GroundChunks built = SharedChunks(f);
     size_t chunk = 0;
     for (int cz = 0; cz < k_ChunksPerSide; ++cz)
         for (int cx = 0; cx < k_ChunksPerSide; ++cx) {
@@ -327,6 +325,12 @@ void IslandTerrain::OnCreated() {
                                      f.Origin().y + static_cast<float>(z1) * cell.y,
                                      go.GetComponent<engine::render::MeshRenderer>()});
         }
+    m_takenIn.clear();
+    TakeInKnownPlantings(*this);
+}
+
+bool IslandTerrain::TookIn(const engine::Component& planter, uint64_t firstMesh) const {
+    return std::find(m_takenIn.begin(), m_takenIn.end(), std::pair(&planter, firstMesh)) != m_takenIn.end();
 }
 
 engine::render::MeshRenderer* IslandTerrain::ChunkAt(float x, float z) const {

@@ -247,25 +247,38 @@ void MergeOnce(engine::render::MeshRenderer& into, const std::vector<engine::ren
 
 } // namespace
 
+namespace {
+
+using Merges = std::vector<std::pair<engine::render::MeshRenderer*, std::vector<engine::render::MergedPart>>>;
+
+/// Adds `cell` as a part of the renderer `into`, after the parts it already has.
+void AddPart(Merges& merges, engine::render::MeshRenderer* into, const BakedCell& cell,
+             const engine::Transform& parent) {
+    std::vector<engine::render::MeshRenderer::Lod> lods;
+    for (const auto& [distance, mesh] : cell.levels)
+        lods.push_back({distance, mesh});
+    auto merge = std::find_if(merges.begin(), merges.end(), [&](const auto& m) { return m.first == into; });
+    if (merge == merges.end())
+        merge = merges.insert(merges.end(), {into, {}});
+    merge->second.push_back({into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(),
+                             cell.full, std::move(lods)});
+}
+
+} // namespace
+
 size_t ChunkBaker::Place(const std::vector<BakedCell>& cells, engine::Transform& parent,
                          const std::string& prefix, int layer,
-                         const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) {
+                         const std::function<engine::render::MeshRenderer*(const Vector3&)>& host,
+                         bool hostedTakenIn) {
     size_t triangles = 0;
     int index = 0;
     // Cells going into the same renderer are merged into it together, in cell order.
-    std::vector<std::pair<engine::render::MeshRenderer*, std::vector<engine::render::MergedPart>>> merges;
+    Merges merges;
     for (const BakedCell& cell : cells) {
         triangles += cell.triangles;
         if (engine::render::MeshRenderer* into = host ? host(parent.TransformPoint(cell.centre)) : nullptr) {
-            std::vector<engine::render::MeshRenderer::Lod> lods;
-            for (const auto& [distance, mesh] : cell.levels)
-                lods.push_back({distance, mesh});
-            auto merge =
-                std::find_if(merges.begin(), merges.end(), [&](const auto& m) { return m.first == into; });
-            if (merge == merges.end())
-                merge = merges.insert(merges.end(), {into, {}});
-            merge->second.push_back({into->GetTransform().WorldToLocalMatrix() * parent.LocalToWorldMatrix(),
-                                     cell.full, std::move(lods)});
+            if (!hostedTakenIn)
+                AddPart(merges, into, cell, parent);
             continue;
         }
         engine::GameObject& go = parent.GetGameObject().CreateChild(prefix + std::to_string(index++), layer);
@@ -275,6 +288,18 @@ size_t ChunkBaker::Place(const std::vector<BakedCell>& cells, engine::Transform&
     for (const auto& [into, parts] : merges)
         MergeOnce(*into, parts);
     return triangles;
+}
+
+void ChunkBaker::TakeIn(
+    const std::vector<std::pair<const std::vector<BakedCell>*, engine::Transform*>>& plantings,
+    const std::function<engine::render::MeshRenderer*(const Vector3&)>& host) {
+    Merges merges;
+    for (const auto& [cells, parent] : plantings)
+        for (const BakedCell& cell : *cells)
+            if (engine::render::MeshRenderer* into = host(parent->TransformPoint(cell.centre)))
+                AddPart(merges, into, cell, *parent);
+    for (const auto& [into, parts] : merges)
+        MergeOnce(*into, parts);
 }
 
 void AddLods(engine::GameObject& go, std::vector<std::pair<float, MeshPtr>> levels) {

@@ -90,6 +90,9 @@ public:
     Vector3 PlayerStart() const;
 
 private:
+    /// The bake writes and reads fields as they are (IslandBake.cpp).
+    friend struct IslandFieldBytes;
+    IslandField() = default;
     void Triangle(float x, float z, int& cx, int& cz, float& fx, float& fz) const;
 
     IslandSettings m_settings;

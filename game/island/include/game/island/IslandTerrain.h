@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine::render {
@@ -66,6 +67,21 @@ public:
     /// there can draw in the same call; null before creation and off the island.
     engine::render::MeshRenderer* ChunkAt(float x, float z) const;
 
+    /// Whether the planting `planter` (an IslandForest or IslandRocks on this island) keeps, whose
+    /// cells start with the mesh of id `firstMesh`, was merged into the chunks as this island was
+    /// created, so that the planter merges nothing itself.
+    bool TookIn(const engine::Component& planter, uint64_t firstMesh) const;
+    /// Whether some planting of `planter` was merged into the chunks as this island was created.
+    bool TookIn(const engine::Component& planter) const {
+        for (const auto& [taken, mesh] : m_takenIn)
+            if (taken == &planter)
+                return true;
+        return false;
+    }
+    void NoteTakenIn(const engine::Component& planter, uint64_t firstMesh) {
+        m_takenIn.emplace_back(&planter, firstMesh);
+    }
+
     static void Bind(engine::TypeBuilder<IslandTerrain>& t);
 
 protected:
@@ -79,6 +95,7 @@ private:
         engine::render::MeshRenderer* renderer;
     };
     std::vector<Chunk> m_chunks;
+    std::vector<std::pair<const engine::Component*, uint64_t>> m_takenIn;
 };
 
 } // namespace game

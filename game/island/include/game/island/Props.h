@@ -104,9 +104,18 @@ public:
     /// What Build does with cells already baked. Merging the same cells into renderers that hold
     /// the same meshes as before gives the same meshes as before, so such a merge is made once
     /// per process and shared.
+    /// With `hostedTakenIn`, the cells `host` gives a renderer for are already in it (TakeIn put
+    /// them there): they are only counted.
     static size_t Place(const std::vector<BakedCell>& cells, engine::Transform& parent,
                         const std::string& prefix, int layer,
-                        const std::function<engine::render::MeshRenderer*(const Vector3&)>& host = {});
+                        const std::function<engine::render::MeshRenderer*(const Vector3&)>& host = {},
+                        bool hostedTakenIn = false);
+    /// Several plantings' cells merged at once into the renderers `host` gives for them, as Place
+    /// with `parent` of each would merge them one planting after the other: the same meshes, made
+    /// in one merge per renderer. Each entry is (cells, parent).
+    static void
+    TakeIn(const std::vector<std::pair<const std::vector<BakedCell>*, engine::Transform*>>& plantings,
+           const std::function<engine::render::MeshRenderer*(const Vector3&)>& host);
 
 private:
     struct Cell {
