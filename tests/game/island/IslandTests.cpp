@@ -291,10 +291,10 @@ TEST_F(IslandWorld, AnotherLoadOfTheSameIslandPlacesTheSameTreesRocksAndMeshesAn
               1e-3f);
 }
 
-// What is kept for the next load of an island goes once another island is planted: the title
-// screen's island and a level's take turns, and neither may keep the other's meshes in memory.
+// A merge of props into the ground is kept for the next load of the same island, and goes once
+// its props are planted anew for another: a run of islands that differ does not pile up meshes.
 TEST_F(IslandWorld, PlantingAnotherIslandLetsGoOfTheMeshesKeptForTheLastOne) {
-    auto plant = [&](const char* name, int trees) {
+    auto plant = [&](const char* name, int trees, int rocks) {
         engine::GameObject& go = world.CreateGameObject(name);
         go.GetTransform().SetPosition(k_Offset);
         auto* island = go.AddComponent<game::IslandTerrain>();
@@ -303,22 +303,30 @@ TEST_F(IslandWorld, PlantingAnotherIslandLetsGoOfTheMeshesKeptForTheLastOne) {
         auto* forest = planting.AddComponent<game::IslandForest>();
         forest->island = island;
         forest->treeCount = trees;
-        planting.AddComponent<game::IslandRocks>()->island = island;
+        auto* strewn = planting.AddComponent<game::IslandRocks>();
+        strewn->island = island;
+        strewn->rockCount = rocks;
         planting.SetActive(true);
         return std::pair{&go, &planting};
     };
-    const auto [first, firstPlanting] = plant("First", 400);
-    const game::IslandField& f = first->GetComponent<game::IslandTerrain>()->Field();
-    const float x = k_Offset.x + 0.0625f * f.Settings().size.x,
-                z = k_Offset.z + 0.0625f * f.Settings().size.y;
-    const engine::render::MeshRenderer* chunk = first->GetComponent<game::IslandTerrain>()->ChunkAt(x, z);
-    ASSERT_NE(chunk, nullptr);
-    const std::weak_ptr<const engine::render::Mesh> merged = chunk->GetMesh();
-    world.DestroyImmediate(*firstPlanting);
-    world.DestroyImmediate(*first);
-    ASSERT_FALSE(merged.expired()) << "kept for a reload of the same island";
-    plant("Other", 200);
-    EXPECT_TRUE(merged.expired()) << "the first island's merged ground is still held";
+    // Two islands taking turns, as the title screen's and a level's do when no bake is read: each
+    // load's merged ground is kept while it may be loaded again, and the older ones go.
+    std::vector<std::weak_ptr<const engine::render::Mesh>> merged;
+    for (int load = 0; load < 6; ++load) {
+        const bool dense = load % 2 == 0;
+        const auto [island, planting] = plant(dense ? "Dense" : "Sparse", dense ? 400 : 200, dense ? 60 : 30);
+        auto* terrainHere = island->GetComponent<game::IslandTerrain>();
+        const game::IslandField& f = terrainHere->Field();
+        const engine::render::MeshRenderer* chunk = terrainHere->ChunkAt(
+            k_Offset.x + 0.0625f * f.Settings().size.x, k_Offset.z + 0.0625f * f.Settings().size.y);
+        ASSERT_NE(chunk, nullptr);
+        merged.push_back(chunk->GetMesh());
+        world.DestroyImmediate(*planting);
+        world.DestroyImmediate(*island);
+    }
+    ASSERT_FALSE(merged.back().expired()) << "kept for a reload of the same island";
+    for (size_t load = 0; load + 2 < merged.size(); ++load)
+        EXPECT_TRUE(merged[load].expired()) << "the merged ground of load " << load << " is still held";
 }
 
 TEST_F(IslandWorld, TheAccessibleVolumesHoldThePlayerStartTheVillageAndTheSkyAboveButNotTheOpenSea) {
