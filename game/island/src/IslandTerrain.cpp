@@ -199,25 +199,31 @@ namespace {
 /// The surface chunks' levels of `field`, in chunk order, built once per island (or read from the
 /// build's bake of it): they depend on the field alone and meshes are immutable, so every load of
 /// the same island shares them.
+/// Calls `visit(x0, x1, z0, z1)` with the cell ranges of each surface chunk, in chunk order.
+template <class F> void ForEachChunk(const IslandField& f, F&& visit) {
+    const int cells = f.Columns() - 1;
+    const int perChunk = (cells + k_ChunksPerSide - 1) / k_ChunksPerSide;
+    for (int cz = 0; cz < k_ChunksPerSide; ++cz)
+        for (int cx = 0; cx < k_ChunksPerSide; ++cx) {
+            const int x0 = cx * perChunk, x1 = std::min(cells, (cx + 1) * perChunk);
+            const int z0 = cz * perChunk, z1 = std::min(cells, (cz + 1) * perChunk);
+            if (x0 < x1 && z0 < z1)
+                visit(x0, x1, z0, z1);
+        }
+}
+
 GroundChunks SharedChunks(const IslandField& f) {
     TakeBakedIslandOnce();
     if (std::optional<GroundChunks> kept = BuiltGround().Find(f.Settings()))
         return std::move(*kept);
     NoteNotBaked("ground");
-    const int cells = f.Columns() - 1;
-    const int perChunk = (cells + k_ChunksPerSide - 1) / k_ChunksPerSide;
     GroundChunks built;
-    for (int cz = 0; cz < k_ChunksPerSide; ++cz)
-        for (int cx = 0; cx < k_ChunksPerSide; ++cx) {
-            const int x0 = cx * perChunk, x1 = std::min(cells, (cx + 1) * perChunk);
-            const int z0 = cz * perChunk, z1 = std::min(cells, (cz + 1) * perChunk);
-            if (x0 >= x1 || z0 >= z1)
-                continue;
-            const float skirt = SkirtDepth(f, x0, x1, z0, z1, k_LodSteps[k_LodLevels - 1]);
-            std::array<MeshPtr, k_LodLevels>& levels = built.emplace_back();
-            for (int level = 0; level < k_LodLevels; ++level)
-                levels[static_cast<size_t>(level)] = ChunkMesh(f, x0, x1, z0, z1, k_LodSteps[level], skirt);
-        }
+    ForEachChunk(f, [&](int x0, int x1, int z0, int z1) {
+        const float skirt = SkirtDepth(f, x0, x1, z0, z1, k_LodSteps[k_LodLevels - 1]);
+        std::array<MeshPtr, k_LodLevels>& levels = built.emplace_back();
+        for (int level = 0; level < k_LodLevels; ++level)
+            levels[static_cast<size_t>(level)] = ChunkMesh(f, x0, x1, z0, z1, k_LodSteps[level], skirt);
+    });
     BuiltGround().Keep(f.Settings(), built);
     return built;
 }
@@ -297,34 +303,26 @@ void IslandTerrain::OnCreated() {
     // flat-coloured facet. Farther away each chunk draws coarser versions over every second and
     // every fourth sample. Every level hangs a skirt from its border, as deep as the levels
     // differ there, so that no gap opens where chunks of two levels meet.
-    const int cells = f.Columns() - 1;
-    const int perChunk = (cells + k_ChunksPerSide - 1) / k_ChunksPerSide;
     m_renderedTriangles = 0;
     m_chunks.clear();
     const GroundChunks built = SharedChunks(f);
     size_t chunk = 0;
-    for (int cz = 0; cz < k_ChunksPerSide; ++cz)
-        for (int cx = 0; cx < k_ChunksPerSide; ++cx) {
-            const int x0 = cx * perChunk, x1 = std::min(cells, (cx + 1) * perChunk);
-            const int z0 = cz * perChunk, z1 = std::min(cells, (cz + 1) * perChunk);
-            if (x0 >= x1 || z0 >= z1)
-                continue;
-            const std::array<MeshPtr, k_LodLevels>& levels = built[chunk];
-            engine::GameObject& go =
-                GetGameObject().CreateChild("Surface" + std::to_string(chunk++), layers::k_Ground);
-            AddRenderer(go, levels[0]);
-            std::vector<std::pair<float, MeshPtr>> lods;
-            for (int level = 1; level < k_LodLevels; ++level)
-                lods.emplace_back(k_LodDistances[level], levels[static_cast<size_t>(level)]);
-            AddLods(go, std::move(lods));
-            m_renderedTriangles += levels[0]->TriangleCount();
-            const Vector2 cell = f.CellSize();
-            m_chunks.push_back(Chunk{f.Origin().x + static_cast<float>(x0) * cell.x,
-                                     f.Origin().y + static_cast<float>(z0) * cell.y,
-                                     f.Origin().x + static_cast<float>(x1) * cell.x,
-                                     f.Origin().y + static_cast<float>(z1) * cell.y,
-                                     go.GetComponent<engine::render::MeshRenderer>()});
-        }
+    ForEachChunk(f, [&](int x0, int x1, int z0, int z1) {
+        const std::array<MeshPtr, k_LodLevels>& levels = built[chunk];
+        engine::GameObject& go =
+            GetGameObject().CreateChild("Surface" + std::to_string(chunk++), layers::k_Ground);
+        AddRenderer(go, levels[0]);
+        std::vector<std::pair<float, MeshPtr>> lods;
+        for (int level = 1; level < k_LodLevels; ++level)
+            lods.emplace_back(k_LodDistances[level], levels[static_cast<size_t>(level)]);
+        AddLods(go, std::move(lods));
+        m_renderedTriangles += levels[0]->TriangleCount();
+        const Vector2 cell = f.CellSize();
+        m_chunks.push_back(Chunk{
+            f.Origin().x + static_cast<float>(x0) * cell.x, f.Origin().y + static_cast<float>(z0) * cell.y,
+            f.Origin().x + static_cast<float>(x1) * cell.x, f.Origin().y + static_cast<float>(z1) * cell.y,
+            go.GetComponent<engine::render::MeshRenderer>()});
+    });
     m_takenIn.clear();
     TakeInKnownPlantings(*this);
 }
