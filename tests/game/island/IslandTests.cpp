@@ -385,13 +385,13 @@ TEST_F(IslandWorld, TheSeaCoversAllWetGroundAndLeavesOutFacesUnderDryLand) {
     const Vector2 cell = f.CellSize();
     const float level = centre.y;
     // On the coarsest level the ground's faces join every fourth sample: each sample's lowest
-    // neighbour within four samples stands for the lowest that level can draw near it.
+    // neighbour within five samples (one to spare) stands for the lowest any level draws near it.
     size_t wet = 0, dropped = 0;
     for (int z = 0; z < f.Rows(); ++z)
         for (int x = 0; x < f.Columns(); ++x) {
             float lowest = INFINITY;
-            for (int dz = -4; dz <= 4; ++dz)
-                for (int dx = -4; dx <= 4; ++dx)
+            for (int dz = -5; dz <= 5; ++dz)
+                for (int dx = -5; dx <= 5; ++dx)
                     if (x + dx >= 0 && z + dz >= 0 && x + dx < f.Columns() && z + dz < f.Rows())
                         lowest = std::min(lowest, terrain->ToWorld(f.SamplePosition(x + dx, z + dz)).y);
             const float wx = origin.x + static_cast<float>(x) * cell.x,
@@ -404,6 +404,24 @@ TEST_F(IslandWorld, TheSeaCoversAllWetGroundAndLeavesOutFacesUnderDryLand) {
             }
         }
     EXPECT_GT(wet, 0u);
+    // Where the ground stands above the water for further round than a sea face reaches (its box
+    // across, 200 m by a 76th of its ring, and five samples more), no face is left.
+    const int deep = static_cast<int>(std::ceil(260.0f / std::min(cell.x, cell.y)));
+    size_t deepDry = 0;
+    for (int z = deep; z + deep < f.Rows(); z += 8)
+        for (int x = deep; x + deep < f.Columns(); x += 8) {
+            bool dry = true;
+            for (int dz = -deep; dz <= deep && dry; ++dz)
+                for (int dx = -deep; dx <= deep && dry; ++dx)
+                    dry = terrain->ToWorld(f.SamplePosition(x + dx, z + dz)).y > level;
+            if (!dry)
+                continue;
+            ++deepDry;
+            const float wx = origin.x + static_cast<float>(x) * cell.x,
+                        wz = origin.z + static_cast<float>(z) * cell.y;
+            EXPECT_FALSE(covered(wx, wz)) << "sea under dry ground at " << wx << ", " << wz;
+        }
+    EXPECT_GT(deepDry, 0u);
     // The dry heart of the island carries no water.
     const Vector3 peak = terrain->ToWorld(f.PeakCenter(), f.MaxHeight());
     EXPECT_FALSE(covered(peak.x, peak.z));
