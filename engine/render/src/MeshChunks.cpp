@@ -74,4 +74,29 @@ std::vector<MeshChunk> SplitIntoChunks(const std::vector<Vertex>& vertices, std:
     return chunks;
 }
 
+int DistanceBand(float distance, float nearest) {
+    if (!(distance > nearest) || !(nearest > 0.0f))
+        return 0;
+    // Beyond a million bands' reach every distance is as far as the last.
+    return 1 + static_cast<int>(std::min(std::floor(std::log2(distance / nearest)), 1.0e6f));
+}
+
+void RangesNearToFar(const std::vector<MeshChunk>& chunks, std::vector<ChunkInView>& seen, float nearest,
+                     std::vector<std::pair<uint32_t, uint32_t>>& ranges) {
+    ranges.clear();
+    std::sort(seen.begin(), seen.end(), [nearest](const ChunkInView& a, const ChunkInView& b) {
+        const int bandA = DistanceBand(a.distance, nearest), bandB = DistanceBand(b.distance, nearest);
+        if (bandA != bandB)
+            return bandA < bandB;
+        return a.chunk < b.chunk;
+    });
+    for (const ChunkInView& s : seen) {
+        const MeshChunk& chunk = chunks[s.chunk];
+        if (!ranges.empty() && ranges.back().first + ranges.back().second == chunk.firstTriangle)
+            ranges.back().second += chunk.triangles;
+        else
+            ranges.emplace_back(chunk.firstTriangle, chunk.triangles);
+    }
+}
+
 } // namespace engine::render

@@ -3,6 +3,7 @@
 #include "engine/render/Mesh.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace engine::render {
@@ -23,5 +24,22 @@ struct MeshChunk {
 /// in one chunk.
 std::vector<MeshChunk> SplitIntoChunks(const std::vector<Vertex>& vertices, std::vector<uint32_t>& indices,
                                        std::vector<uint32_t>& order, size_t perChunk);
+
+/// A chunk in view and how far its box lies from the eye.
+struct ChunkInView {
+    float distance = 0.0f;
+    uint32_t chunk = 0; ///< its place in the mesh's chunk list
+};
+
+/// The band of distances `distance` falls in: 0 up to `nearest`, then one band per doubling.
+int DistanceBand(float distance, float nearest);
+
+/// Fills `ranges` (first triangle, triangles) with the triangles of the chunks in `seen`, nearer
+/// bands of distance (see DistanceBand) before farther ones, so that the depth test rejects what
+/// near ground hides before it is shaded. Within one band the chunks keep the mesh's own order, and
+/// chunks that follow each other there go in one range: a call per chunk would cost more than the
+/// finer order saves. Reorders `seen`.
+void RangesNearToFar(const std::vector<MeshChunk>& chunks, std::vector<ChunkInView>& seen, float nearest,
+                     std::vector<std::pair<uint32_t, uint32_t>>& ranges);
 
 } // namespace engine::render

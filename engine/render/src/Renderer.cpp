@@ -37,6 +37,15 @@ constexpr size_t k_FlushTriangles = 10000;
 /// view cost little beside their triangles.
 constexpr size_t k_ChunkTriangles = 256;
 
+/// A chunked mesh's chunks within this distance of the eye (in metres) are one band, drawn first;
+/// farther bands are each twice as deep as the last (see RangesNearToFar).
+constexpr float k_NearestBand = 16.0f;
+
+/// How far `box` lies from `eye`: 0 inside it.
+float BoxDistance(const Bounds& box, const Vector3& eye) {
+    return math::Magnitude(glm::max(glm::abs(eye - box.center) - box.extents, Vector3(0.0f)));
+}
+
 /// What the shader reads per drawn object.
 struct Instance {
     float model[16];
@@ -120,7 +129,7 @@ struct Blended {
 struct OpaqueItem {
     const Mesh* mesh;
     bool mirrored;       // negative scale: its triangles arrive with the opposite winding
-    float distance;      // from the camera to the centre of its box
+    float distance;      // from the camera to the nearest point of its box
     float batchDistance; // of the nearest instance of the same mesh and winding
     MeshPtr keep;
     Instance instance;
@@ -179,6 +188,7 @@ struct Renderer::Gpu {
     std::vector<float> depth; // read back only for a counted frame
     std::vector<uint32_t> chunkIndices;
     std::vector<std::pair<uint32_t, uint32_t>> ranges; // first triangle, triangles
+    std::vector<ChunkInView> seenChunks;
 
     ~Gpu() {
         for (auto& [id, m] : meshes)
@@ -342,10 +352,11 @@ struct Renderer::Gpu {
     }
 
     /// Draws `count` instances (bound) of `buffers` and returns the triangles sent; `counts`, when
-    /// given, gains their triangles.
-    size_t DrawInView(MeshBuffers& buffers, const Mesh& mesh, const Frustum& frustum,
-                      const Matrix4& viewProjection, const Instance* instances, size_t count, bool mirrored,
-                      int& drawCalls, FrameCounts* counts) {
+    /// given, gains their triangles. A lone object of a chunked mesh sends its chunks in view in
+    /// bands of distance from `eye` beyond `nearestBand` (0: in the mesh's own order).
+    size_t DrawInView(MeshBuffers& buffers, const Mesh& mesh, const Frustum& frustum, const Vector3& eye,
+                      float nearestBand, const Matrix4& viewProjection, const Instance* instances,
+                      size_t count, bool mirrored, int& drawCalls, FrameCounts* counts) {
         ranges.clear();
         // One object of a chunked mesh sends only its chunks in view, neighbours in one call. Several
         // objects of one mesh go in one call whole: what one does not see another may.
@@ -353,15 +364,13 @@ struct Renderer::Gpu {
             ranges.emplace_back(0u, static_cast<uint32_t>(buffers.indexCount / 3));
         } else {
             const Matrix4 model = glm::make_mat4(instances[0].model);
-            for (const MeshChunk& chunk : buffers.chunks) {
-                const Bounds box = chunk.bounds.Transformed(model);
-                if (!frustum.SeesBox(box.center, box.extents))
-                    continue;
-                if (!ranges.empty() && ranges.back().first + ranges.back().second == chunk.firstTriangle)
-                    ranges.back().second += chunk.triangles;
-                else
-                    ranges.emplace_back(chunk.firstTriangle, chunk.triangles);
+            seenChunks.clear();
+            for (uint32_t c = 0; c < buffers.chunks.size(); ++c) {
+                const Bounds box = buffers.chunks[c].bounds.Transformed(model);
+                if (frustum.SeesBox(box.center, box.extents))
+                    seenChunks.push_back(ChunkInView{BoxDistance(box, eye), c});
             }
+            RangesNearToFar(buffers.chunks, seenChunks, nearestBand, ranges);
         }
         size_t sent = 0;
         for (const auto& [first, triangles] : ranges) {
@@ -650,11 +659,14 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         tint.a = material->EffectiveAlpha();
         const Instance instance = MakeInstance(model, tint, material->emission);
         const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
-        const float distance = math::Distance(bounds.center, eyePosition);
         if (material->IsBlended())
-            blended.push_back(Blended{distance, r, nullptr, nullptr, std::move(mesh), mirrored, instance});
+            blended.push_back(Blended{math::Distance(bounds.center, eyePosition), r, nullptr, nullptr,
+                                      std::move(mesh), mirrored, instance});
         else
-            opaque.push_back(OpaqueItem{mesh.get(), mirrored, distance, 0.0f, std::move(mesh), instance});
+            // By the nearest point of its box: a large mesh the eye stands over (a piece of ground,
+            // the village) goes before the small things beyond it whose centres lie nearer.
+            opaque.push_back(
+                OpaqueItem{mesh.get(), mirrored, math::Magnitude(outside), 0.0f, std::move(mesh), instance});
     }
     // Each instance learns its batch's nearest distance; then batches go near to far, and within
     // one the instances too.
@@ -694,9 +706,10 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
         gpu.Use(buffers.faceted ? gpu.faceted : gpu.smooth, 0.0f);
         glBindVertexArray(buffers.vao);
         gpu.BindInstances(instances.data(), instances.size());
-        const size_t sent = gpu.DrawInView(buffers, *opaque[start].mesh, frustum, viewProjection,
-                                           instances.data(), instances.size(), opaque[start].mirrored,
-                                           m_drawCalls, m_counting ? &m_counts : nullptr);
+        const size_t sent =
+            gpu.DrawInView(buffers, *opaque[start].mesh, frustum, eyePosition, k_NearestBand, viewProjection,
+                           instances.data(), instances.size(), opaque[start].mirrored, m_drawCalls,
+                           m_counting ? &m_counts : nullptr);
         m_triangles += sent;
         unflushed += sent;
         if (unflushed >= k_FlushTriangles) {
@@ -748,8 +761,9 @@ void Renderer::RenderCamera(const World& world, const Camera& camera, glm::ivec2
             gpu.Use(buffers.faceted ? gpu.faceted : gpu.smooth, 0.0f);
             glBindVertexArray(buffers.vao);
             gpu.BindInstances(&item.instance, 1);
-            m_triangles += gpu.DrawInView(buffers, *item.meshData, frustum, viewProjection, &item.instance, 1,
-                                          item.mirrored, m_drawCalls, m_counting ? &m_counts : nullptr);
+            m_triangles += gpu.DrawInView(buffers, *item.meshData, frustum, eyePosition, 0.0f, viewProjection,
+                                          &item.instance, 1, item.mirrored, m_drawCalls,
+                                          m_counting ? &m_counts : nullptr);
             continue;
         }
         if (item.line) {

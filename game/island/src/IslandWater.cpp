@@ -6,7 +6,9 @@
 #include "game/core/Layers.h"
 #include "game/island/Props.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace game {
 
@@ -36,7 +38,36 @@ std::shared_ptr<Mesh> Disc(float radius, int sides) {
 /// Light and fog are worked out at the corners of faces, so one face reaching from under the
 /// camera to the horizon would carry the horizon's fog right up to the shore; cells this small
 /// keep the fog where it belongs, and the far rings, all in deep fog, need no such care.
-std::shared_ptr<Mesh> CellDisc(float inner, float outer, float cell, float fine) {
+/// Height samples round a sea face that the ground's coarsest level of detail may join into one
+/// of its faces: that level's faces span four samples a side, and a fine face one more.
+constexpr int k_GroundReach = 5;
+
+/// The ground stands higher than `level` everywhere over the face (a, b, c) (island-local X and
+/// Z) and `k_GroundReach` samples round it: every surface drawn through those samples, however
+/// coarse, covers the face from above, so water there is never seen. False where that reaches
+/// past the height field (no ground there).
+bool UnderGround(const IslandField& f, const Vector3& a, const Vector3& b, const Vector3& c, float level) {
+    const Vector3 origin = f.SamplePosition(0, 0);
+    const Vector2 cell = f.CellSize();
+    const auto first = [](float v) { return static_cast<int>(std::floor(v)) - k_GroundReach; };
+    const auto last = [](float v) { return static_cast<int>(std::ceil(v)) + k_GroundReach; };
+    const int x0 = first((std::min({a.x, b.x, c.x}) - origin.x) / cell.x);
+    const int x1 = last((std::max({a.x, b.x, c.x}) - origin.x) / cell.x);
+    const int z0 = first((std::min({a.z, b.z, c.z}) - origin.z) / cell.y);
+    const int z1 = last((std::max({a.z, b.z, c.z}) - origin.z) / cell.y);
+    if (x0 < 0 || z0 < 0 || x1 >= f.Columns() || z1 >= f.Rows())
+        return false;
+    const std::vector<float>& heights = f.Heights();
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x)
+            if (!(heights[static_cast<size_t>(z) * static_cast<size_t>(f.Columns()) +
+                          static_cast<size_t>(x)] > level))
+                return false;
+    return true;
+}
+
+std::shared_ptr<Mesh> CellDisc(float inner, float outer, float cell, float fine,
+                               const IslandField* ground = nullptr, float level = 0.0f) {
     std::vector<float> radii{inner};
     while (radii.back() < outer) {
         const float r = radii.back();
@@ -53,9 +84,10 @@ std::shared_ptr<Mesh> CellDisc(float inner, float outer, float cell, float fine)
         for (int i = 0; i < sides; ++i) {
             const Vector3 in0 = at(radii[ring], i), in1 = at(radii[ring], i + 1);
             const Vector3 out0 = at(radii[ring + 1], i), out1 = at(radii[ring + 1], i + 1);
-            if (radii[ring] > 0.0f)
+            if (radii[ring] > 0.0f && !(ground && UnderGround(*ground, in0, out0, in1, level)))
                 AddOutward(b, in0, out0, in1, below, Color::k_White);
-            AddOutward(b, in1, out0, out1, below, Color::k_White);
+            if (!(ground && UnderGround(*ground, in1, out0, out1, level)))
+                AddOutward(b, in1, out0, out1, below, Color::k_White);
         }
     return std::move(b).Build();
 }
@@ -89,7 +121,9 @@ void IslandWater::OnCreated() {
 
     engine::GameObject& surface = self.GetGameObject().CreateChild("Surface", layers::k_Water);
     AddRenderer(surface,
-                body == WaterBody::Lake ? Disc(radius, 20) : CellDisc(0.0f, radius, k_SeaCell, k_SeaFine),
+                body == WaterBody::Lake
+                    ? Disc(radius, 20)
+                    : CellDisc(0.0f, radius, k_SeaCell, k_SeaFine, &f, f.Settings().seaLevel),
                 true, color);
 
     auto* trigger = GetGameObject().AddComponent<engine::BoxCollider>();

@@ -87,3 +87,35 @@ TEST(SplitIntoChunks, FewerThanTwoChunksWorthStayInOrderInOneChunk) {
 }
 
 } // namespace
+
+TEST(DistanceBand, NearestInclusiveThenOneBandPerDoubling) {
+    struct Case {
+        float distance, nearest;
+        int band;
+    };
+    for (const Case& c : {Case{0.0f, 16.0f, 0}, Case{16.0f, 16.0f, 0}, Case{16.01f, 16.0f, 1},
+                          Case{31.9f, 16.0f, 1}, Case{32.0f, 16.0f, 2}, Case{63.9f, 16.0f, 2},
+                          Case{64.0f, 16.0f, 3}, Case{1000.0f, 0.0f, 0}, Case{INFINITY, 16.0f, 1000001}})
+        EXPECT_EQ(DistanceBand(c.distance, c.nearest), c.band) << c.distance << " m, nearest " << c.nearest;
+}
+
+TEST(RangesNearToFar, NearerBandsFirstAndNeighboursWithinABandInOneRange) {
+    // Six chunks of ten triangles, back to back.
+    std::vector<MeshChunk> chunks;
+    for (uint32_t c = 0; c < 6; ++c)
+        chunks.push_back(MeshChunk{{}, c * 10, 10});
+    const std::vector<ChunkInView> seen = {{40.0f, 0}, {20.0f, 1}, {10.0f, 4}, {5.0f, 3}, {100.0f, 5}};
+    using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+    Ranges ranges{{99, 99}};
+    std::vector<ChunkInView> work = seen;
+    RangesNearToFar(chunks, work, 16.0f, ranges);
+    // 3 and 4 share the nearest band and follow each other; then 1 (16-32 m), 0 (32-64 m), 5.
+    EXPECT_EQ(ranges, (Ranges{{30, 20}, {10, 10}, {0, 10}, {50, 10}}));
+    // No bands: the mesh's own order, neighbours joined; chunk 2 is not in view.
+    work = seen;
+    RangesNearToFar(chunks, work, 0.0f, ranges);
+    EXPECT_EQ(ranges, (Ranges{{0, 20}, {30, 30}}));
+    work.clear();
+    RangesNearToFar(chunks, work, 16.0f, ranges);
+    EXPECT_TRUE(ranges.empty());
+}

@@ -359,6 +359,86 @@ TEST_F(IslandWorld, TheAccessibleVolumesHoldThePlayerStartTheVillageAndTheSkyAbo
 
 // Light and fog are worked out at the corners of faces: a sea face reaching from the shore to the
 // horizon would show the horizon's fog at the shore, so near the island no edge may be long.
+// The sea leaves out faces the ground covers from above; wherever the ground dips to the water or
+// below it, at every level of detail, the sea is still there.
+TEST_F(IslandWorld, TheSeaCoversAllWetGroundAndLeavesOutFacesUnderDryLand) {
+    auto& sea = Add<game::IslandWater>("Sea");
+    sea.body = game::WaterBody::Sea;
+    sea.extent = 16000.0f;
+    const engine::GameObject* surface = world.Find("Sea/Surface");
+    ASSERT_NE(surface, nullptr);
+    const auto mesh = surface->GetComponent<engine::render::MeshRenderer>()->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    const auto& v = mesh->Vertices();
+    const auto& index = mesh->Indices();
+    const Vector3 centre = sea.GetTransform().Position();
+    // Is world (x, z) under a face of the sea?
+    const auto covered = [&](float x, float z) {
+        const Vector2 p(x - centre.x, z - centre.z);
+        for (size_t i = 0; i + 2 < index.size(); i += 3) {
+            const Vector2 a(v[index[i]].position.x, v[index[i]].position.z);
+            const Vector2 b(v[index[i + 1]].position.x, v[index[i + 1]].position.z);
+            const Vector2 c(v[index[i + 2]].position.x, v[index[i + 2]].position.z);
+            const auto side = [](Vector2 o, Vector2 d, Vector2 q) {
+                return (d.x - o.x) * (q.y - o.y) - (d.y - o.y) * (q.x - o.x);
+            };
+            const float s0 = side(a, b, p), s1 = side(b, c, p), s2 = side(c, a, p);
+            if ((s0 >= 0.0f && s1 >= 0.0f && s2 >= 0.0f) || (s0 <= 0.0f && s1 <= 0.0f && s2 <= 0.0f))
+                return true;
+        }
+        return false;
+    };
+    const game::IslandField& f = terrain->Field();
+    const Vector3 origin = terrain->ToWorld(f.SamplePosition(0, 0));
+    const Vector2 cell = f.CellSize();
+    const float level = centre.y;
+    // On the coarsest level the ground's faces join every fourth sample: each sample's lowest
+    // neighbour within five samples (one to spare) stands for the lowest any level draws near it.
+    size_t wet = 0, dropped = 0;
+    for (int z = 0; z < f.Rows(); ++z)
+        for (int x = 0; x < f.Columns(); ++x) {
+            float lowest = INFINITY;
+            for (int dz = -5; dz <= 5; ++dz)
+                for (int dx = -5; dx <= 5; ++dx)
+                    if (x + dx >= 0 && z + dz >= 0 && x + dx < f.Columns() && z + dz < f.Rows())
+                        lowest = std::min(lowest, terrain->ToWorld(f.SamplePosition(x + dx, z + dz)).y);
+            const float wx = origin.x + static_cast<float>(x) * cell.x,
+                        wz = origin.z + static_cast<float>(z) * cell.y;
+            if (lowest <= level) {
+                ++wet;
+                ASSERT_TRUE(covered(wx, wz)) << "no sea over wet ground at " << wx << ", " << wz;
+            } else if (!covered(wx, wz)) {
+                ++dropped;
+            }
+        }
+    EXPECT_GT(wet, 0u);
+    // Where the ground stands above the water for further round than a sea face reaches (its box
+    // across, 200 m by a 76th of its ring, and five samples more), no face is left.
+    const int deep = static_cast<int>(std::ceil(260.0f / std::min(cell.x, cell.y)));
+    size_t deepDry = 0;
+    for (int z = deep; z + deep < f.Rows(); z += 8)
+        for (int x = deep; x + deep < f.Columns(); x += 8) {
+            bool dry = true;
+            for (int dz = -deep; dz <= deep && dry; ++dz)
+                for (int dx = -deep; dx <= deep && dry; ++dx)
+                    dry = terrain->ToWorld(f.SamplePosition(x + dx, z + dz)).y > level;
+            if (!dry)
+                continue;
+            ++deepDry;
+            const float wx = origin.x + static_cast<float>(x) * cell.x,
+                        wz = origin.z + static_cast<float>(z) * cell.y;
+            EXPECT_FALSE(covered(wx, wz)) << "sea under dry ground at " << wx << ", " << wz;
+        }
+    EXPECT_GT(deepDry, 0u);
+    // The dry heart of the island carries no water.
+    const Vector3 peak = terrain->ToWorld(f.PeakCenter(), f.MaxHeight());
+    EXPECT_FALSE(covered(peak.x, peak.z));
+    EXPECT_GT(dropped, wet / 10) << wet << " wet samples";
+    // Past the height field's edge the sea is whole.
+    for (const float far : {1100.0f, 3000.0f})
+        EXPECT_TRUE(covered(centre.x + far, centre.z) && covered(centre.x, centre.z - far)) << far;
+}
+
 TEST_F(IslandWorld, TheSeaAndItsFloorNearTheIslandAreCutIntoSmallCells) {
     auto& sea = Add<game::IslandWater>("Sea");
     sea.body = game::WaterBody::Sea;
