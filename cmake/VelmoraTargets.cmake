@@ -35,3 +35,23 @@ function(velmora_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES ${properties})
 endfunction()
+
+# velmora_source_key(OUTPUT file.cpp HEADER a/b.h FUNCTION ns::Key WHAT text COMMENT text
+#                    INPUTS files...): generates file.cpp defining FUNCTION to return a hash of
+# the INPUTS and of the compiler and build settings that could change what they make; remade
+# whenever one of them changes.
+function(velmora_source_key)
+  cmake_parse_arguments(key "" "OUTPUT;HEADER;FUNCTION;WHAT;COMMENT" "INPUTS" ${ARGN})
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+  set(settings "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_SYSTEM_PROCESSOR}\
+ ${CMAKE_BUILD_TYPE} ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+  string(REPLACE ";" "|" list "${key_INPUTS}")
+  set(script ${PROJECT_SOURCE_DIR}/cmake/WriteSourceKey.cmake)
+  add_custom_command(
+    OUTPUT ${key_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${key_OUTPUT} -DHEADER=${key_HEADER} -DFUNCTION=${key_FUNCTION}
+            "-DWHAT=${key_WHAT}" "-DSETTINGS=${settings}" "-DINPUTS=${list}" -P ${script}
+    DEPENDS ${key_INPUTS} ${script}
+    COMMENT "${key_COMMENT}"
+    VERBATIM)
+endfunction()
