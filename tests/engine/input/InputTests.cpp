@@ -250,6 +250,23 @@ TEST_F(InputTest, RealTouchCancelsTheMouseTouchAndBlocksNewOnes) {
     EXPECT_TRUE(input.GetMouseButton(0)); // the mouse itself still works
 }
 
+TEST_F(InputTest, CapturingThePointerCancelsTheMouseTouchAndLeavesAFingerAlone) {
+    Frame({Finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f)});
+    input.SetPointerCaptured(true);
+    Frame();
+    EXPECT_EQ(Phases(), PhaseList{TouchPhase::Stationary}) << "a finger is no pointer";
+    input.SetPointerCaptured(false);
+    Frame({Finger(SDL_FINGERUP, 3, 0.5f, 0.5f)});
+    Frame();
+    ASSERT_EQ(input.TouchCount(), 0);
+
+    Frame({MouseButton(SDL_BUTTON_LEFT, true, 10, 10)});
+    Frame();
+    ASSERT_EQ(Phases(), PhaseList{TouchPhase::Stationary});
+    input.SetPointerCaptured(true);
+    EXPECT_EQ(Phases(), PhaseList{TouchPhase::Canceled}) << "the held mouse touch";
+}
+
 TEST_F(InputTest, MouseEventsMadeUpFromTouchesMoveTheMouseButAreNoSecondTouch) {
     // SDL sends the made-up mouse press before the finger event.
     Frame({MouseButton(SDL_BUTTON_LEFT, true, 400, 300, SDL_TOUCH_MOUSEID),

@@ -1,7 +1,9 @@
 #include "GameTestSupport.h"
 #include "NavTestGeometry.h"
 #include "engine/nav/NavMeshBuilder.h"
+#include "engine/rig/FreeLookCamera.h"
 #include "engine/scene/SceneManager.h"
+#include "game/camera/CameraManager.h"
 #include "game/cutscenes/PathManager.h"
 
 #include <cmath>
@@ -221,6 +223,29 @@ TEST_F(GuideKept, MarkerCountsDownTheWholeWalkAndTheRibbonFollowsAStray) {
     rt.Step();
     EXPECT_FALSE(marker->IsEnabled());
     EXPECT_EQ(game::GuideKeeper::DistanceLabel(124.6f), "125 m");
+}
+
+TEST_F(GuideKept, BeingEnabledTurnsTheCameraDownTheRouteUnlessToldNot) {
+    engine::Transform& player = rt.World().Find("Player")->GetTransform();
+    auto* orbit = rt.World().CreateGameObject("FreeLook").AddComponent<engine::rig::FreeLookCamera>();
+    orbit->SetFollow(&player);
+    auto* cameras = rt.World().CreateGameObject("Cameras").AddComponent<AS::CameraManager>();
+    cameras->MainCamera.emplace_back(orbit);
+    for (const bool turn : {false, true}) {
+        orbit->m_XAxis.Value = 90.0f;
+        keeper->turnCamera = turn;
+        keeper->GetGameObject().SetActive(true);
+        // The route bends round the box: its first far corner lies ahead of the player, towards +x.
+        ASSERT_FALSE(manager->corners.empty());
+        const Vector3 way = manager->corners.back() - player.Position();
+        const float bearing = std::atan2(way.x, way.z) * engine::math::k_Rad2Deg;
+        if (turn)
+            EXPECT_GT(std::cos((orbit->m_XAxis.Value - bearing) * engine::math::k_Deg2Rad), 0.7f);
+        else
+            EXPECT_FLOAT_EQ(orbit->m_XAxis.Value, 90.0f);
+        keeper->GetGameObject().SetActive(false);
+        rt.Step();
+    }
 }
 
 TEST_F(GuidePath, MissingPlayerOrTargetIsLoggedAndBuildsNothing) {
